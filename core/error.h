@@ -1,0 +1,59 @@
+// Input and output errors, and the one place where they become what a user sees.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+// Something wrong with an input file: where it is and what is wrong. Readers
+// and model checks raise it; only an entry point turns it into a report.
+struct InputError : std::exception {
+  std::string file;    // input file name as opened
+  int record = 0;      // 1-based record (line) number, 0 when not tied to one
+  int column = 0;      // 1-based column, 0 when not tied to one
+  std::string field;   // the offending text, as it stands in the file
+  std::string reason;  // what is wrong, for example "End of file"
+  bool has_field = false;
+
+  InputError(std::string file, std::string reason);
+  InputError(std::string file, int record, int column, std::string reason);
+  InputError(std::string file, int record, int column, std::string field, std::string reason);
+
+  // "file:record:column: reason: "field"", leaving out the parts that are unknown.
+  std::string message() const;
+  const char* what() const noexcept override { return reason.c_str(); }
+};
+
+// A result file that could not be created or written.
+struct OutputError : std::exception {
+  std::string file;
+  std::string reason;
+  OutputError(std::string file, std::string reason);
+  std::string message() const;  // "file: reason"
+  const char* what() const noexcept override { return reason.c_str(); }
+};
+
+// Exit status of the process after a fixed-column input error.
+inline constexpr int input_error_exit_status = 2;
+
+// Writes "tarvo: <message>\n" on the standard error stream.
+void report_error(std::string_view message) noexcept;
+
+// Entry-point guard of the models whose input errors end the process: runs
+// body; an input error is reported and ends the process with exit status 2, an
+// output error is reported and the call returns.
+template <class Body>
+void run_or_exit(Body&& body) noexcept;
+
+// Entry-point guard of the models that return a status: runs body and returns
+// its status; any input or output error is reported and gives status 1.
+template <class Body>
+int run_or_status(Body&& body) noexcept;
+
+[[noreturn]] void exit_after_input_error(const InputError& error) noexcept;
+
+}  // namespace tarvo
+
+#include "core/error_impl.h"

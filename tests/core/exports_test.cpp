@@ -1,0 +1,58 @@
+// The library exports exactly the C names of the models built into it:
+// nothing missing, nothing extra (no C++ names, no helpers).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::set<std::string> expected_exports() {
+  std::set<std::string> names;
+  std::stringstream parts(TARVO_PARTS);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    std::ifstream list(std::string(TARVO_EXPORTS_DIR) + "/" + part + ".txt");
+    EXPECT_TRUE(list.good()) << "no export list for " << part;
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      names.insert(line);
+    }
+  }
+  return names;
+}
+
+std::set<std::string> dynamic_symbols() {
+  std::set<std::string> names;
+  std::string command = std::string("nm -D --defined-only ") + TARVO_LIBRARY_PATH;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    fields >> address >> kind >> name;
+    if (name.empty()) continue;
+    // Sanitizer builds add their own interceptors; they are not the library's names.
+    if (name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 || name.rfind("__sanitizer", 0) == 0 ||
+        name.rfind("__lsan", 0) == 0)
+      continue;
+    names.insert(name);
+  }
+  pclose(pipe);
+  return names;
+}
+
+TEST(Exports, DynamicSymbolTableIsExactlyTheSpecifiedNames) {
+  std::set<std::string> expected = expected_exports();
+  std::set<std::string> actual = dynamic_symbols();
+  ASSERT_FALSE(actual.empty()) << "could not read the symbol table of " << TARVO_LIBRARY_PATH;
+  for (const auto& name : expected) EXPECT_TRUE(actual.count(name)) << "missing export: " << name;
+  for (const auto& name : actual) EXPECT_TRUE(expected.count(name)) << "unexpected export: " << name;
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+#include "morva/blocks.h"

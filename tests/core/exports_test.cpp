@@ -39,7 +39,7 @@ std::set<std::string> dynamic_symbols() {
     if (name.empty()) continue;
     // Sanitizer builds add their own interceptors; they are not the library's names.
     if (name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 || name.rfind("__sanitizer", 0) == 0 ||
-        name.rfind("__lsan", 0) == 0)
+        name.rfind("__lsan", 0) == 0 || name.rfind("__odr_asan", 0) == 0)
       continue;
     names.insert(name);
   }

@@ -1,0 +1,295 @@
+// Reading "river_inp.txt": 118 label/value entries in file order.
+//
+// The run-set entries, the switches and the file itself must be readable: a
+// run cannot be defined without them, so they are checked and a fault is an
+// error naming the entry and its token. A parameter whose value is not a
+// number keeps its earlier value, and the token is read as the next label.
+#include "river/params.h"
+
+#include <cstddef>
+#include <string>
+
+#include "core/error.h"
+#include "core/tokens.h"
+
+namespace tarvo::river {
+namespace {
+
+constexpr std::string_view parameter_names[parameter_count] = {
+    "wt_mean",     "wt_amp",      "wt_floor",    "wt_peak_day", "rad_mean",    "rad_amp",     "rad_peak_day",
+    "flow_base",   "flow_peak",   "flood_start", "flood_length", "volume",     "spare",       "depth",
+    "ext_water",   "n_init",      "p_init",      "n_inflow",    "p_inflow",    "n_load",      "p_load",
+    "n_pulse 1",   "n_pulse 2",   "n_pulse 3",   "p_pulse 1",   "p_pulse 2",   "p_pulse 3",   "pulse_day 1",
+    "pulse_day 2", "pulse_day 3", "n_per_c",     "p_per_c",     "n_uptake",    "p_uptake",    "n_half",
+    "p_half",      "smith_slope", "steele_opt",  "growth_max",  "phyto_eff",   "c_per_chl",   "growth_temp",
+    "phyto_resp",  "phyto_mort",  "chl_init",    "chl_inflow",  "graze_max",   "graze_half",  "zoo_assim",
+    "zoo_eff",     "c_per_zoo",   "graze_temp",  "zoo_resp",    "zoo_mort",    "zoo_init",    "zoo_inflow",
+    "pred_max",    "pred_half",   "fish_assim",  "fish_eff",    "c_per_fish",  "pred_temp",   "fish_resp",
+    "fish_mort",   "fish_init",
+};
+
+// What follows the label of an entry after the run-set head.
+enum class Kind { text, parameter, word, integer };
+
+enum class SwitchId { n_limit, p_limit, light_model };
+
+struct Entry {
+  int number;  // position in the file, from 1
+  Kind kind;
+  int target;  // parameter slot, Word or SwitchId
+};
+
+constexpr Entry T(int n) { return {n, Kind::text, 0}; }
+constexpr Entry P(int n, slot::Slot s) { return {n, Kind::parameter, s}; }
+constexpr Entry W(int n, Word w) { return {n, Kind::word, static_cast<int>(w)}; }
+constexpr Entry I(int n, SwitchId s) { return {n, Kind::integer, static_cast<int>(s)}; }
+
+using namespace slot;
+
+// Entries 11 to 118, in file order.
+constexpr Entry model_entries[] = {
+    P(11, wt_mean), P(12, wt_amp), P(13, wt_floor), W(14, Word::temperature_unit), P(15, wt_peak_day), T(16),
+    P(17, rad_mean), P(18, rad_amp), W(19, Word::radiation_unit), P(20, rad_peak_day), T(21),
+    P(22, flow_base), P(23, flow_peak), W(24, Word::discharge_unit), P(25, flood_start), P(26, flood_length),
+    T(27),
+    P(28, volume), P(29, spare), P(30, depth), P(31, ext_water), T(32),
+    P(33, n_init), P(34, p_init), P(35, n_inflow), P(36, p_inflow), T(37),
+    P(38, n_load), P(39, p_load), T(40),
+    P(41, n_pulse_1), P(42, n_pulse_2), P(43, n_pulse_3),
+    P(44, p_pulse_1), P(45, p_pulse_2), P(46, p_pulse_3), T(47),
+    P(48, pulse_day_1), P(49, pulse_day_2), P(50, pulse_day_3), W(51, Word::time_unit),
+    P(52, n_per_c), P(53, p_per_c), T(54),
+    W(55, Word::y_axis_title), W(56, Word::carbon_unit),
+    P(57, n_uptake), I(58, SwitchId::n_limit), P(59, p_uptake), I(60, SwitchId::p_limit), T(61),
+    P(62, n_half), P(63, p_half), W(64, Word::nutrient_unit), P(65, smith_slope), T(66),
+    P(67, steele_opt), T(68), I(69, SwitchId::light_model), P(70, growth_max), T(71),
+    P(72, phyto_eff), T(73), P(74, c_per_chl), T(75), P(76, growth_temp), P(77, phyto_resp), T(78),
+    P(79, phyto_mort), T(80), P(81, chl_init), P(82, chl_inflow), W(83, Word::chlorophyll_unit),
+    P(84, graze_max), T(85), P(86, graze_half), T(87), P(88, zoo_assim), T(89), P(90, zoo_eff), T(91),
+    P(92, c_per_zoo), T(93), P(94, graze_temp), P(95, zoo_resp), T(96), P(97, zoo_mort), T(98),
+    P(99, zoo_init), P(100, zoo_inflow), W(101, Word::zooplankton_unit),
+    P(102, pred_max), T(103), P(104, pred_half), T(105), P(106, fish_assim), T(107), P(108, fish_eff), T(109),
+    P(110, c_per_fish), T(111), P(112, pred_temp), P(113, fish_resp), T(114), P(115, fish_mort), T(116),
+    P(117, fish_init), W(118, Word::fish_unit),
+};
+
+// The table runs from entry 11 to 118 without gaps and holds every parameter
+// once, in slot order.
+constexpr bool entries_in_file_order() {
+  int expected_slot = 0;
+  for (std::size_t i = 0; i < std::size(model_entries); ++i) {
+    if (model_entries[i].number != static_cast<int>(i) + 11) return false;
+    if (model_entries[i].kind == Kind::parameter && model_entries[i].target != expected_slot++) return false;
+  }
+  return expected_slot == parameter_count;
+}
+static_assert(std::size(model_entries) == 108);
+static_assert(entries_in_file_order());
+
+// Entry number of a parameter slot.
+int entry_of_slot(int parameter) {
+  for (const Entry& entry : model_entries)
+    if (entry.kind == Kind::parameter && entry.target == parameter) return entry.number;
+  return 0;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string entry_text(int number, std::string_view meaning) {
+  return "entry " + std::to_string(number) + " (" + std::string(meaning) + ")";
+}
+
+// Where a parameter value stood in the file, for messages about it.
+struct ValueSpot {
+  int line = 0;
+  std::string_view token;
+  bool read = false;  // the token was read as the value
+};
+
+// Reads entries from the token stream and reports the ones a run cannot do
+// without.
+class EntryReader {
+ public:
+  explicit EntryReader(std::string_view text) : tokens_(text) {}
+
+  std::string_view label(int number, std::string_view meaning, bool required) {
+    if (required) require(number, meaning);
+    return tokens_.word(label_limit);
+  }
+
+  std::string_view word(std::size_t limit) { return tokens_.word(limit); }
+
+  std::string_view required_word(int number, std::string_view meaning, std::size_t limit) {
+    require(number, meaning);
+    return tokens_.word(limit);
+  }
+
+  std::string_view subtitle(int number, std::string_view meaning) {
+    require(number, meaning);
+    return tokens_.rest_of_line(subtitle_limit);
+  }
+
+  // A value that must be one whole number token.
+  float required_real(int number, std::string_view meaning) {
+    std::string_view token = whole_token(number, meaning);
+    TokenReader number_text(token);
+    float value = 0;
+    if (!number_text.real(value) || !number_text.at_end()) fail(token, number, meaning, "is not a number");
+    return value;
+  }
+
+  std::int32_t required_integer(int number, std::string_view meaning) {
+    std::string_view token = whole_token(number, meaning);
+    TokenReader number_text(token);
+    std::int32_t value = 0;
+    if (!number_text.integer(value) || !number_text.at_end())
+      fail(token, number, meaning, "is not a whole number between -2147483648 and 2147483647");
+    return value;
+  }
+
+  // A parameter value: stored when it reads as a number, left alone otherwise.
+  ValueSpot parameter(float& value) {
+    ValueSpot spot;
+    spot.token = tokens_.peek_token();
+    spot.line = tokens_.line();
+    spot.read = tokens_.real(value);
+    return spot;
+  }
+
+ private:
+  void require(int number, std::string_view meaning) {
+    if (tokens_.at_end())
+      throw InputError(std::string(input_file_name), tokens_.line(), 0,
+                       entry_text(number, meaning) + " is missing: the file ends before it");
+  }
+
+  std::string_view whole_token(int number, std::string_view meaning) {
+    require(number, meaning);
+    std::string_view token = tokens_.peek_token();
+    line_ = tokens_.line();
+    tokens_.word(token.size());
+    return token;
+  }
+
+  [[noreturn]] void fail(std::string_view token, int number, std::string_view meaning, std::string_view why) {
+    throw InputError(std::string(input_file_name), line_, 0, std::string(token),
+                     entry_text(number, meaning) + " " + std::string(why));
+  }
+
+  TokenReader tokens_;
+  int line_ = 0;
+};
+
+// Entries 1 to 10.
+RunSetEntries read_run_set(EntryReader& in) {
+  RunSetEntries run_set;
+  in.label(1, "sensitivity parameter name", true);
+  run_set.sensitivity_name = in.required_word(1, "sensitivity parameter name", label_limit);
+  in.label(2, "end value", true);
+  run_set.end_value = in.required_real(2, "end value");
+  in.label(3, "start value", true);
+  run_set.start_value = in.required_real(3, "start value");
+  in.label(4, "increment", true);
+  run_set.increment = in.required_real(4, "increment");
+  in.label(5, "subtitle", true);
+  run_set.subtitle = in.subtitle(5, "subtitle");
+  in.label(6, "start time", true);
+  run_set.start_time = in.required_real(6, "start time");
+  in.label(7, "end time", true);
+  run_set.end_time = in.required_real(7, "end time");
+  in.label(8, "time step", true);
+  run_set.time_step = in.required_real(8, "time step");
+  in.label(9, "print interval", true);
+  // A negative interval counts steps as an unsigned 32-bit number would.
+  run_set.print_interval = static_cast<std::uint32_t>(in.required_integer(9, "print interval"));
+  in.label(10, "text", true);
+  in.required_word(10, "text", word_limit);
+  return run_set;
+}
+
+std::int32_t& switch_of(Switches& switches, int id) {
+  switch (static_cast<SwitchId>(id)) {
+    case SwitchId::n_limit: return switches.n_limit;
+    case SwitchId::p_limit: return switches.p_limit;
+    case SwitchId::light_model: break;
+  }
+  return switches.light_model;
+}
+
+std::string_view switch_name(int id) {
+  switch (static_cast<SwitchId>(id)) {
+    case SwitchId::n_limit: return "n_limit";
+    case SwitchId::p_limit: return "p_limit";
+    case SwitchId::light_model: break;
+  }
+  return "light_model";
+}
+
+// A divisor of the model that is 0 in the file.
+void reject_zero(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots, int parameter,
+                 std::string_view why) {
+  if (input.parameters[parameter] != 0) return;
+  const ValueSpot& spot = spots[parameter];
+  std::string what = entry_text(entry_of_slot(parameter), parameter_name(parameter));
+  what += spot.read ? " must not be 0" : " is not a number and its value is 0";
+  what += std::string(why);
+  throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token), what);
+}
+
+void check_divisors(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots) {
+  reject_zero(input, spots, volume, ": it divides the discharge into a dilution rate");
+  if (input.switches.light_model != 0)
+    reject_zero(input, spots, steele_opt, ": the Steele light model divides by it");
+  reject_zero(input, spots, c_per_chl, ": chlorophyll is phytoplankton carbon divided by it");
+  reject_zero(input, spots, c_per_zoo, ": zooplankton is its carbon divided by it");
+  reject_zero(input, spots, c_per_fish, ": fish is its carbon divided by it");
+}
+
+}  // namespace
+
+std::string_view parameter_name(int parameter) {
+  return parameter >= 0 && parameter < parameter_count ? parameter_names[parameter] : std::string_view{};
+}
+
+RiverInput read_river_input(std::string_view text, ParameterTable previous) {
+  RiverInput input;
+  std::copy(previous.begin(), previous.end(), input.parameters.begin());
+  std::array<ValueSpot, parameter_count> spots{};
+
+  EntryReader in(text);
+  input.run_set = read_run_set(in);
+  for (const Entry& entry : model_entries) {
+    switch (entry.kind) {
+      case Kind::text:
+        in.label(entry.number, "text", false);
+        in.word(word_limit);
+        break;
+      case Kind::word:
+        in.label(entry.number, "word", false);
+        input.words[entry.target] = in.word(word_limit);
+        break;
+      case Kind::integer: {
+        std::string_view name = switch_name(entry.target);
+        in.label(entry.number, name, true);
+        switch_of(input.switches, entry.target) = in.required_integer(entry.number, name);
+        break;
+      }
+      case Kind::parameter: {
+        std::string_view label = in.label(entry.number, parameter_name(entry.target), false);
+        spots[entry.target] = in.parameter(input.parameters[entry.target]);
+        if (equal_ignoring_case(label, input.run_set.sensitivity_name)) input.sensitivity_slot = entry.target;
+        break;
+      }
+    }
+  }
+  check_divisors(input, spots);
+  return input;
+}
+
+}  // namespace tarvo::river

@@ -92,7 +92,7 @@ Descriptors parse_descriptors(std::string_view format) {
       continue;
     }
     int count = read_number(i);
-    if (i + 1 >= length) bad_format(format);
+    if (count == 0 || i + 1 >= length) bad_format(format);  // a repeat count is at least 1
     c = text[i];
     if (c == '(') {
       if (depth == static_cast<int>(open_stack.size())) bad_format(format);
@@ -338,7 +338,7 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
       }
     }
     std::size_t offset = static_cast<std::size_t>(element) * static_cast<std::size_t>(target.stride);
-    if (target.kind == Target::Kind::text) {
+    if (item.letter == 'a' && target.kind == Target::Kind::text) {
       // Characters beyond the record are blanks; a wide field keeps its rightmost characters.
       char* out = static_cast<char*>(target.first) + offset * static_cast<std::size_t>(target.text_length);
       int length = target.text_length;
@@ -347,14 +347,13 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
         int source = skip + k;
         out[k] = (source < item.width && static_cast<std::size_t>(source) < field.size()) ? field[source] : ' ';
       }
-    } else if (item.letter == 'i') {
-      std::int32_t value = convert_integer_field(field, name_, record_, column);
-      if (target.kind == Target::Kind::integer) static_cast<std::int32_t*>(target.first)[offset] = value;
-      else static_cast<float*>(target.first)[offset] = static_cast<float>(value);
+    } else if (item.letter == 'i' && target.kind == Target::Kind::integer) {
+      static_cast<std::int32_t*>(target.first)[offset] = convert_integer_field(field, name_, record_, column);
+    } else if (item.letter == 'f' && target.kind == Target::Kind::real) {
+      static_cast<float*>(target.first)[offset] = convert_real_field(field, item.decimals, name_, record_, column);
     } else {
-      float value = convert_real_field(field, item.decimals, name_, record_, column);
-      if (target.kind == Target::Kind::real) static_cast<float*>(target.first)[offset] = value;
-      else static_cast<std::int32_t*>(target.first)[offset] = static_cast<std::int32_t>(value);
+      throw std::logic_error("descriptor " + std::string(1, item.letter) + " does not match its target in " +
+                             std::string(format));
     }
     column += advance;
     ++element;

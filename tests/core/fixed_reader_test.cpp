@@ -229,6 +229,15 @@ TEST(FixedRecords, MultiRecordListWithGroupsAndReversion) {
   EXPECT_EQ(e[3], 4.0f);
 }
 
+TEST(FixedRecords, MalformedDescriptorListsAreRefusedNotWalked) {
+  // A zero repeat count would never use up the targets.
+  for (const char* format : {"(0F7.3)", "(i5", "i5)", "(2(i5)", "(q5)", "(f)", "(0(i5))"}) {
+    RecordFile file("d.txt", "1\n2\n");
+    std::int32_t n;
+    EXPECT_THROW(file.read(format, {n}), std::logic_error) << format;
+  }
+}
+
 TEST(FixedRecords, OpenOldReportsMissingFileAndOpenWithoutStatusCreatesIt) {
   char directory[] = "/tmp/tarvo-reader-XXXXXX";
   ASSERT_NE(mkdtemp(directory), nullptr);

@@ -65,6 +65,12 @@ std::string WorkDir::read(std::string_view name) const {
 
 bool WorkDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
 
+void WorkDir::make_full_device(std::string_view name) const {
+  std::filesystem::create_symlink("/dev/full", file(name));
+}
+
+void WorkDir::make_directory(std::string_view name) const { std::filesystem::create_directory(file(name)); }
+
 CallResult call_in(const WorkDir& dir, const std::function<int()>& body) {
   CallResult result;
   std::string error_path = dir.path() + "/.stderr";

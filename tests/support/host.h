@@ -41,6 +41,10 @@ class WorkDir {
   void write(std::string_view name, std::string_view text) const;
   std::string read(std::string_view name) const;  // empty when missing
   bool exists(std::string_view name) const;
+  // Makes `name` unwritable for anyone, root included: a link to a device that
+  // is always full (writes fail), or a directory of that name (opening fails).
+  void make_full_device(std::string_view name) const;
+  void make_directory(std::string_view name) const;
 
  private:
   std::string path_;

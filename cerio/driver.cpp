@@ -1,0 +1,102 @@
+// The entry point: reads "cerio_inp.txt", runs the run set and writes the two
+// result files.
+#include <cmath>
+#include <string>
+
+#include "cerio/blocks.h"
+#include "cerio/output.h"
+#include "cerio/params.h"
+#include "cerio/step.h"
+#include "core/count_rule.h"
+#include "core/error.h"
+#include "core/fixed_reader.h"
+#include "core/format.h"
+
+namespace tarvo::cerio {
+namespace {
+
+// How close to the end time the model time may come and still print a row.
+constexpr float end_tolerance = 0.001f;
+
+bool before_end(float time_now, float time_end) {
+  return time_now < time_end || std::fabs(static_cast<double>(time_now) - time_end) < end_tolerance;
+}
+
+// A time step too small for the model time to advance would never reach the
+// end time.
+[[noreturn]] void reject_stalled_clock(float time_now) {
+  throw InputError(std::string(input_file_name),
+                   "time step " + format("%1.4e", {control_.time_step}) + " no longer advances the model time at " +
+                       format("%1.4e", {time_now}) + " days, before the end time " +
+                       format("%1.4e", {control_.time_end}));
+}
+
+// The steps of one printed interval: step, shift, collect, update the
+// statistics, then advance the clock (at least one step).
+void simulate_interval(Table table) {
+  do {
+    advance_step(table);
+    shift_histories();
+    collect_outputs();
+    update_statistics(output_count);
+    control_.steps_done += 1;
+    control_.time_now += control_.time_step;
+  } while (control_.steps_done < control_.rows_every);
+  control_.steps_done = 0;
+}
+
+// One run with the parameters as read (the sensitivity slot set for the run).
+void simulate_run(const TableStorage& as_read, const RunLabel& label) {
+  TableStorage working = as_read;
+  Table table{working.data()};
+  prepare_run(table);
+  control_.time_now = control_.time_start;
+  control_.steps_done = 0;
+  initialise_run(table);
+  collect_outputs();
+  update_statistics(output_count);
+  do {
+    write_row(label, control_.time_now, control_.time_start, state_.values);
+    const float interval_start = control_.time_now;
+    simulate_interval(table);
+    if (control_.time_now == interval_start && before_end(control_.time_now, control_.time_end)) {
+      reject_stalled_clock(control_.time_now);
+    }
+  } while (before_end(control_.time_now, control_.time_end));
+  write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
+}
+
+void run_model() {
+  control_.n_stages = max_stages;
+  RecordFile file = RecordFile::open(input_file_name, OpenStatus::none);
+  RunSet run_set;
+  read_header(file, run_set);
+  // Slots the chosen mode does not read hold 0.
+  TableStorage as_read{};
+  const std::string_view name{run_set.name.data(), run_set.name.size()};
+  const int sensitivity_slot = read_parameters(file, Table{as_read.data()}, name);
+
+  RunLabel label{};
+  label.name = name;
+  label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
+  label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
+  label.outputs = output_count;
+  label.rows = cladoceran_row_count(control_);
+
+  // Without a matching label no slot varies; the headers still show the
+  // value the parameter would have.
+  float value = run_set.start;
+  for (int run = 1;; ++run) {
+    if (sensitivity_slot != 0) Table{as_read.data()}[sensitivity_slot] = value;
+    label.run = run;
+    label.value = value;
+    simulate_run(as_read, label);
+    value += run_set.increment;
+    if (run >= label.runs) break;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::cerio
+
+void cerio_(void) { tarvo::run_or_exit(tarvo::cerio::run_model); }

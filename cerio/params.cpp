@@ -1,0 +1,308 @@
+// Reading "cerio_inp.txt": records 1 to 12, then the parameter records, whose
+// layout depends on the environment and supply modes.
+#include "cerio/params.h"
+
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/error.h"
+
+namespace tarvo::cerio {
+namespace {
+
+// Columns 18 to 34: where the value of every record stands.
+constexpr int value_column = 18;
+
+// One entry of the parameter layout: a value record, a per-stage group of
+// value records for the stages 1 to 4 (stage 4 is skipped by the stage guard),
+// or a separator record of two ignored text fields.
+struct Entry {
+  enum class Kind { value, stages, separator };
+  Kind kind;
+  int first_slot = 0;
+};
+
+constexpr Entry value(int slot) { return {Entry::Kind::value, slot}; }
+constexpr Entry stages(Group group) { return {Entry::Kind::stages, group.first}; }
+constexpr Entry separator{Entry::Kind::separator};
+
+using namespace slot;
+
+// Read in every mode, in file order.
+constexpr Entry common_layout[] = {
+    stages(stage_gain), separator,
+    stages(dur_min), stages(dur_max), separator,
+    value(male_feed_ratio), separator,
+    stages(ingest_max), separator,
+    stages(ingest_half_sat), separator,
+    value(zoo_temp_max), value(zoo_temp_min), separator,
+    value(zoo_photo_max), value(zoo_photo_min), separator,
+    stages(modifier_mid), stages(modifier_width), separator,
+    value(sexual_egg_rate_max), value(birth_rate_max), separator,
+    value(sexual_egg_mid), value(sexual_egg_width), value(birth_mid), value(birth_width),
+    value(mating_half_sat), value(male_birth_ratio), value(food_mid), value(food_width), separator,
+    stages(mort_base), value(egg_mort), separator,
+    stages(starve_mort_max), separator,
+    stages(starve_mid), stages(starve_width), separator,
+    value(dd_base_temp), value(deposit_temp), value(hatch_degree_days), separator,
+    value(photo_base), value(hatch_photo_sum), separator,
+};
+
+// env_mode 0: the seasonal environment and the light climate of the algae.
+constexpr Entry seasonal_layout[] = {
+    value(quality_1), value(quality_2), separator,
+    value(algae_growth_max_1), value(algae_growth_max_2), separator,
+    value(water_temp_mean), value(water_temp_amp), separator,
+    value(light_mean), value(light_amp), separator,
+    value(water_temp_phase), value(light_phase), separator,
+    value(latitude), separator,
+    value(modifier_level), separator,
+    value(chl_divisor), separator,
+    value(chl_factor), separator,
+    value(light_sat), separator,
+    value(ext_background), separator,
+    value(mix_depth), separator,
+    // upper 1, lower 1, upper 2, lower 2
+    value(algae_temp_max_1), value(algae_temp_min_1), value(algae_temp_max_2), value(algae_temp_min_2), separator,
+    value(algae_init_1), value(algae_init_2), separator,
+    value(resting_eggs_init), separator,
+};
+
+// env_mode 1: supply rates and ceilings, the supply wave with supply_mode 1.
+constexpr Entry ceiling_supply_layout[] = {
+    value(supply_1), value(supply_2), separator,
+    value(ceiling_1), value(ceiling_2), separator,
+};
+constexpr Entry supply_wave_layout[] = {
+    value(period_factor_1), value(period_factor_2), separator,
+    value(supply_period), value(supply_lag_2), separator,
+};
+constexpr Entry ceiling_rest_layout[] = {
+    value(quality_1), value(quality_2), separator,
+    value(water_temp_mean), separator,
+    value(photo_const), separator,
+    value(modifier_level), separator,
+    value(algae_init_1), value(algae_init_2), separator,
+    value(resting_eggs_init), separator,
+};
+
+// Any other env_mode: constant environment; the wave slots are read but unused.
+constexpr Entry constant_layout[] = {
+    value(quality_1), value(quality_2), separator,
+    value(water_temp_mean), value(water_temp_amp), separator,
+    value(light_mean), value(light_amp), separator,
+    value(water_temp_phase), value(light_phase), separator,
+    value(photo_const), separator,
+    value(modifier_level), separator,
+    value(algae_init_1), value(algae_init_2), separator,
+    value(resting_eggs_init), separator,
+};
+
+// The value field of the record just read, blanks trimmed, for messages.
+std::string value_field(const RecordFile& file) {
+  std::string_view record = file.current_record();
+  std::string_view field = record.size() >= value_column ? record.substr(value_column - 1, text_length) : "";
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = field.find_last_not_of(' ');
+  return std::string(field.substr(first, last - first + 1));
+}
+
+[[noreturn]] void reject_value(const RecordFile& file, const std::string& reason) {
+  throw InputError(file.name(), file.record_number(), value_column, value_field(file), reason);
+}
+
+float read_real_record(RecordFile& file) {
+  Text17 label;
+  float number = 0;
+  file.read("(a17, f17.0)", {Target::text(label.data(), text_length), number});
+  return number;
+}
+
+float read_time_record(RecordFile& file, const char* what) {
+  float time = read_real_record(file);
+  if (!std::isfinite(time)) reject_value(file, std::string(what) + " is not a finite number");
+  return time;
+}
+
+void read_text_record(RecordFile& file, Text17& text) {
+  Text17 label;
+  file.read("(a17, a17)", {Target::text(label.data(), text_length), Target::text(text.data(), text_length)});
+}
+
+void read_separator(RecordFile& file) {
+  Text17 ignored;
+  read_text_record(file, ignored);
+}
+
+std::int32_t read_integer_record(RecordFile& file) {
+  Text17 label;
+  std::int32_t number = 0;
+  file.read("(a17, i17)", {Target::text(label.data(), text_length), number});
+  return number;
+}
+
+// The print interval is read as a real and truncated toward zero.
+std::int32_t read_print_interval(RecordFile& file) {
+  float interval = read_real_record(file);
+  if (!(std::fabs(interval) < 2147483648.0f)) reject_value(file, "print interval does not fit a 32-bit integer");
+  return static_cast<std::int32_t>(interval);
+}
+
+// A history longer than its 3000 rows would be cut short; refuse it.
+void check_history_length(const RecordFile& file, int s, float dur_max) {
+  float steps = static_cast<float>(static_cast<double>(dur_max) / static_cast<double>(control_.time_step));
+  if (steps > static_cast<float>(history_rows)) {
+    reject_value(file, "history of stage " + std::to_string(s) + " (dur_max / time step) is longer than " +
+                           std::to_string(history_rows) + " time steps");
+  }
+}
+
+// Reads the entries of one layout, remembering the last label that names the
+// sensitivity parameter.
+void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, std::string_view name,
+                 int& sensitivity_slot) {
+  Text17 label;
+  for (const Entry& entry : layout) {
+    switch (entry.kind) {
+      case Entry::Kind::separator:
+        read_separator(file);
+        break;
+      case Entry::Kind::value:
+        if (read_value_record(file, 1, table[entry.first_slot], label) &&
+            label_matches({label.data(), label.size()}, name)) {
+          sensitivity_slot = entry.first_slot;
+        }
+        break;
+      case Entry::Kind::stages:
+        for (int s = 1; s <= stage_slots; ++s) {
+          int k = entry.first_slot + s - 1;
+          if (!read_value_record(file, s, table[k], label)) continue;
+          if (label_matches({label.data(), label.size()}, name)) sensitivity_slot = k;
+          if (entry.first_slot == slot::dur_max.first) check_history_length(file, s, table[k]);
+        }
+        break;
+    }
+  }
+}
+
+std::string_view trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool label_matches(std::string_view label, std::string_view name) {
+  label = trimmed(label);
+  name = trimmed(name);
+  if (name.empty() || label.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (lower(label[i]) != lower(name[i])) return false;
+  }
+  return true;
+}
+
+bool read_value_record(RecordFile& file, int stage, float& value, Text17& label) {
+  bool read = stage <= control_.n_stages;
+  if (read) file.read("(a17,f17.0)", {Target::text(label.data(), text_length), value});
+  // Counted without overflow however often a host calls it.
+  counter_.records = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter_.records) + 1u);
+  return read;
+}
+
+void read_header(RecordFile& file, RunSet& run_set) {
+  read_text_record(file, run_set.name);
+  run_set.end = read_real_record(file);
+  run_set.start = read_real_record(file);
+  run_set.increment = read_real_record(file);
+  read_text_record(file, run_set.subtitle);
+  control_.time_start = read_time_record(file, "start time");
+  control_.time_end = read_time_record(file, "end time");
+  control_.time_step = read_time_record(file, "time step");
+  // A step of 0 or below never reaches the end time.
+  if (!(control_.time_step > 0.0f)) reject_value(file, "time step must be above 0");
+  control_.rows_every = read_print_interval(file);
+  read_separator(file);
+  control_.env_mode = read_integer_record(file);
+  control_.supply_mode = read_integer_record(file);
+}
+
+int read_parameters(RecordFile& file, Table table, std::string_view name) {
+  counter_.records = 1;
+  int sensitivity_slot = 0;
+  read_layout(file, common_layout, table, name, sensitivity_slot);
+  switch (control_.env_mode) {
+    case 0:
+      read_layout(file, seasonal_layout, table, name, sensitivity_slot);
+      break;
+    case 1:
+      read_layout(file, ceiling_supply_layout, table, name, sensitivity_slot);
+      if (control_.supply_mode == 1) read_layout(file, supply_wave_layout, table, name, sensitivity_slot);
+      read_layout(file, ceiling_rest_layout, table, name, sensitivity_slot);
+      break;
+    default:
+      read_layout(file, constant_layout, table, name, sensitivity_slot);
+      break;
+  }
+  return sensitivity_slot;
+}
+
+}  // namespace tarvo::cerio
+
+// ---------------------------------------------------------------------------
+// The exported readers, for a host reading the file piece by piece: they share
+// one open input file, opened (or created empty) by the first of them.
+
+namespace {
+
+std::optional<tarvo::RecordFile> host_input;
+
+tarvo::RecordFile& host_input_file() {
+  if (!host_input) host_input.emplace(tarvo::RecordFile::open(tarvo::cerio::input_file_name, tarvo::OpenStatus::none));
+  return *host_input;
+}
+
+// Copies a 17-character text into a host's text argument of `length`
+// characters as an A17 field would fill it.
+void copy_text(const tarvo::cerio::Text17& text, char* target, tarvo_text_length length) {
+  if (target == nullptr || length <= 0) return;
+  int n = length < tarvo::cerio::text_length ? length : tarvo::cerio::text_length;
+  const char* source = text.data() + (tarvo::cerio::text_length - n);  // the rightmost n
+  for (int i = 0; i < length; ++i) target[i] = i < n ? source[i] : ' ';
+}
+
+}  // namespace
+
+void readin_(char* name, float* end, float* start, float* increment, char* subtitle, tarvo_text_length name_length,
+             tarvo_text_length subtitle_length) {
+  tarvo::run_or_exit([&] {
+    tarvo::cerio::RunSet run_set;
+    tarvo::cerio::read_header(host_input_file(), run_set);
+    copy_text(run_set.name, name, name_length);
+    copy_text(run_set.subtitle, subtitle, subtitle_length);
+    if (end != nullptr) *end = run_set.end;
+    if (start != nullptr) *start = run_set.start;
+    if (increment != nullptr) *increment = run_set.increment;
+  });
+}
+
+void readpar_(float* table, char* name, tarvo_text_length name_length) {
+  (void)name;
+  (void)name_length;
+  if (table == nullptr) return;
+  tarvo::run_or_exit([&] { tarvo::cerio::read_parameters(host_input_file(), tarvo::cerio::Table{table}, {}); });
+}
+
+void f_sen_(int32_t* stage, float* value) {
+  if (stage == nullptr || value == nullptr) return;
+  tarvo::run_or_exit([&] {
+    tarvo::cerio::Text17 label;
+    tarvo::cerio::read_value_record(host_input_file(), *stage, *value, label);
+  });
+}

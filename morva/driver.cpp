@@ -1,3 +1,58 @@
+// The gap model's entry point: read the three input files, initialise, and
+// run the years, each one weather for the site and then every plot's water
+// balance, mortality, growth, recruitment and bookkeeping, then the grid.
+#include "core/error.h"
+#include "core/fixed_reader.h"
 #include "morva/blocks.h"
-extern "C" void morva_(void) {}
-extern "C" void initl_(void) {}
+#include "morva/params.h"
+
+namespace tarvo::morva {
+namespace {
+
+void simulate_year() {
+  weathr_();
+  for (std::int32_t j = 1; j <= run_.ncol; ++j) {
+    for (std::int32_t i = 1; i <= run_.nrow; ++i) {
+      solwat_(&i, &j);
+      mortal_(&i, &j);
+      grow_(&i, &j);
+      regen_(&i, &j);
+      books_(&i, &j);
+    }
+  }
+  grid_();
+}
+
+}  // namespace
+}  // namespace tarvo::morva
+
+using namespace tarvo;
+using namespace tarvo::morva;
+
+extern "C" void morva_(void) {
+  run_or_exit([] {
+    RecordFile control = RecordFile::open(control_file_name, OpenStatus::old);
+    RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
+    RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
+    read_control(control);
+    initialise(site, species);
+    run_.iyear = 1;
+    const std::int32_t years = run_.nyear;
+    for (std::int32_t year = 1; year <= years; ++year) {
+      simulate_year();
+      run_.iyear = year + 1;
+    }
+  });
+}
+
+// The initialisation alone, for a host that drives the model step by step:
+// reads the site and species files with the grid already in run_.
+extern "C" void initl_(void) {
+  run_or_exit([] {
+    if (!plot_in_grid(run_.nrow, run_.ncol))
+      throw InputError(site_file_name, "the plot grid in run_ must be 1 to 10 rows and columns");
+    RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
+    RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
+    initialise(site, species);
+  });
+}

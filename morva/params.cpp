@@ -1,1 +1,312 @@
+// The gap model's input files and its initialisation: site and soils, plot
+// area, climate, root distributions, soil map, potential evapotranspiration
+// coefficients, random streams, empty plots, species and seedling weights.
+#include "morva/params.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
 #include "morva/blocks.h"
+
+namespace tarvo::morva {
+namespace {
+
+std::string text_of(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+  return std::string(buffer, result.ptr);
+}
+
+std::string text_of(std::int32_t value) { return std::to_string(value); }
+
+[[noreturn]] void reject(const RecordFile& file, int record, int column, const std::string& field,
+                         const std::string& reason) {
+  throw InputError(file.name(), record, column, field, reason);
+}
+
+// Integer part (toward zero) of a derived value, which must fit a 32-bit integer.
+std::int32_t whole_part(double value, const RecordFile& file, int record, int column,
+                        const std::string& field, const char* what) {
+  if (!(std::fabs(value) < 2147483647.0))
+    reject(file, record, column, field, std::string(what) + " is out of range");
+  return static_cast<std::int32_t>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Site file.
+
+// Values of the site header that only the initialisation uses.
+struct SiteHeader {
+  float elevation;      // m
+  float shade_height;   // m, for the plot enlargement of light mode 0
+};
+
+constexpr int plot_record = 5;  // record of the plot size and shade height
+
+SiteHeader read_site_header(RecordFile& site) {
+  char name[24];
+  float unused1 = 0, unused2 = 0;
+  SiteHeader header{};
+  site.read("(a24/2f6.1,f7.1/3f6.2,/f6.3,/2f4.0,/i5,4f6.2)",
+            {Target::text(name, 24), unused1, unused2, header.elevation, site_.sunang, site_.fbeam,
+             site_.fdiff, site_.xk, site_.plotin, header.shade_height, run_.nsoil, site_.finflow});
+  if (run_.nsoil < 0 || run_.nsoil > max_soils)
+    reject(site, site.record_number(), 1, text_of(run_.nsoil), "number of soil types must be 0 to 9");
+  return header;
+}
+
+void read_soil_types(RecordFile& site) {
+  for (int k = 1; k <= run_.nsoil; ++k) {
+    char name[20];
+    site.read("(i5,f6.2,2x,a20)", {site_.nlay[k - 1], site_.avn[k - 1], Target::text(name, 20)});
+    const std::int32_t layers = site_.nlay[k - 1];
+    if (layers < 0 || layers > max_layers)
+      reject(site, site.record_number(), 1, text_of(layers), "number of soil layers must be 0 to 10");
+    if (layers == 0) {
+      site.read("(3f6.2)", {});  // a soil without layers still takes its record
+      continue;
+    }
+    for (int l = 1; l <= layers; ++l) site.read("(3f6.2)", {thick(l, k), fc(l, k), wp(l, k)});
+  }
+}
+
+// Plot area by light mode: enlarged in mode 0 so that an independent plot
+// also shades itself, as read otherwise; and the most trees it holds.
+void set_plot_area(const RecordFile& site, float shade_height) {
+  const double plotin = site_.plotin;
+  const std::string field = text_of(plotin);
+  if (plotin == 0.0) reject(site, plot_record, 1, field, "plot size must not be 0");
+  const float t = static_cast<float>(std::tan(double(site_.sunang)));
+  double area;
+  if (run_.igrid == 0) {
+    if (plotin < 0) {
+      area = -plotin;
+    } else {
+      const double n = std::trunc(shade_height / (double(t) * std::sqrt(plotin)) + 0.5);
+      area = std::isfinite(n) ? (n + 1.0) * plotin : n;
+    }
+  } else {
+    area = plotin;
+    if (plotin > 0) {
+      const double rise = double(t) * std::sqrt(plotin) + 0.5;
+      run_.nrise = whole_part(rise, site, 3, 1, text_of(site_.sunang), "rise of the direct beam across a plot");
+    }
+  }
+  if (!(area > 0.0 && area <= max_trees))
+    reject(site, plot_record, 1, field,
+           "plot area of " + text_of(area) + " square metres must be above 0 and at most 200");
+  site_.parea = static_cast<float>(area);
+  run_.maxtr = static_cast<std::int32_t>(site_.parea);
+}
+
+void nitrogen_per_plot() {
+  for (int k = 1; k <= run_.nsoil; ++k)
+    site_.avn[k - 1] = static_cast<float>(double(site_.avn[k - 1]) * site_.parea / 10.0);
+}
+
+// Mean minimum and maximum temperature of the warmest month, deg C.
+struct WarmestMonth {
+  float low, high;
+};
+
+WarmestMonth read_climate(RecordFile& site) {
+  site.read("(12f5.1)", {std::span<float>(site_.tmean), std::span<float>(site_.tsd)});
+  site.read("(12f5.1)", {std::span<float>(site_.pmean), std::span<float>(site_.psd)});
+  WarmestMonth warmest{};
+  site.read("(12f6.1,/2f6.2)", {std::span<float>(site_.rad), warmest.low, warmest.high});
+  return warmest;
+}
+
+// Gamma rate and integer order of each month's precipitation from its mean
+// and standard deviation. A month that does not vary (psd 0) gets rate 0 and
+// order 1; the weather then gives it its mean.
+void precipitation_distribution(const RecordFile& site) {
+  for (int m = 1; m <= months; ++m) {
+    const double mean = site_.pmean[m - 1], sd = site_.psd[m - 1];
+    if (sd == 0.0) {
+      site_.prate[m - 1] = 0.0f;
+      site_.pshape[m - 1] = 1;
+      continue;
+    }
+    site_.prate[m - 1] = static_cast<float>(mean / (sd * sd));
+    const std::int32_t order = whole_part(mean * mean / (sd * sd) + 0.5, site, 0, 0, text_of(sd),
+                                          "precipitation mean over standard deviation");
+    site_.pshape[m - 1] = order == 0 ? 1 : order;
+  }
+}
+
+// Share of roots above depth z of a profile S deep, for a root density that
+// falls linearly to 0 at S.
+double roots_above(double z, double depth) { return (2.0 * z / depth) * (1.0 - z / (2.0 * depth)); }
+
+constexpr double seedling_root_depth = 20.0;  // cm
+
+void soil_layers() {
+  for (int k = 1; k <= run_.nsoil; ++k) {
+    const int layers = site_.nlay[k - 1];
+    float depth = 0.0f;
+    for (int l = 1; l <= layers; ++l) depth = static_cast<float>(double(depth) + thick(l, k));
+    float top = 0.0f;
+    for (int l = 1; l <= layers; ++l) {
+      const float bottom = static_cast<float>(double(top) + thick(l, k));
+      fc75(l, k) = static_cast<float>(0.75 * fc(l, k));
+      rootf(l, k) = depth > 0.0f
+                        ? static_cast<float>(std::max(0.0, roots_above(bottom, depth) - roots_above(top, depth)))
+                        : 0.0f;
+      rootf20(l, k) = bottom <= seedling_root_depth
+                          ? static_cast<float>(std::max(0.0, roots_above(bottom, seedling_root_depth) -
+                                                                 roots_above(top, seedling_root_depth)))
+                          : 0.0f;
+      top = bottom;
+    }
+  }
+}
+
+void read_soil_map(RecordFile& site) {
+  for (int i = 1; i <= run_.nrow; ++i) {
+    site.read("(50i1)", {Target::strided(&isoil(i, 1), run_.ncol, max_rows)});
+    for (int j = 1; j <= run_.ncol; ++j) {
+      const std::int32_t soil = isoil(i, j);
+      if (soil < 1 || soil > run_.nsoil)
+        reject(site, site.record_number(), j, text_of(soil),
+               "soil type must be one of the " + text_of(run_.nsoil) + " soil types of the site");
+    }
+  }
+}
+
+// Saturation vapour pressure, mbar, after Bosen.
+double saturation_vapour_pressure(double t) {
+  return 33.8639 * (std::pow(0.00738 * t + 0.8072, 8) - 0.000019 * std::fabs(1.8 * t + 48.0) + 0.001316);
+}
+
+// Jensen-Haise coefficients of potential evapotranspiration.
+void jensen_haise(float elevation, WarmestMonth warmest) {
+  const float spread = static_cast<float>(saturation_vapour_pressure(warmest.high) -
+                                          saturation_vapour_pressure(warmest.low));
+  site_.ct = static_cast<float>(1.0 / (38.0 - 2.0 * elevation / 305.0 + 380.0 / spread));
+  site_.tx = static_cast<float>(-2.5 - 0.14 * spread - elevation / 550.0);
+}
+
+// Every run repeats the same uniform sequences: restart the three streams and
+// start the weather stream with one discarded draw.
+void start_streams() {
+  run_.iseed1 = run_.iseed2 = run_.iseed3 = -1;
+  ran1_(&run_.iseed1);
+}
+
+void clear_plots() {
+  for (int j = 1; j <= run_.ncol; ++j) {
+    for (int i = 1; i <= run_.nrow; ++i) {
+      ntree(i, j) = 0;
+      bioms(i, j) = 0.0f;
+      itop(i, j) = 2;
+      for (int k = 1; k <= max_trees; ++k) {
+        ispec(k, i, j) = 0;
+        dbh(k, i, j) = 0.0f;
+        icb(k, i, j) = 0;
+        nogro(k, i, j) = 0;
+      }
+      for (int h = 1; h <= light_levels; ++h) al(h, i, j) = 1.0f;
+      for (int h = 1; h <= leaf_layers; ++h) fla(h, i, j) = 0.0f;
+      for (int m = 1; m <= months; ++m) flai(m, i, j) = 0.0f;
+      const int soil = isoil(i, j);
+      for (int l = 1; l <= site_.nlay[soil - 1]; ++l) sw(l, i, j) = fc(l, soil);
+      for (int s = 1; s <= max_species; ++s) basp(s, i, j) = 0.0f;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Species file.
+
+// Checks the classes that select rows of the model's constant tables, and the
+// sign of the seedling weight (only the first species may ask for equal
+// weights with a negative one).
+void check_species(const RecordFile& species, int s) {
+  const int record = species.record_number();
+  const auto out_of_table = [&](int column, std::int32_t value, const char* reason) {
+    reject(species, record, column, text_of(value), reason);
+  };
+  if (spp_.iform[s - 1] < 0 || spp_.iform[s - 1] > leaf_forms)
+    out_of_table(37, spp_.iform[s - 1], "leaf-form group must be 0 to 9");
+  if (spp_.ilite[s - 1] < 1 || spp_.ilite[s - 1] > shade_classes)
+    out_of_table(52, spp_.ilite[s - 1], "shade-tolerance class must be 1 to 5");
+  if (spp_.initr[s - 1] < 0 || spp_.initr[s - 1] > nitrogen_classes)
+    out_of_table(56, spp_.initr[s - 1], "nitrogen class must be 0 to 3");
+  if (s > 1 && spp_.regw[s - 1] < 0.0f)
+    reject(species, record, 58, text_of(spp_.regw[s - 1]),
+           "only the first species may give a negative seedling weight");
+}
+
+void read_species(RecordFile& species) {
+  species.read("(i4)", {run_.nspec});
+  if (run_.nspec < 0 || run_.nspec > max_species)
+    reject(species, species.record_number(), 1, text_of(run_.nspec), "number of species must be 0 to 20");
+  for (int s = 1; s <= run_.nspec; ++s) {
+    char common_name[24], latin_name[24];
+    const int x = s - 1;
+    species.read("(a4,2x,2a24,/f5.0,f4.0,f7.3,f8.4,f7.4,f5.0,i3,1x,2f5.0,       1x,3i2,f3.0,i2,f4.0)",
+                 {Target::text(spp_.scode[x], 4), Target::text(common_name, 24), Target::text(latin_name, 24),
+                  spp_.agemx[x], spp_.dbhmx[x], spp_.hb1[x], spp_.hb2[x], spp_.hb3[x], spp_.grate[x],
+                  spp_.iform[x], spp_.ddmin[x], spp_.ddmax[x], spp_.ilite[x], spp_.idrt[x], spp_.initr[x],
+                  spp_.regw[x], spp_.nsprt[x], spp_.sprtmx[x]});
+    check_species(species, s);
+    ndead(1, s) = ndead(2, s) = 0;
+    fdrt(1, s) = fdrt(2, s) = 1.0f;
+    spp_.fdd[x] = 1.0f;
+  }
+}
+
+// Seedling input weights, scaled so that all species together bring one
+// seedling per 10 m2 of plot a year. A negative first weight asks for equal
+// weights; a weight of 0 means the species never recruits.
+void seedling_weights() {
+  const int count = run_.nspec;
+  if (count >= 1 && spp_.regw[0] < 0.0f)
+    for (int s = 1; s <= count; ++s)
+      if (spp_.regw[s - 1] != 0.0f) spp_.regw[s - 1] = 1.0f;
+  float total = 0.0f;
+  for (int s = 1; s <= count; ++s)
+    if (spp_.regw[s - 1] > 0.0f) total = static_cast<float>(double(total) + spp_.regw[s - 1]);
+  for (int s = 1; s <= count; ++s)
+    if (spp_.regw[s - 1] != 0.0f)
+      spp_.regw[s - 1] = static_cast<float>(double(spp_.regw[s - 1]) * (site_.parea / 10.0) / total);
+}
+
+}  // namespace
+
+void read_control(RecordFile& control) {
+  char title[72];
+  control.read("(a72,10(/i5))", {Target::text(title, 72), run_.igrid, run_.nrow, run_.ncol, run_.nyear,
+                                 run_.iprint, run_.itrace});
+  if (run_.nrow < 1 || run_.nrow > max_rows)
+    reject(control, 3, 1, text_of(run_.nrow), "number of plot rows must be 1 to 10");
+  if (run_.ncol < 1 || run_.ncol > max_cols)
+    reject(control, 4, 1, text_of(run_.ncol), "number of plot columns must be 1 to 10");
+}
+
+void initialise(RecordFile& site, RecordFile& species) {
+  const SiteHeader header = read_site_header(site);
+  read_soil_types(site);
+  set_plot_area(site, header.shade_height);
+  nitrogen_per_plot();
+  const WarmestMonth warmest = read_climate(site);
+  precipitation_distribution(site);
+  for (int m = 1; m <= months; ++m) site_.tmon[m - 1] = site_.tmean[m - 1];
+  soil_layers();
+  read_soil_map(site);
+  jensen_haise(header.elevation, warmest);
+  start_streams();
+  clear_plots();
+  for (float& response : site_.fnit) response = 1.0f;
+  read_species(species);
+  seedling_weights();
+  run_.iyear = 0;
+  grid_();
+}
+
+}  // namespace tarvo::morva

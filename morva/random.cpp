@@ -1,6 +1,126 @@
+// Random streams of the gap model: the uniform generator shared by the three
+// streams, the polar normal deviate, and the weather stream with its normal
+// and gamma deviates.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "morva/blocks.h"
+
+namespace tarvo::morva {
+namespace {
+
+// The two multiplicative congruential generators (L'Ecuyer) and the shuffle.
+constexpr std::int32_t m1 = 2147483563, a1 = 40014, q1 = 53668, r1 = 12211;
+constexpr std::int32_t m2 = 2147483399, a2 = 40692, q2 = 52774, r2 = 3791;
+constexpr int table_size = 32;
+constexpr std::int32_t ndiv = 1 + (m1 - 1) / table_size;  // 67108862
+constexpr float scale = 4.6566134e-10f;                   // 1 / m1 in single precision
+constexpr float largest_uniform = 0.9999999f;
+
+// x = a x mod m by Schrage's method: 32-bit arithmetic that never overflows.
+std::int32_t schrage_step(std::int32_t x, std::int32_t a, std::int32_t q, std::int32_t r,
+                          std::int32_t m) {
+  const std::int32_t k = x / q;
+  x = a * (x - k * q) - r * k;
+  return x < 0 ? x + m : x;
+}
+
+void restart(UniformStream& stream, std::int32_t& seed) {
+  // -seed of the most negative integer wraps to itself in 32 bits, and the
+  // max with 1 then gives 1.
+  seed = seed == std::numeric_limits<std::int32_t>::min() ? 1 : std::max(-seed, 1);
+  stream.second_state = seed;
+  for (int j = 40; j >= 1; --j) {
+    seed = schrage_step(seed, a1, q1, r1, m1);
+    if (j <= table_size) stream.table[j - 1] = seed;
+  }
+  stream.last_output = stream.table[0];
+}
+
+// The weather stream's private state and its normal generator.
+UniformStream weather_stream;
+NormalGenerator weather_normal;
+
+// Smallest product of uniforms the low-order gamma deviate accepts.
+constexpr double smallest_product = 0.000001;
+
+// Gamma deviate of order 1 to 5: minus the log of a product of uniforms.
+float gamma_by_product(int order, std::int32_t& seed) {
+  double x;
+  do {
+    x = 1.0;
+    for (int k = 0; k < order; ++k) x *= ran1_(&seed);
+  } while (x < smallest_product);
+  return static_cast<float>(-std::log(static_cast<float>(x)));
+}
+
+// Gamma deviate of order above 5 by rejection from a Lorentzian envelope.
+float gamma_by_rejection(int order, std::int32_t& seed) {
+  const float b = static_cast<float>(order - 1);
+  const float s = static_cast<float>(std::sqrt(2.0 * b + 1.0));
+  for (;;) {
+    const float y1 = static_cast<float>(2.0 * ran1_(&seed) - 1.0);
+    const float y2 = static_cast<float>(2.0 * ran1_(&seed) - 1.0);
+    if (double(y1) * y1 + double(y2) * y2 > 1.0) continue;
+    if (y1 == 0.0f) continue;  // tangent of a right angle: no finite candidate
+    const float t = y2 / y1;
+    const float x = static_cast<float>(double(s) * t + b);
+    if (x <= 0.0f) continue;
+    double w = double(b) * std::log(double(x) / b) - double(s) * t;
+    if (std::isnan(w)) w = -675.81;
+    w = std::clamp(w, -675.81, 741.66);
+    const float e = static_cast<float>((1.0 + double(t) * t) * std::exp(w));
+    if (ran1_(&seed) <= e) return x;
+  }
+}
+
+}  // namespace
+
+float uniform_deviate(UniformStream& stream, std::int32_t& seed) {
+  if (seed <= 0) restart(stream, seed);
+  seed = schrage_step(seed, a1, q1, r1, m1);
+  stream.second_state = schrage_step(stream.second_state, a2, q2, r2, m2);
+  const int j = stream.last_output / ndiv;  // 0-based table entry
+  stream.last_output = stream.table[j] - stream.second_state;
+  stream.table[j] = seed;
+  if (stream.last_output < 1) stream.last_output += m1 - 1;
+  const float u = static_cast<float>(stream.last_output) * scale;
+  return u < largest_uniform ? u : largest_uniform;  // a NaN also gives the bound
+}
+
+float normal_deviate(NormalGenerator& generator, float (*uniform)(std::int32_t*), std::int32_t& seed) {
+  if (generator.pending) {
+    generator.pending = false;
+    return generator.deviate;
+  }
+  float y1, y2, r;
+  do {
+    y1 = static_cast<float>(2.0 * uniform(&seed) - 1.0);
+    y2 = static_cast<float>(2.0 * uniform(&seed) - 1.0);
+    r = static_cast<float>(double(y1) * y1 + double(y2) * y2);
+  } while (!(r > 0.0f && r < 1.0f));
+  const float f = static_cast<float>(std::sqrt(-2.0 * std::log(double(r)) / r));
+  generator.deviate = static_cast<float>(double(y1) * f);
+  generator.pending = true;
+  return static_cast<float>(double(y2) * f);
+}
+
+}  // namespace tarvo::morva
+
+using namespace tarvo::morva;
+
 extern "C" {
-float ran1_(int32_t*) { return 0; }
-float gauss1_(int32_t*) { return 0; }
-float gamma_(int32_t*, int32_t*) { return 0; }
+
+float ran1_(int32_t* seed) { return uniform_deviate(weather_stream, *seed); }
+
+float gauss1_(int32_t* seed) { return normal_deviate(weather_normal, ran1_, *seed); }
+
+float gamma_(int32_t* order, int32_t* seed) {
+  if (*order < 1) return 0.0f;
+  if (*order <= 5) return gamma_by_product(*order, *seed);
+  return gamma_by_rejection(*order, *seed);
+}
+
 }

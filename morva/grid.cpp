@@ -1,0 +1,157 @@
+// The end of a year over the whole grid of plots: light with shading among
+// neighbouring plots (light mode 1), the stand figures of the tracer line,
+// and the cadence of the stand report and the tracer.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/error.h"
+#include "morva/blocks.h"
+#include "morva/stand.h"
+
+namespace tarvo::morva {
+
+namespace {
+
+// Bands of diffuse-light paths, light layers.
+constexpr int diffuse_band = 10;
+// Diffuse light arrives from straight above and from the four neighbours.
+constexpr int diffuse_directions = 5;
+
+// Plot number n (any integer) wrapped onto 1..count of the torus.
+int wrap(std::int64_t n, int count) {
+  const std::int64_t r = (n - 1) % count;
+  return static_cast<int>(r < 0 ? r + count : r) + 1;
+}
+
+// Leaf area on a path that climbs `band` layers in each plot it crosses,
+// starting at `level` of plot (i, j) and stepping (di, dj) plots per band,
+// until the band's lowest layer lies above the top layer. Layers above the
+// top are empty.
+float banded_path_leaf_area(int i, int j, int level, int band, int di, int dj) {
+  const int rows = grid_rows();
+  const int cols = grid_cols();
+  double sum = 0;
+  std::int64_t row = i;
+  std::int64_t col = j;
+  for (std::int64_t low = level; low <= leaf_layers; low += band) {
+    const std::int64_t high = std::min<std::int64_t>(low + band - 1, leaf_layers);
+    const int r = wrap(row, rows);
+    const int c = wrap(col, cols);
+    for (std::int64_t h = low; h <= high; ++h) sum += fla(static_cast<int>(h), r, c);
+    row += di;
+    col += dj;
+  }
+  return static_cast<float>(sum);
+}
+
+// Light at every level up to the plot's top: the direct beam climbs nrise
+// layers per plot through the next rows, diffuse light comes from five
+// directions.
+void shade_among_plots(int i, int j) {
+  const int rise = std::max<std::int32_t>(run_.nrise, 1);
+  const int top = std::clamp<std::int32_t>(itop(i, j), 0, light_levels);
+  const double xk = site_.xk;
+  for (int h = 1; h <= top; ++h) {
+    const float beam = h > leaf_layers ? 0.0f : banded_path_leaf_area(i, j, h, rise, 1, 0);
+    double diffuse = 0;
+    for (int d = 0; d < diffuse_directions; ++d)
+      diffuse += std::exp(-xk * diffuse_path_leaf_area(i, j, h, diffuse_band, d));
+    al(h, i, j) = static_cast<float>(site_.fbeam * std::exp(-xk * beam) + site_.fdiff / 5.0 * diffuse);
+  }
+}
+
+// Sums over all plots for the tracer line.
+struct GridSums {
+  std::int64_t trees = 0;
+  float biomass = 0;          // Mg
+  float biomass_squared = 0;  // Mg^2
+  float lai = 0;
+  std::int64_t top = 0;       // light layers
+  float basal_area[max_species] = {};  // m2
+};
+
+void add_plot(GridSums& sums, int i, int j) {
+  sums.trees += ntree(i, j);
+  const float b = static_cast<float>(bioms(i, j) / 1000.0);
+  sums.biomass += b;
+  sums.biomass_squared = static_cast<float>(sums.biomass_squared + static_cast<double>(b) * b);
+  sums.lai += plot_lai(i, j);
+  sums.top += itop(i, j);
+  for (int s = 1; s <= species_count(); ++s) sums.basal_area[s - 1] += basp(s, i, j);
+}
+
+// Standard deviation from a sum and a sum of squares of n values; 0 for a
+// single value, and never the root of a negative that rounding left.
+double standard_deviation(double sum, double sum_squares, double n) {
+  if (n <= 1) return 0;
+  return std::sqrt(std::max(0.0, (sum_squares - sum * sum / n) / (n - 1)));
+}
+
+TracerFigures tracer_figures(const GridSums& sums) {
+  const double plots = static_cast<double>(grid_rows()) * grid_cols();
+  const float per_ha = static_cast<float>(10000.0 / site_.parea);
+  TracerFigures f;
+  f.density = static_cast<float>(sums.trees / plots * per_ha);
+  f.mean_biomass = static_cast<float>(sums.biomass / plots * per_ha);
+  f.sd_biomass = static_cast<float>(standard_deviation(sums.biomass, sums.biomass_squared, plots) * per_ha);
+  for (int s = 1; s <= species_count(); ++s) {
+    f.species_basal_area[s - 1] = static_cast<float>(sums.basal_area[s - 1] / plots * per_ha);
+    f.basal_area += f.species_basal_area[s - 1];
+  }
+  f.lai = static_cast<float>(sums.lai / plots);
+  f.canopy_height = static_cast<float>(sums.top / plots);
+  return f;
+}
+
+}  // namespace
+
+// Leaf area of a plot: the sum over its light layers.
+float plot_lai(int i, int j) {
+  double sum = 0;
+  for (int h = 1; h <= leaf_layers; ++h) sum += fla(h, i, j);
+  return static_cast<float>(sum);
+}
+
+float diffuse_path_leaf_area(int i, int j, int level, int band, int direction) {
+  if (!plot_in_grid(i, j) || level > leaf_layers) return 0;
+  // Light does not start below the ground, and a path must climb.
+  level = std::max(level, 1);
+  band = std::max(band, 1);
+  switch (direction) {
+    case 0: return banded_path_leaf_area(i, j, level, leaf_layers, 0, 0);
+    case 1: return banded_path_leaf_area(i, j, level, band, -1, 0);
+    case 2: return banded_path_leaf_area(i, j, level, band, 0, 1);
+    case 3: return banded_path_leaf_area(i, j, level, band, 1, 0);
+    case 4: return banded_path_leaf_area(i, j, level, band, 0, -1);
+    default: return 0;
+  }
+}
+
+void finish_year() {
+  GridSums sums;
+  for (int j = 1; j <= grid_cols(); ++j) {
+    for (int i = 1; i <= grid_rows(); ++i) {
+      if (run_.igrid == 1) shade_among_plots(i, j);
+      add_plot(sums, i, j);
+    }
+  }
+  if (report_due(run_.iyear, run_.iprint)) print_stand_report();
+  if (report_due(run_.iyear, run_.itrace)) write_tracer_line(species_count(), run_.iyear, tracer_figures(sums));
+}
+
+}  // namespace tarvo::morva
+
+using namespace tarvo::morva;
+
+extern "C" {
+
+void grid_(void) {
+  tarvo::run_or_exit([] { finish_year(); });
+}
+
+float dla_(int32_t* i, int32_t* j, int32_t* level, int32_t* band, int32_t* direction) {
+  return diffuse_path_leaf_area(*i, *j, *level, *band, *direction);
+}
+
+}

@@ -1,0 +1,89 @@
+// The entry points: semi_ reads the input and runs the model from time 0,
+// simula_ continues a loaded model.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/error.h"
+#include "core/fixed_reader.h"
+#include "core/format.h"
+#include "semi/blocks.h"
+#include "semi/output.h"
+#include "semi/params.h"
+
+namespace tarvo::semi {
+
+namespace {
+
+// Whether the control block describes a model that the stepping loop can run:
+// states within the arrays, a time step that moves the clock forward, and a
+// step counter that can count on. A library that has run no model yet has a
+// time step of 0.
+bool runnable() {
+  return contro_.nstate <= max_states && contro_.dt > 0.0f && contro_.istep >= 0 &&
+         contro_.istep < std::numeric_limits<std::int32_t>::max();
+}
+
+void write_current_row() {
+  write_row(contro_.nstate, contro_.dt, contro_.tsim, states_.xin, &parame_.prob[0][0], contro_.tnow,
+            states_.xtot);
+}
+
+// One block: steps until nprint have been taken since the last row (at least
+// one), then the totals.
+void run_block() {
+  do {
+    calcul_();
+    contro_.istep += 1;
+    contro_.tnow += contro_.dt;
+  } while (contro_.istep < contro_.nprint);
+  contro_.istep = 0;
+  agrega_();
+}
+
+// The run goes on while the end time lies ahead or within 0.001 of the clock.
+bool end_not_passed() {
+  return contro_.tsim > contro_.tnow ||
+         std::fabs(static_cast<double>(contro_.tnow) - static_cast<double>(contro_.tsim)) < 0.001;
+}
+
+// Rows and blocks alternate until the end time is passed; the block after the
+// last row is computed but not written.
+void run_stepping_loop() {
+  do {
+    write_current_row();
+    const float before = contro_.tnow;
+    run_block();
+    if (contro_.tnow == before) {
+      // Adding the time step no longer moves the single-precision clock: the
+      // end time would never be reached.
+      report_error(format("semi: the time step %.3e no longer advances the time %.3e; run stopped",
+                          {contro_.dt, contro_.tnow}));
+      return;
+    }
+  } while (end_not_passed());
+}
+
+}  // namespace
+
+}  // namespace tarvo::semi
+
+void semi_(void) {
+  using namespace tarvo::semi;
+  tarvo::run_or_exit([] {
+    tarvo::RecordFile input = tarvo::RecordFile::open(input_file_name, tarvo::OpenStatus::none);
+    HeldInput held(input);
+    readind_();
+    readparam_();
+    select_();
+    initialize_();
+    run_stepping_loop();
+  });
+}
+
+void simula_(void) {
+  using namespace tarvo::semi;
+  tarvo::run_or_exit([] {
+    if (runnable()) run_stepping_loop();
+  });
+}

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
+#include "morva/stand.h"
 #include "morva/params.h"
 
 namespace tarvo::morva {
@@ -20,7 +21,7 @@ void simulate_year() {
       books_(&i, &j);
     }
   }
-  grid_();
+  finish_year();
 }
 
 }  // namespace
@@ -49,8 +50,8 @@ extern "C" void morva_(void) {
 // reads the site and species files with the grid already in run_.
 extern "C" void initl_(void) {
   run_or_exit([] {
-    if (!plot_in_grid(run_.nrow, run_.ncol))
-      throw InputError(site_file_name, "the plot grid in run_ must be 1 to 10 rows and columns");
+    const bool grid_fits = run_.nrow >= 1 && run_.nrow <= max_rows && run_.ncol >= 1 && run_.ncol <= max_cols;
+    if (!grid_fits) throw InputError(site_file_name, "the plot grid in run_ must be 1 to 10 rows and columns");
     RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
     RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
     initialise(site, species);

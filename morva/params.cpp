@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "morva/blocks.h"
+#include "morva/stand.h"
 
 namespace tarvo::morva {
 namespace {
@@ -306,7 +307,7 @@ void initialise(RecordFile& site, RecordFile& species) {
   read_species(species);
   seedling_weights();
   run_.iyear = 0;
-  grid_();
+  finish_year();
 }
 
 }  // namespace tarvo::morva

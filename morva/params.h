@@ -14,7 +14,8 @@ inline constexpr const char* species_file_name = "m_species_inp.txt";
 void read_control(RecordFile& control);
 
 // Reads the site and species files, initialises every block for year 0 and
-// writes the year-0 reports. Input beyond the model's limits raises
+// writes the year-0 reports. Raises OutputError when a report cannot be
+// written. Input beyond the model's limits raises
 // InputError before anything is written.
 void initialise(RecordFile& site, RecordFile& species);
 

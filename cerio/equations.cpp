@@ -74,6 +74,9 @@ float ingestion(double max_rate, double algae, double half_sat, double temp_resp
 }
 
 float supply_wave(double rate, double t, double lag, double period_factor, double period) {
+  // No supply stays no supply, even where the wave has no period (the
+  // constant mode reads neither rates nor periods, which then hold 0).
+  if (rate == 0) return 0.0f;
   return single(rate * std::sin(single(half_turn * (t - lag) / (period_factor * period))));
 }
 

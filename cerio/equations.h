@@ -47,7 +47,8 @@ float logistic(double max, double mid, double v, double width);
 float ingestion(double max_rate, double algae, double half_sat, double temp_response, double photo_response,
                 double modifier_level, double modifier_mid, double modifier_width);
 
-// Algae supplied as a wave 3.14 t / period, or at a constant rate.
+// Algae supplied as the wave rate x sin(3.14 (t - lag) / (period_factor x period));
+// a rate of 0 supplies nothing whatever the period.
 float supply_wave(double rate, double t, double lag, double period_factor, double period);
 
 }  // namespace tarvo::cerio

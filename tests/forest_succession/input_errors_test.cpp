@@ -1,0 +1,210 @@
+// What a bad input does: one error line naming the file, the entry and the
+// offending token, a non-zero return, and no result file created or changed.
+// Parameter values that cannot be read leave their slot as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "forest_succession/input_file.h"
+#include "forest_succession/run_forsucc.h"
+
+namespace {
+
+using tarvo::test::call_in;
+using tarvo::test::Library;
+using tarvo::test::WorkDir;
+using tarvo::test::forsucc::InputFile;
+using tarvo::test::forsucc::Outcome;
+using tarvo::test::forsucc::run_text;
+
+// The default input has one entry per line, so entry k of the driver stands
+// on line k; dbh_init takes lines 15 and 16, dbh_max lines 17 and 18.
+TEST(ForsuccInputErrors, RejectedInputs) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const std::string good = InputFile().text();
+  const Case cases[] = {
+      {"empty file", "", "tarvo: forsucc_inp.txt:1: end of file before entry 1 (sensitivity name)\n"},
+      {"end value not a number", InputFile().set("end_value", "ten").text(),
+       "tarvo: forsucc_inp.txt:2: entry 2 (end value) is not a number: \"ten\"\n"},
+      {"file ends after a label", good.substr(0, good.find("time_step") + 10),
+       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+      {"file ends after entry 7", good.substr(0, good.find("time_step")),
+       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+      {"subtitle missing", "name x end 1 start 2 increment 3 subtitle\n",
+       "tarvo: forsucc_inp.txt:2: end of file before entry 5 (subtitle)\n"},
+      {"print interval not a whole number", InputFile().set("print_interval", "x4").text(),
+       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is not a whole number: \"x4\"\n"},
+      {"print interval beyond 32 bits", InputFile().set("print_interval", "99999999999").text(),
+       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is not a whole number: \"99999999999\"\n"},
+      {"species count above 4", InputFile().set("n_species", "5").text(),
+       "tarvo: forsucc_inp.txt:11: entry 11 (n_species) must be a whole number from 0 to 4: \"5\"\n"},
+      {"species count below 0", InputFile().set("n_species", "-1").text(),
+       "tarvo: forsucc_inp.txt:11: entry 11 (n_species) must be a whole number from 0 to 4: \"-1\"\n"},
+      {"species count not a number", InputFile().set("n_species", "two").text(),
+       "tarvo: forsucc_inp.txt:11: entry 11 (n_species) is not a whole number: \"two\"\n"},
+      {"share switch not a number", InputFile().set("rel_output", "yes").text(),
+       "tarvo: forsucc_inp.txt:12: entry 12 (rel_output) is not a whole number: \"yes\"\n"},
+      {"file ends before the share unit", good.substr(0, good.find("rel_unit")),
+       "tarvo: forsucc_inp.txt:14: end of file before entry 14 (rel_unit)\n"},
+      {"maximum diameter 0", InputFile().set_species("dbh_max", {"50", "0.0"}).text(),
+       "tarvo: forsucc_inp.txt:18: entry 16 (dbh_max) of species 2 is 0, which leaves its height curve "
+       "undefined: \"0.0\"\n"},
+      // In a fresh process the slot it leaves unchanged holds 0.
+      {"maximum diameter unreadable", InputFile().set_species("dbh_max", {"none", "50"}).text(),
+       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is not a number and the value it leaves in "
+       "place is 0, which leaves its height curve undefined: \"none\"\n"},
+      {"run set starts a maximum diameter at 0",
+       InputFile().set("sensitivity", "dbh_max_1").set("start_value", "0").set("end_value", "10").set("increment", "10").text(),
+       "tarvo: forsucc_inp.txt:3: entry 3 (start value) sets entry 16 (dbh_max) of species 1 to 0 in run 1, "
+       "which leaves its height curve undefined: \"0\"\n"},
+      // 20, 10, 0: the third run would have no height curve.
+      {"run set steps a maximum diameter to 0",
+       InputFile().set("sensitivity", "dbh_max_1").set("start_value", "20").set("end_value", "0").set("increment", "-10").text(),
+       "tarvo: forsucc_inp.txt:4: entry 4 (increment) steps entry 16 (dbh_max) of species 1 to 0 in run 3, "
+       "which leaves its height curve undefined: \"-10\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = run_text(c.text);
+    ASSERT_TRUE(outcome.call.returned);
+    EXPECT_EQ(outcome.call.return_value, 1);
+    EXPECT_EQ(outcome.call.error_output, c.message);
+    EXPECT_FALSE(outcome.out_exists);
+    EXPECT_FALSE(outcome.dex_exists);
+  }
+}
+
+// Inputs that look odd but are valid.
+TEST(ForsuccInputErrors, AcceptedInputs) {
+  struct Case {
+    const char* name;
+    InputFile input;
+  };
+  const Case cases[] = {
+      {"no species, whatever dbh_max slots hold", InputFile().no_species()},
+      {"four species", InputFile()
+                           .set("n_species", "4")
+                           .set_species("dbh_init", {"1", "2", "3", "4"})
+                           .set_species("dbh_max", {"5", "6", "7", "8"})},
+      // The run set steps dbh_max of species 1 to 0 only in a third run that
+      // does not take place (20, 10).
+      {"maximum diameter 0 only beyond the run set",
+       InputFile().set("sensitivity", "dbh_max_1").set("start_value", "20").set("end_value", "10").set("increment", "-10")},
+      // The file's 0 is replaced by the run set's values 20 and 30.
+      {"maximum diameter 0 replaced by the run set",
+       InputFile().set_species("dbh_max", {"0", "50"}).set("sensitivity", "dbh_max_1").set("start_value", "20").set("end_value", "30").set("increment", "10")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = run_text(c.input.text());
+    ASSERT_TRUE(outcome.call.returned);
+    EXPECT_EQ(outcome.call.return_value, 0);
+    EXPECT_EQ(outcome.call.error_output, "");
+    EXPECT_TRUE(outcome.out_exists);
+  }
+}
+
+TEST(ForsuccInputErrors, MissingOrUnreadableInputFile) {
+  WorkDir missing;
+  Outcome outcome = tarvo::test::forsucc::collect(missing, tarvo::test::call_entry(missing, "forsucc", true));
+  ASSERT_TRUE(outcome.call.returned);
+  EXPECT_EQ(outcome.call.return_value, 1);
+  EXPECT_EQ(outcome.call.error_output, "tarvo: forsucc_inp.txt: cannot be opened or read\n");
+  EXPECT_FALSE(outcome.out_exists);
+  EXPECT_FALSE(outcome.dex_exists);
+
+  WorkDir directory;
+  directory.make_directory("forsucc_inp.txt");
+  outcome = tarvo::test::forsucc::collect(directory, tarvo::test::call_entry(directory, "forsucc", true));
+  ASSERT_TRUE(outcome.call.returned);
+  EXPECT_EQ(outcome.call.return_value, 1);
+  EXPECT_EQ(outcome.call.error_output, "tarvo: forsucc_inp.txt: cannot be opened or read\n");
+  EXPECT_FALSE(outcome.out_exists);
+}
+
+// A rejected input after a good call leaves that call's result files and
+// parameter table as they were.
+TEST(ForsuccInputErrors, EarlierResultsUntouched) {
+  WorkDir dir;
+  dir.write("forsucc_inp.txt", InputFile().text());
+  ASSERT_EQ(tarvo::test::call_entry(dir, "forsucc", true).return_value, 0);
+  const std::string out = dir.read("forsucc_out.txt");
+  const std::string dex = dir.read("forsucc_dex.txt");
+  ASSERT_FALSE(out.empty());
+  ASSERT_FALSE(dex.empty());
+
+  for (const std::string& bad : {InputFile().set("n_species", "9").text(),
+                                 InputFile().set_species("dbh_init", {"30", "20"}).set_species("dbh_max", {"0", "50"}).text(),
+                                 std::string("sensitivity none\nend_value")}) {
+    dir.write("forsucc_inp.txt", bad);
+    tarvo::test::CallResult call = tarvo::test::call_entry(dir, "forsucc", true);
+    EXPECT_EQ(call.return_value, 1);
+    EXPECT_NE(call.error_output, "");
+    EXPECT_EQ(dir.read("forsucc_out.txt"), out);
+    EXPECT_EQ(dir.read("forsucc_dex.txt"), dex);
+  }
+
+  // Within one process: the good call sets dbh_init of species 1 to 10; the
+  // rejected one (dbh_max 0) would have set it to 30.
+  auto* forsucc = Library::get().function<int()>("forsucc");
+  float* param = Library::get().data<float>("param");
+  const std::string good = InputFile().text();
+  const std::string bad = InputFile().set_species("dbh_init", {"30", "20"}).set_species("dbh_max", {"0", "50"}).text();
+  tarvo::test::CallResult call = call_in(dir, [&] {
+    std::ofstream("forsucc_inp.txt", std::ios::binary | std::ios::trunc) << good;
+    if (forsucc() != 0) return -1;
+    std::ofstream("forsucc_inp.txt", std::ios::binary | std::ios::trunc) << bad;
+    if (forsucc() != 1) return -2;
+    return static_cast<int>(param[0]);
+  });
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.return_value, 10);
+}
+
+// A value that is not a number is not consumed: it becomes the next entry's
+// label, and the destinations of both entries keep their values. Here the
+// first recruits value "abc" is unreadable, then the second recruits entry
+// takes "abc" as its label and fails on "recruits_2"; slots 59 and 60 keep
+// the 3 and 4 stored before the call.
+TEST(ForsuccInputErrors, UnreadableParameterLeavesItsSlot) {
+  WorkDir dir;
+  dir.write("forsucc_inp.txt", InputFile().set_species("recruits", {"abc", "2"}).text());
+  auto* forsucc = Library::get().function<int()>("forsucc");
+  float* param = Library::get().data<float>("param");
+  tarvo::test::CallResult call = call_in(dir, [&] {
+    param[59] = 3;
+    param[60] = 4;
+    param[63] = 5;  // beyond the model's slots: never touched
+    if (forsucc() != 0) return -1;
+    return static_cast<int>(param[59] + 10 * param[60] + 100 * (param[63] - 5));
+  });
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.error_output, "");
+  EXPECT_EQ(call.return_value, 43);
+}
+
+// Result files that cannot be written: the call reports the file and returns 1.
+TEST(ForsuccInputErrors, ResultFileCannotBeWritten) {
+  WorkDir blocked;
+  blocked.write("forsucc_inp.txt", InputFile().text());
+  blocked.make_directory("forsucc_out.txt");
+  tarvo::test::CallResult call = tarvo::test::call_entry(blocked, "forsucc", true);
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.return_value, 1);
+  EXPECT_EQ(call.error_output, "tarvo: forsucc_out.txt: cannot open for writing: Is a directory\n");
+
+  WorkDir full;
+  full.write("forsucc_inp.txt", InputFile().text());
+  full.make_full_device("forsucc_dex.txt");
+  call = tarvo::test::call_entry(full, "forsucc", true);
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.return_value, 1);
+  EXPECT_EQ(call.error_output.rfind("tarvo: forsucc_dex.txt: ", 0), 0u) << call.error_output;
+}
+
+}  // namespace

@@ -162,3 +162,34 @@ TEST(SemiContinuation, SimulaContinuesFromTheStoredState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SemiContinuation, EverySemiCallStartsFromTheInputAgain) {
+  // 1 -> 2 through a lag of 1 step and two stages with r = 0.5 (see the
+  // flows worked out in transitions_test.cpp). The first run leaves amount
+  // in the delay line, the stages and the pool; the second call must start
+  // from the input with all of them empty and the result file afresh.
+  Landscape landscape;
+  landscape.states = 2;
+  landscape.dt = 1.0;
+  landscape.tsim = 4.0;
+  landscape.initial = {1.0, 0.0};
+  landscape.move(1, 2, {1.0, 2, 4.0, 1.0});
+  WorkDir dir;
+  dir.write("semi_inp.txt", landscape.text());
+  auto run = tarvo::test::call_in(dir, [] {
+    semi_test::entry<void()>("semi_")();
+    semi_test::entry<void()>("semi_")();
+    return 0;
+  });
+  ASSERT_TRUE(run.returned) << run.error_output;
+  EXPECT_EQ(dir.read("semi_out.txt"), header(2, " 1.000", " 4.000", " 1.000 0.000", {" 0.000 1.000", " 0.000 0.000"}) +
+                                          " 0.000 1.000 0.000 1.000\n"
+                                          " 1.000 1.000 0.000 1.000\n"
+                                          " 2.000 1.000 0.000 1.000\n"
+                                          " 3.000 0.750 0.250 1.000\n"
+                                          " 4.000 0.500 0.500 1.000\n");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,29 @@ TEST(RiverRunSet, ZeroDivisorsReachedByARunSetFollowIeeeArithmetic) {
   EXPECT_EQ(rows[0][3], "1.00e+000");  // chl_init as read
   EXPECT_NE(rows[1][3].find("nan"), std::string::npos) << rows[1][3];
   EXPECT_EQ(rows_of_run(result.out, 1).at(1).at(3), "1.00e+000");
+}
+
+TEST(RiverRunSet, ZeroDivisorsDoNotTrapWhenTheHostEnablesTraps) {
+  // A run set that steps the volume to 0, in a host that has switched on
+  // traps for division by zero, invalid operations and overflow: the call
+  // still returns normally, and the host's traps are on again afterwards.
+  RiverInputText input;
+  input.set("sensitivity", "volume").set("end_value", "0").set("start_value", "1").set("increment", "-1");
+  input.set("flow_base", "1").set("n_init", "1");
+  tarvo::test::WorkDir dir;
+  dir.write("river_inp.txt", input.text());
+  auto river = Library::get().function<int()>("river");
+  constexpr int traps = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+  const auto call = tarvo::test::call_in(dir, [&] {
+    feenableexcept(traps);
+    const int status = river();
+    const bool traps_back = fegetexcept() == traps;
+    fedisableexcept(traps);
+    return status + (traps_back ? 0 : 10);
+  });
+  ASSERT_TRUE(call.returned) << "signal " << call.signal;
+  EXPECT_EQ(call.return_value, 0);
+  EXPECT_NE(dir.read("river_out.txt").find("nan"), std::string::npos);
 }
 
 }  // namespace

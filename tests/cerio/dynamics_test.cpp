@@ -204,6 +204,27 @@ TEST(CerioStep, DevelopmentRatioComparesTheNewestRateWithTheRateOneDurationAgo) 
   }
 }
 
+TEST(CerioStep, WithoutAlgaeNothingIsEatenAndNothingDevelops) {
+  // Total algae 0: the food shares are 0 and 1 (not 0 / 0), ingestion and
+  // development rates of stages 2 and 3 are 0.
+  WorkDir dir;
+  std::vector<float> after = probe(dir, [] {
+    Model& m = model();
+    Lake p = quiet_lake();
+    p[algae_init_1] = 0;
+    p[algae_init_2] = 0;
+    start_run(p, 2, 0.5f, 0, 0);
+    for (int s = 1; s < 3; ++s) {
+      m.state1->stage_females[s] = 3;
+      m.state1->stage_total[s] = 3;
+    }
+    m.calcu(p.p);
+    return std::vector<float>{m.compu2->ingestion[1], m.compu2->ingestion[2], m.compu2->dev_rate[1],
+                              m.compu2->dev_rate[2], m.state2->algae_1, m.state2->algae_2};
+  });
+  EXPECT_EQ(after, (std::vector<float>{0, 0, 0, 0, 0, 0}));
+}
+
 TEST(CerioStep, ADurationBelowOneStepReadsTheNewestRow) {
   // Minimum duration 0.2 days with steps of 0.5: c = 0.4 steps, INT gives 0;
   // the lag reads row 1. Females that entered stage 2 at 8 per day leave it

@@ -2,6 +2,7 @@
 // call, and the input that is refused before any result file is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "cerio/cerio_host.h"
@@ -51,6 +52,26 @@ TEST(CerioInput, TheConstantModesUseConstantTemperatureAndPhotoperiodAndNoLight)
       EXPECT_EQ(out[i].substr(11 + 7 * 11), "1.500e+001 1.400e+001 0.000e+000 ") << file << " " << out[i];
     }
   }
+}
+
+TEST(CerioInput, SlotsTheModeDoesNotReadHoldZeroInEveryCall) {
+  // A call in the supplied mode reads supply rates 2 and 1; the constant mode
+  // reads none, so in the next call of the same process algae 1 stays at 4
+  // even with a constant supply selected.
+  WorkDir dir;
+  const std::string supplied = fixture("supplied_lake.txt");
+  const std::string constant = with_value(fixture("constant_lake.txt"), 12, "0");
+  CallResult result = tarvo::test::call_in(dir, [&] {
+    dir.write("cerio_inp.txt", supplied);
+    model().cerio();
+    dir.write("cerio_inp.txt", constant);
+    model().cerio();
+    return 0;
+  });
+  ASSERT_TRUE(result.returned) << result.error_output;
+  std::vector<std::string> out = lines_of(dir.read("cerio_out.txt"));
+  ASSERT_EQ(out.size(), 7u + 1u + 6u);
+  for (std::size_t i = 8; i < out.size(); ++i) EXPECT_EQ(out[i].substr(11 + 4 * 11, 10), "4.000e+000") << out[i];
 }
 
 TEST(CerioInput, MissingOrMalformedInputEndsTheProcessWithStatusTwo) {

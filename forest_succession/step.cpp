@@ -51,7 +51,9 @@ float diameter_rate(const Stand& stand, const Parameters& p, const float* leaf, 
 // Recruits of a regeneration event, if the step starting at t holds one; the
 // first species gives up the stems that all species receive.
 void regenerate(Stand& stand, const Parameters& p, float t, float* recruits) {
-  if (static_cast<double>(stand.regen_counter) * p.regen_interval > t) return;
+  // Written as the event condition so that an undefined interval (NaN) holds no event.
+  bool event = static_cast<double>(stand.regen_counter) * p.regen_interval <= t;
+  if (!event) return;
   int n = stand.species;
   for (int i = 0; i < n; ++i)
     recruits[i] = p.proportional_recruits ? stored(static_cast<double>(p.recruits[i]) * stand.stems[i])

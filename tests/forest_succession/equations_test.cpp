@@ -2,6 +2,7 @@
 // library by their C names, with values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -126,6 +127,33 @@ TEST(ForsuccEquations, NonFiniteValuesPrint) {
   // After the step the first species' stems and their share are NaN.
   const std::string& second = lines[9];
   EXPECT_NE(second.find("nan"), std::string::npos) << second;
+}
+
+// The same input in a host that has switched on traps for division by zero,
+// invalid operations and overflow: the call still returns normally with the
+// same NaNs, and the host's traps are on again afterwards.
+TEST(ForsuccEquations, NoTrapsWhenTheHostEnablesThem) {
+  using tarvo::test::forsucc::InputFile;
+  tarvo::test::WorkDir dir;
+  dir.write("forsucc_inp.txt", InputFile()
+                                   .set_species("mort_prob", {"2", "0"})
+                                   .set_species("dbh_init", {"10", "1e30"})
+                                   .set("time_step", "0.5")
+                                   .set("end_time", "0.5")
+                                   .set("rel_output", "1")
+                                   .text());
+  auto* forsucc = Library::get().function<int()>("forsucc");
+  constexpr int traps = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+  tarvo::test::CallResult call = tarvo::test::call_in(dir, [&] {
+    feenableexcept(traps);
+    int status = forsucc();
+    bool traps_back = fegetexcept() == traps;
+    fedisableexcept(traps);
+    return status + (traps_back ? 0 : 10);
+  });
+  ASSERT_TRUE(call.returned) << "signal " << call.signal;
+  EXPECT_EQ(call.return_value, 0);
+  EXPECT_NE(dir.read("forsucc_out.txt").find("nan"), std::string::npos);
 }
 
 }  // namespace

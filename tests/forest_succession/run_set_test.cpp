@@ -248,14 +248,21 @@ TEST(ForsuccRunSet, RowsLabelsAndSteps) {
   }
 }
 
-// The row label is start + r * interval * step, not the clock: with a step of
-// 0.1 the clock after 30 single-precision additions is 3.0000012, but the
-// label printed with two decimals is the same, and a fractional start shows.
-TEST(ForsuccRunSet, RowLabelsFromFractionalStart) {
-  Outcome outcome = run(
-      InputFile().set("start_time", "1.25").set("end_time", "4.25").set("time_step", "0.1").set("print_interval", "10"));
+// The row label is start + r * interval * step, not the clock: 10000
+// single-precision additions of 0.1 bring the clock to 999.90289, but the
+// row is labelled 10000 * 0.1 = 1000.00. A fractional start shows too.
+TEST(ForsuccRunSet, RowLabelsComeFromTheRowNumber) {
+  Outcome outcome = run(InputFile().set("end_time", "1000").set("time_step", "0.1").set("print_interval", "10000"));
   expect_returned_zero(outcome);
   std::vector<std::string> rows = rows_of(outcome.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 7), "   0.00");
+  EXPECT_EQ(rows[1].substr(0, 8), " 1000.00");
+
+  outcome = run(
+      InputFile().set("start_time", "1.25").set("end_time", "4.25").set("time_step", "0.1").set("print_interval", "10"));
+  expect_returned_zero(outcome);
+  rows = rows_of(outcome.out);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 7), "   1.25");
   EXPECT_EQ(rows[1].substr(0, 7), "   2.25");

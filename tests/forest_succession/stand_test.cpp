@@ -79,6 +79,32 @@ TEST(ForsuccStems, FixedRecruitsMoveStemsFromTheFirstSpecies) {
                               }));
 }
 
+// Losses are taken from the stems at the start of the step, before the
+// event moves stems: mortality 0.1 at age 1 for both species, 3 and 10
+// stems, recruits 5 and 2. Species 1: 3 - 7 + 5 - 0.1 * 3 = 0.7; species 2:
+// 10 + 2 - 0.1 * 10 = 11; the total drops only by the losses, 13 -> 11.7.
+TEST(ForsuccStems, LossesUseTheStemsAtTheStartOfTheStep) {
+  Outcome outcome = run_ok(InputFile()
+                               .set_species("num_init", {"3", "10"})
+                               .set_species("recruits", {"5", "2"})
+                               .set_species("mort_prob", {"0.1", "0.1"})
+                               .set("regen_interval", "0")
+                               .set("end_time", "1"));
+  std::vector<std::string> rows = rows_of(outcome);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(column(rows, 4)[1], "7.00e-001");
+  EXPECT_EQ(column(rows, 5)[1], "1.10e+001");
+  EXPECT_EQ(column(rows, 6)[1], "1.17e+001");
+}
+
+// An undefined regeneration interval (NaN) never satisfies the event
+// condition, so no stems move.
+TEST(ForsuccStems, NoEventsWithoutADefinedInterval) {
+  Outcome outcome =
+      run_ok(InputFile().set_species("recruits", {"0", "5"}).set("regen_interval", "nan").set("end_time", "3"));
+  EXPECT_EQ(column(rows_of(outcome), 5), (Column{"5.00e+001", "5.00e+001", "5.00e+001", "5.00e+001"}));
+}
+
 // Recruits in proportional mode (regen_mode 1) are recruits * stems at the
 // start of the step; any other mode gives the fixed number. Stems 10, 0, 4
 // and 0.5 recruits each:

@@ -3,7 +3,9 @@
 // call of morva_ in a child process.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +28,16 @@ inline std::string field(double value, int width, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return field(buffer, width);
+}
+// A real with as few decimals as show it exactly (at least one), for the
+// climate tables.
+inline std::string compact(double value, int width) {
+  for (int decimals = 1; decimals < 4; ++decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    if (std::abs(std::strtod(buffer, nullptr) - value) < 1e-9) return field(buffer, width);
+  }
+  return field(value, width, 4);
 }
 inline std::string left(const std::string& text, int width) {
   return text.size() >= static_cast<std::size_t>(width) ? text.substr(0, width)
@@ -95,7 +107,7 @@ struct Input {
         out << field(soil.thick[l], 6, 2) << field(soil.fc[l], 6, 2) << field(soil.wp[l], 6, 2) << '\n';
     }
     for (const double* row : {tmean, tsd, pmean, psd}) {
-      for (int m = 0; m < 12; ++m) out << field(row[m], 5, 1);
+      for (int m = 0; m < 12; ++m) out << compact(row[m], 5);
       out << '\n';
     }
     for (int m = 0; m < 12; ++m) out << field(rad[m], 6, 1);

@@ -285,6 +285,15 @@ TEST(GapInput, RefusedInputNamesTheFileAndTheValue) {
       {"shaded plot of 250 m2", [](Input& in) { in.igrid = 1, in.plotin = 250; }, "m_site_inp.txt", "250"},
       {"negative size with shading", [](Input& in) { in.igrid = 1, in.plotin = -50; }, "m_site_inp.txt",
        "\"-50\""},
+      // tan(0) = 0: the shade of an independent plot would reach without end.
+      {"sun at the horizon", [](Input& in) { in.sunang = 0; }, "m_site_inp.txt", "inf"},
+      // 999.9^2 / 0.001^2 is far beyond any gamma order a 32-bit integer holds.
+      {"precipitation that hardly varies",
+       [](Input& in) {
+         in.pmean[4] = 999.9;
+         in.psd[4] = 0.001;
+       },
+       "m_site_inp.txt", "\"0.001\""},
       {"negative weight on the second species",
        [](Input& in) {
          in.species.assign(2, gap_test::Species{});

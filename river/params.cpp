@@ -39,6 +39,8 @@ struct Entry {
   int target;  // parameter slot, Word or SwitchId
 };
 
+// Short builders keep the entry table close to the file's layout: a text
+// that is read and ignored, a parameter, a word, an integer switch.
 constexpr Entry T(int n) { return {n, Kind::text, 0}; }
 constexpr Entry P(int n, slot::Slot s) { return {n, Kind::parameter, s}; }
 constexpr Entry W(int n, Word w) { return {n, Kind::word, static_cast<int>(w)}; }

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cfenv>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,31 @@ TEST(RiverRunSet, ZeroDivisorsDoNotTrapWhenTheHostEnablesTraps) {
   ASSERT_TRUE(call.returned) << "signal " << call.signal;
   EXPECT_EQ(call.return_value, 0);
   EXPECT_NE(dir.read("river_out.txt").find("nan"), std::string::npos);
+}
+
+TEST(RiverRunSet, ExampleInputRunsAYearForThreePhosphorusLoads) {
+  // The example reach: daily rows over a year (365 / (4 x 0.25) + 1 = 366),
+  // p_load 10000, 20000 and 30000 per day, the spring flood reaching its
+  // peak discharge of 250, and temperatures between the floor 2 and 12 + 10.
+  std::ifstream file(std::string(TARVO_SOURCE_DIR) + "/examples/river/river_inp.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  const auto result = run_river(text.str());
+  ASSERT_TRUE(result.call.returned);
+  EXPECT_EQ(result.call.return_value, 0) << result.call.error_output;
+  EXPECT_NE(result.out.find(" Number_of_runs: 3\n Number_of_states: 11\n Number_of_data: 366\n"), std::string::npos);
+  const char* const loads[] = {"1.00e+004", "2.00e+004", "3.00e+004"};
+  for (int run = 1; run <= 3; ++run) {
+    EXPECT_NE(result.dex.find(":   p_load=" + std::string(loads[run - 1]) + "\n"), std::string::npos);
+    EXPECT_EQ(rows_of_run(result.out, run).size(), 366u);
+    const auto statistics = river_test::statistics_of_run(result.dex, run);
+    ASSERT_EQ(statistics.size(), 5u);
+    EXPECT_EQ(statistics[0][11], "2.50e+002");  // maximum discharge
+    EXPECT_EQ(statistics[1][11], "4.00e+001");  // base discharge
+    EXPECT_EQ(statistics[0][9], "2.20e+001");   // warmest water
+    EXPECT_EQ(statistics[1][9], "2.00e+000");   // the temperature floor
+  }
 }
 
 }  // namespace

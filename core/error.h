@@ -35,6 +35,14 @@ struct OutputError : std::exception {
   const char* what() const noexcept override { return reason.c_str(); }
 };
 
+// Fuzz builds hand input errors back to the fuzz target, which must go on
+// with the next input, instead of ending the process.
+#if defined(TARVO_FUZZING)
+inline constexpr bool input_errors_return_to_caller = true;
+#else
+inline constexpr bool input_errors_return_to_caller = false;
+#endif
+
 // Exit status of the process after a fixed-column input error.
 inline constexpr int input_error_exit_status = 2;
 
@@ -45,7 +53,7 @@ void report_error(std::string_view message) noexcept;
 // body; an input error is reported and ends the process with exit status 2, an
 // output error is reported and the call returns.
 template <class Body>
-void run_or_exit(Body&& body) noexcept;
+void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller);
 
 // Entry-point guard of the models that return a status: runs body and returns
 // its status; any input or output error is reported and gives status 1.

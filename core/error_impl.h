@@ -6,10 +6,11 @@
 namespace tarvo {
 
 template <class Body>
-void run_or_exit(Body&& body) noexcept {
+void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller) {
   try {
     body();
   } catch (const InputError& error) {
+    if constexpr (input_errors_return_to_caller) throw;
     exit_after_input_error(error);
   } catch (const OutputError& error) {
     report_error(error.message());

@@ -239,6 +239,34 @@ TEST_F(Bookkeeping, CrownBaseAboveTheTreeAddsNothingButItsHeight) {
   for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
 }
 
+TEST_F(Bookkeeping, TreesTallerThanTheLayersStopAtTheTopLayer) {
+  // hb1 120 m: a 200-cm tree is 117.6 m tall, but its top layer is 85. A crown
+  // reaching the ground fills layers 85 to 1 (the light above layer 85 is
+  // level 86). Once its base has been raised above layer 85 it has no crown
+  // layer left: nothing is placed, and nothing becomes a NaN.
+  spp_.hb1[0] = 120;
+  spp_.dbhmx[0] = 300;
+  add_tree(200, 1);
+  books();
+  EXPECT_EQ(itop(1, 1), 85);
+  EXPECT_GT(fla(1, 1, 1), 0.0f);
+  EXPECT_EQ(fla(85, 1, 1), fla(1, 1, 1));
+  EXPECT_EQ(icb(1, 1, 1), 1);
+  EXPECT_EQ(al(86, 1, 1), 1.0f);
+
+  SetUp();
+  spp_.hb1[0] = 120;
+  spp_.dbhmx[0] = 300;
+  add_tree(200, 86);
+  books();
+  EXPECT_EQ(itop(1, 1), 85);
+  for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
+  EXPECT_EQ(icb(1, 1, 1), 86);
+  EXPECT_GT(bioms(1, 1), 0.0f);
+  for (int m = 1; m <= 12; ++m) EXPECT_EQ(flai(m, 1, 1), 0.0f) << m;
+  for (float f : site_.fnit) EXPECT_FALSE(std::isnan(f));
+}
+
 TEST_F(Bookkeeping, DeciduousGroupsKeepATenthOutsideTheSeason) {
   // Season days 100 to 280: full leaves in months int(100/30) + 1 = 4 to
   // int(280/30) + 1 = 10, a tenth in the others. Group 6 sheds, group 5 does not.

@@ -1,0 +1,123 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "app/catalogue.h"
+#include "app/commands.h"
+#include "app/locations.h"
+#include "app/model_call.h"
+#include "app/results.h"
+#include "app/summary.h"
+#include "app/text.h"
+
+namespace tarvo::app {
+
+namespace {
+
+constexpr const char* run_help =
+    "Usage: tarvo run MODEL [DIR]\n"
+    "\n"
+    "Runs MODEL in DIR (default: the current directory): the model reads its\n"
+    "input file(s) there and writes its result files there. When DIR holds no\n"
+    "input file of MODEL, the bundled example is written first. Afterwards a\n"
+    "short summary of the results is printed; `tarvo plot` draws them.\n"
+    "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
+    "\n"
+    "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
+    "(its report is shown as the library wrote it), 1 for any other failure.\n"
+    "\n"
+    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
+
+bool holds_any_input(const ModelInfo& model, const std::string& dir) {
+  for (std::string_view input : model.inputs)
+    if (file_exists(join_path(dir, input))) return true;
+  return false;
+}
+
+std::string joined(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
+
+int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
+  // What the library wrote goes out unchanged: its input error reports name
+  // the file, record, column and field.
+  std::fputs(outcome.error_output.c_str(), stderr);
+  const std::string name(model.entry);
+  if (!outcome.started) {
+    complain(outcome.failure);
+    return exit_failure;
+  }
+  if (outcome.signal != 0) {
+    complain(name + " was ended by signal " + std::to_string(outcome.signal) + " (" + strsignal(outcome.signal) +
+             ")");
+    return exit_failure;
+  }
+  if (!outcome.returned) {
+    // The library ended the process itself: pass its status on.
+    return outcome.exit_status != 0 ? outcome.exit_status : exit_failure;
+  }
+  if (outcome.status != 0) {
+    complain(name + " returned status " + std::to_string(outcome.status));
+    return exit_failure;
+  }
+  return exit_ok;
+}
+
+}  // namespace
+
+int command_run(const Arguments& arguments) {
+  std::vector<std::string> positional;
+  for (const std::string& argument : arguments) {
+    if (is_help(argument)) {
+      std::fputs(run_help, stdout);
+      return exit_ok;
+    }
+    if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
+    positional.push_back(argument);
+  }
+  if (positional.empty()) return usage_error("run", "which model? One of " + std::string(model_names()));
+  if (positional.size() > 2) return usage_error("run", "too many arguments");
+  const ModelInfo* model = find_model(positional[0]);
+  if (model == nullptr)
+    return usage_error("run", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
+  const std::string dir = positional.size() == 2 ? positional[1] : ".";
+
+  if (!holds_any_input(*model, dir)) {
+    const ExampleCopy copy = copy_example(*model, dir, false);
+    if (!copy.ok) {
+      complain(copy.error);
+      return exit_failure;
+    }
+    std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
+                dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str(),
+                joined(model->inputs).c_str());
+  }
+
+  const Library library = load_library();
+  if (library.handle == nullptr) {
+    std::string tried;
+    for (const std::string& path : library.tried) tried += "\n  " + path;
+    complain("cannot load the tarvo library (" + library.error + "); looked at:" + tried +
+             "\nSet TARVO_LIBRARY to the path of libtarvo.so.");
+    return exit_failure;
+  }
+  const CallOutcome outcome = call_model(library, *model, absolute_path(dir), ::isatty(STDOUT_FILENO) != 0);
+  const int status = report_outcome(*model, outcome);
+  if (status != exit_ok) return status;
+
+  try {
+    std::fputs(summarise_results(*model, dir).c_str(), stdout);
+  } catch (const ResultFileError& error) {
+    complain(std::string("the results cannot be summarised: ") + error.what());
+    return exit_failure;
+  }
+  std::printf("\n%s took %.2f s. Result files in %s: %s\n", std::string(model->entry).c_str(), outcome.seconds,
+              absolute_path(dir).c_str(), joined(model->results).c_str());
+  return exit_ok;
+}
+
+}  // namespace tarvo::app

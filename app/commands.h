@@ -1,0 +1,41 @@
+// The subcommands of the tarvo command. Each takes the arguments after its
+// name and returns the exit status of the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+
+namespace tarvo::app {
+
+// Exit statuses: the same meaning as the library's (2 for an input error
+// that ended a model call).
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;
+inline constexpr int exit_usage = 2;
+
+using Arguments = std::vector<std::string>;
+
+int command_models(const Arguments& arguments);
+int command_example(const Arguments& arguments);
+int command_run(const Arguments& arguments);
+int command_plot(const Arguments& arguments);
+
+// "tarvo: <message>" on standard error.
+void complain(const std::string& message);
+// A usage error: the message, a pointer to --help, exit status 2.
+int usage_error(const std::string& command, const std::string& message);
+bool is_help(const std::string& argument);
+
+// Writes the bundled example input of model into dir. Existing input files
+// are kept (and the call fails) unless force is set. Returns the files written.
+struct ExampleCopy {
+  bool ok = false;
+  std::string error;
+  std::string source;  // the bundled example's folder
+  std::vector<std::string> written;
+};
+ExampleCopy copy_example(const ModelInfo& model, const std::string& dir, bool force);
+
+}  // namespace tarvo::app

@@ -1,0 +1,70 @@
+// tarvo: runs, inspects and plots the models of the tarvo library from the
+// shell. It loads the library like any host and makes one call at a time.
+#include <cstdio>
+#include <cstring>
+
+#include "app/commands.h"
+
+namespace tarvo::app {
+
+namespace {
+
+constexpr const char* main_help =
+    "Usage: tarvo COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Runs the ecological models of the tarvo library and shows their results.\n"
+    "\n"
+    "Commands:\n"
+    "  models                         list the models, their input and result files\n"
+    "  example MODEL [DIR] [--force]  write the bundled example input of MODEL\n"
+    "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
+    "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "\n"
+    "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
+    "tells more. A first try: tarvo run morva trial && tarvo plot trial/m_*_out.txt\n";
+
+}  // namespace
+
+void complain(const std::string& message) { std::fprintf(stderr, "tarvo: %s\n", message.c_str()); }
+
+int usage_error(const std::string& command, const std::string& message) {
+  complain(message);
+  std::fprintf(stderr, "Try `tarvo %s --help`.\n", command.c_str());
+  return exit_usage;
+}
+
+bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+int dispatch(const std::string& command, const Arguments& arguments) {
+  if (command == "models") return command_models(arguments);
+  if (command == "example") return command_example(arguments);
+  if (command == "run") return command_run(arguments);
+  if (command == "plot") return command_plot(arguments);
+  if (command == "help") {
+    if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
+    std::fputs(main_help, stdout);
+    return exit_ok;
+  }
+  if (is_help(command)) {
+    std::fputs(main_help, stdout);
+    return exit_ok;
+  }
+  if (command == "--version") {
+    std::printf("tarvo %s\n", TARVO_VERSION);
+    return exit_ok;
+  }
+  complain("unknown command \"" + command + "\"");
+  std::fputs("Try `tarvo --help`.\n", stderr);
+  return exit_usage;
+}
+
+}  // namespace tarvo::app
+
+int main(int argc, char** argv) {
+  using namespace tarvo::app;
+  if (argc < 2) {
+    std::fputs(main_help, stderr);
+    return exit_usage;
+  }
+  return dispatch(argv[1], Arguments(argv + 2, argv + argc));
+}

@@ -1,0 +1,95 @@
+// Reading the result files of the five models back into tables, for the
+// summaries and the plots. Every number keeps the text it was written with,
+// so what the command shows is what the file holds, digit for digit.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvo::app {
+
+// A result file that does not have the expected layout: file and line.
+struct ResultFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One line of numbers.
+struct NumberRow {
+  std::vector<std::string> text;  // as written
+  std::vector<double> value;
+};
+
+// Run-set files (forsucc, river, cerio): the header every such file begins with.
+struct RunSetHeader {
+  int runs = 0;       // "Number_of_runs"
+  int columns = 0;    // announced number of columns after the time
+  int rows = 0;       // "Number_of_data": rows per run
+  std::string title;
+  std::string subtitle;
+  std::string y_axis_title;
+  std::string first_title;                 // time column ("Time(d)") or "Index"
+  std::vector<std::string> column_titles;  // one per column after the time
+};
+
+struct RunSetRun {
+  int number = 0;
+  std::string parameter;    // sensitivity parameter name
+  std::string value_text;   // its value as written
+  double value = 0;
+  std::vector<NumberRow> rows;                     // time series (out file)
+  std::map<std::string, NumberRow> statistics;     // "max", "min", "avg", "rms", "end" (dex file)
+};
+
+struct RunSetFile {
+  std::string path;
+  bool statistics = false;  // a *_dex.txt file
+  RunSetHeader header;
+  std::vector<RunSetRun> runs;
+};
+
+RunSetFile parse_run_set(const std::string& path, const std::string& text);
+
+// semi_out.txt.
+struct LandscapeFile {
+  std::string path;
+  int states = 0;
+  std::string time_step;   // decades, as written
+  std::string end_time;    // decades, as written
+  NumberRow initial;       // initial condition of every state
+  std::vector<NumberRow> rows;  // time, every state, total
+};
+
+LandscapeFile parse_landscape(const std::string& path, const std::string& text);
+
+// m_tracer_out.txt: year, density, mean biomass, its s.d., basal area, leaf-area
+// index, canopy height, then the basal area of every species.
+struct TracerFile {
+  std::string path;
+  std::vector<NumberRow> rows;
+};
+
+TracerFile parse_tracer(const std::string& path, const std::string& text);
+
+// One stand report of m_print_out.txt.
+struct StandReport {
+  int year = 0;
+  std::vector<std::string> species;              // codes, as written (four characters)
+  std::vector<NumberRow> diameter_classes;       // per species: trees per ha in 10 classes
+  NumberRow all_classes;                         // all species
+  std::vector<NumberRow> species_table;          // per species: density .. frequency
+  std::vector<std::string> aggregates;           // the "Stand Aggregates" lines, as written
+};
+
+struct StandReportFile {
+  std::string path;
+  std::vector<StandReport> reports;
+};
+
+StandReportFile parse_stand_reports(const std::string& path, const std::string& text);
+
+// Reads and parses a file; throws ResultFileError when it is missing.
+std::string read_result_file(const std::string& path);
+
+}  // namespace tarvo::app

@@ -1,0 +1,168 @@
+// Running the tarvo command as a user does: a child process with arguments,
+// a working directory and, where a test needs it, a changed environment; its
+// standard output, standard error and exit status come back.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/host.h"
+
+namespace tarvo::test {
+
+struct AppResult {
+  int status = -1;  // exit status, or -1 when ended by a signal
+  std::string out;
+  std::string err;
+};
+
+inline void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(got));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+// Runs `program args...` in dir; env entries are set ("NAME=value"), and an
+// entry "NAME=" with nothing after it removes the variable.
+inline AppResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir, const std::vector<std::string>& env = {}) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, STDIN_FILENO);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (const std::string& entry : env) {
+      const auto equals = entry.find('=');
+      const std::string name = entry.substr(0, equals);
+      if (equals + 1 == entry.size())
+        ::unsetenv(name.c_str());
+      else
+        ::setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  AppResult result;
+  read_both(out_pipe[0], err_pipe[0], result.out, result.err);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+#ifdef TARVO_APP_PATH
+// The tarvo command, with the library of this build.
+inline AppResult run_tarvo(const std::vector<std::string>& args, const std::string& dir,
+                           std::vector<std::string> env = {}) {
+  env.push_back(std::string("TARVO_LIBRARY=") + TARVO_LIBRARY_PATH);
+  return run_program(TARVO_APP_PATH, args, dir, env);
+}
+#endif
+
+// The bundled example folder of a model in the source tree.
+inline std::string example_folder(const std::string& folder) {
+  return std::string(TARVO_SOURCE_DIR) + "/examples/" + folder;
+}
+
+inline bool file_there(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+inline std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+inline std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
+// Models as the tests know them: the name the command takes, the folder of
+// its example, its input files and the symbol that tells it was built.
+struct ModelCase {
+  const char* name;
+  const char* folder;
+  const char* entry;
+  std::vector<std::string> inputs;
+  std::vector<std::string> results;
+};
+
+inline void PrintTo(const ModelCase& model, std::ostream* out) { *out << model.name; }
+
+inline const std::vector<ModelCase>& model_cases() {
+  static const std::vector<ModelCase> cases = {
+      {"semi", "semi", "semi_", {"semi_inp.txt"}, {"semi_out.txt"}},
+      {"forsucc", "forest_succession", "forsucc", {"forsucc_inp.txt"}, {"forsucc_out.txt", "forsucc_dex.txt"}},
+      {"river", "river", "river", {"river_inp.txt"}, {"river_out.txt", "river_dex.txt"}},
+      {"cerio", "cerio", "cerio_", {"cerio_inp.txt"}, {"cerio_out.txt", "cerio_dex.txt"}},
+      {"morva", "morva", "morva_",
+       {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"}, {"m_print_out.txt", "m_tracer_out.txt"}},
+  };
+  return cases;
+}
+
+// Whether the library of this build holds the model (a build may hold only
+// some of them).
+inline bool model_built(const ModelCase& model) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + model.folder + ",") != std::string::npos;
+}
+
+// Whether a model's example has landed: every input file is in examples/.
+inline bool example_present(const ModelCase& model) {
+  for (const std::string& input : model.inputs)
+    if (!file_there(example_folder(model.folder) + "/" + input)) return false;
+  return true;
+}
+
+}  // namespace tarvo::test

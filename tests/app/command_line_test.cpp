@@ -1,0 +1,103 @@
+// The command line of tarvo: help for every subcommand, usage errors with
+// exit status 2, the model list and how the library is found.
+#include <gtest/gtest.h>
+
+#include "app/app_runner.h"
+
+namespace tarvo::test {
+namespace {
+
+TEST(CommandLine, EverySubcommandHasHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* usage;  // first line of the help
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: tarvo COMMAND"},
+      {{"-h"}, "Usage: tarvo COMMAND"},
+      {{"help"}, "Usage: tarvo COMMAND"},
+      {{"help", "run"}, "Usage: tarvo run MODEL [DIR]"},
+      {{"models", "--help"}, "Usage: tarvo models"},
+      {{"example", "--help"}, "Usage: tarvo example MODEL [DIR] [--force]"},
+      {{"example", "river", "-h"}, "Usage: tarvo example MODEL [DIR] [--force]"},
+      {{"run", "--help"}, "Usage: tarvo run MODEL [DIR]"},
+      {{"plot", "--help"}, "Usage: tarvo plot FILE... [-o DIR] [--png]"},
+  };
+  WorkDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const AppResult result = run_tarvo(c.args, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind(c.usage, 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  // Asking for help writes nothing into the directory.
+  EXPECT_FALSE(dir.exists("river_inp.txt"));
+}
+
+TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // part of what standard error says
+  };
+  const Case cases[] = {
+      {{}, "Usage: tarvo COMMAND"},
+      {{"simulate"}, "unknown command \"simulate\""},
+      {{"models", "extra"}, "unexpected argument \"extra\""},
+      {{"run"}, "which model?"},
+      {{"run", "lake"}, "unknown model \"lake\"; the models are semi, forsucc, river, cerio, morva"},
+      {{"run", "river", "a", "b"}, "too many arguments"},
+      {{"run", "river", "--fast"}, "unknown option \"--fast\""},
+      {{"example"}, "which model?"},
+      {{"example", "gap"}, "unknown model \"gap\""},
+      {{"example", "cerio", "--overwrite"}, "unknown option \"--overwrite\""},
+      {{"plot"}, "which result files?"},
+      {{"plot", "river_out.txt", "-o"}, "-o needs a directory"},
+      {{"plot", "river_out.txt", "--pdf"}, "unknown option \"--pdf\""},
+  };
+  WorkDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const AppResult result = run_tarvo(c.args, dir.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CommandLine, ModelsListsEveryModelWithItsFiles) {
+  WorkDir dir;
+  const AppResult result = run_tarvo({"models"}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const ModelCase& model : model_cases()) {
+    SCOPED_TRACE(model.name);
+    EXPECT_NE(result.out.find(std::string("\n  ") + model.name + " "), std::string::npos);
+    EXPECT_NE(result.out.find(std::string("entry point: ") + model.entry + "()"), std::string::npos);
+    for (const std::string& file : model.inputs) EXPECT_NE(result.out.find(file), std::string::npos);
+    for (const std::string& file : model.results) EXPECT_NE(result.out.find(file), std::string::npos);
+    // A model left out of this build of the library is marked as such.
+    const bool marked = result.out.find(std::string(model.entry) + "()  [not in this build") != std::string::npos ||
+                        result.out.find(std::string(model.entry) + "(), returns a status (0: done)  [not in this build") !=
+                            std::string::npos;
+    EXPECT_EQ(marked, !model_built(model));
+  }
+  EXPECT_NE(result.out.find("also called: forest_succession"), std::string::npos);
+}
+
+TEST(CommandLine, FindsTheLibraryOfItsBuildTreeWithoutHelp) {
+  WorkDir dir;
+  const AppResult found = run_program(TARVO_APP_PATH, {"models"}, dir.path(), {"TARVO_LIBRARY="});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_NE(found.out.find(std::string("Library: ") + TARVO_LIBRARY_PATH), std::string::npos) << found.out;
+
+  // A library named by TARVO_LIBRARY that is not there is reported, not replaced.
+  const AppResult missing =
+      run_program(TARVO_APP_PATH, {"run", "river", dir.path()}, dir.path(), {"TARVO_LIBRARY=/nonexistent/libtarvo.so"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot load the tarvo library"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("/nonexistent/libtarvo.so"), std::string::npos);
+  EXPECT_NE(missing.err.find("TARVO_LIBRARY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvo::test

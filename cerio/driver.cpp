@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cerio/blocks.h"
+#include "cerio/non_stop.h"
 #include "cerio/output.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
@@ -99,4 +100,7 @@ void run_model() {
 }  // namespace
 }  // namespace tarvo::cerio
 
-void cerio_(void) { tarvo::run_or_exit(tarvo::cerio::run_model); }
+void cerio_(void) {
+  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::run_or_exit(tarvo::cerio::run_model);
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cerio/non_stop.h"
 #include "core/error.h"
 #include "core/format.h"
 
@@ -140,9 +141,13 @@ tarvo::cerio::RunLabel host_label(const int32_t* run, const char* name, const fl
 
 }  // namespace
 
-void assign_state_(void) { tarvo::cerio::collect_outputs(); }
+void assign_state_(void) {
+  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::cerio::collect_outputs();
+}
 
 void calc_index_(int32_t* n) {
+  tarvo::cerio::NonStopArithmetic non_stop;
   if (n != nullptr) tarvo::cerio::update_statistics(*n);
 }
 
@@ -167,6 +172,7 @@ void cerioindex_(int32_t* run, char* name, float* value, float* time_now, float*
   if (!run || !value || !runs || !n_values || !rows || !idx_max || !idx_min || !idx_avg || !idx_rms || !idx_end) {
     return;
   }
+  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit([&] {
     tarvo::cerio::write_statistics(
         host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), idx_max,

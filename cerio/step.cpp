@@ -3,6 +3,7 @@
 
 #include "cerio/blocks.h"
 #include "cerio/equations.h"
+#include "cerio/non_stop.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
 
@@ -373,14 +374,17 @@ void shift_histories() {
 // Exported step functions.
 
 void calcpar_(float* table) {
+  tarvo::cerio::NonStopArithmetic non_stop;
   if (table != nullptr) tarvo::cerio::prepare_run(tarvo::cerio::Table{table});
 }
 
 void initial_(float* table) {
+  tarvo::cerio::NonStopArithmetic non_stop;
   if (table != nullptr) tarvo::cerio::initialise_run(tarvo::cerio::Table{table});
 }
 
 void calcu_(float* table) {
+  tarvo::cerio::NonStopArithmetic non_stop;
   if (table != nullptr) tarvo::cerio::advance_step(tarvo::cerio::Table{table});
 }
 

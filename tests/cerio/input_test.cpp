@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 
 #include "cerio/cerio_host.h"
@@ -72,6 +73,30 @@ TEST(CerioInput, SlotsTheModeDoesNotReadHoldZeroInEveryCall) {
   std::vector<std::string> out = lines_of(dir.read("cerio_out.txt"));
   ASSERT_EQ(out.size(), 7u + 1u + 6u);
   for (std::size_t i = 8; i < out.size(); ++i) EXPECT_EQ(out[i].substr(11 + 4 * 11, 10), "4.000e+000") << out[i];
+}
+
+TEST(CerioInput, ZeroDivisorsGiveNaNsEvenWhenTheHostTrapsThem) {
+  // Equal feeding temperature limits divide by a zero range: the response is
+  // an infinity and the grazing of the (still empty) stages 0 x infinity, so
+  // the algae become NaN, with or without the host's traps.
+  WorkDir dir;
+  std::string input = fixture("constant_lake.txt");
+  input = with_value(input, record_of(input, "Zoo_temp_max"), "0");
+  dir.write("cerio_inp.txt", input);
+  constexpr int traps = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+  CallResult result = tarvo::test::call_in(dir, [&] {
+    feenableexcept(traps);
+    model().cerio();
+    bool traps_back = fegetexcept() == traps;
+    fedisableexcept(traps);
+    return traps_back ? 0 : 1;
+  });
+  ASSERT_TRUE(result.returned) << "signal " << result.signal;
+  EXPECT_EQ(result.return_value, 0);
+  std::vector<std::string> out = lines_of(dir.read("cerio_out.txt"));
+  ASSERT_EQ(out.size(), 7u + 1u + 6u);
+  EXPECT_EQ(out[8].substr(11 + 4 * 11, 10), "4.000e+000");  // the initial state
+  EXPECT_NE(out[9].substr(11 + 4 * 11, 10).find("nan"), std::string::npos) << out[9];
 }
 
 TEST(CerioInput, MissingOrMalformedInputEndsTheProcessWithStatusTwo) {

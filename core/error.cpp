@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace tarvo {
@@ -41,6 +42,22 @@ void report_error(std::string_view message) noexcept {
   std::fflush(stdout);
   std::fprintf(stderr, "tarvo: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
+}
+
+void report_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const InputError& error) {
+    report_error(error.message());
+  } catch (const OutputError& error) {
+    report_error(error.message());
+  } catch (const std::bad_alloc&) {
+    report_error("out of memory");
+  } catch (const std::exception& error) {
+    report_error(error.what());
+  } catch (...) {
+    report_error("unexpected failure");
+  }
 }
 
 void exit_after_input_error(const InputError& error) noexcept {

@@ -62,6 +62,10 @@ int run_or_status(Body&& body) noexcept;
 
 [[noreturn]] void exit_after_input_error(const InputError& error) noexcept;
 
+// Reports the exception being handled (inside a catch block): input and
+// output errors by their message, anything else by what it says.
+void report_current_exception() noexcept;
+
 }  // namespace tarvo
 
 #include "core/error_impl.h"

@@ -34,18 +34,27 @@ std::string_view TokenReader::word(std::size_t limit) {
   return token.substr(0, std::min(limit, token.size()));
 }
 
-bool TokenReader::real(float& value) {
+// Skips white space and an optional sign; `digits` is left after the sign.
+bool TokenReader::take_sign(const char*& begin, const char*& digits) {
   skip_space();
-  const char* begin = text_.data() + pos_;
+  begin = text_.data() + pos_;
+  digits = begin;
   const char* end = text_.data() + text_.size();
-  const char* digits = begin;
   bool negative = false;
   if (digits < end && (*digits == '+' || *digits == '-')) {
     negative = *digits == '-';
     ++digits;
-    // A second sign is no number ("+-1"); from_chars would accept the '-'.
-    if (digits < end && (*digits == '+' || *digits == '-')) return false;
   }
+  return negative;
+}
+
+bool TokenReader::real(float& value) {
+  const char* begin;
+  const char* digits;
+  const bool negative = take_sign(begin, digits);
+  const char* end = text_.data() + text_.size();
+  // A second sign is no number ("+-1"); from_chars would accept the '-'.
+  if (digits != begin && digits < end && (*digits == '+' || *digits == '-')) return false;
   float parsed = 0.0f;
   auto result = std::from_chars(digits, end, parsed);
   if (result.ec == std::errc::invalid_argument) return false;
@@ -68,15 +77,10 @@ bool TokenReader::real(float& value) {
 }
 
 bool TokenReader::integer(std::int32_t& value) {
-  skip_space();
-  const char* begin = text_.data() + pos_;
+  const char* begin;
+  const char* digits;
+  const bool negative = take_sign(begin, digits);
   const char* end = text_.data() + text_.size();
-  const char* digits = begin;
-  bool negative = false;
-  if (digits < end && (*digits == '+' || *digits == '-')) {
-    negative = *digits == '-';
-    ++digits;
-  }
   if (digits >= end || *digits < '0' || *digits > '9') return false;
   long long magnitude = 0;
   const char* at = digits;

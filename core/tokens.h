@@ -37,6 +37,7 @@ class TokenReader {
 
  private:
   void skip_space();
+  bool take_sign(const char*& begin, const char*& digits);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -49,6 +49,9 @@ inline constexpr int input_error_exit_status = 2;
 // Writes "tarvo: <message>\n" on the standard error stream.
 void report_error(std::string_view message) noexcept;
 
+// Both guards run the body in the IEEE default floating-point environment
+// (core/float_environment.h).
+//
 // Entry-point guard of the models whose input errors end the process: runs
 // body; an input error is reported and ends the process with exit status 2, an
 // output error is reported and the call returns.

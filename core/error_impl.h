@@ -1,10 +1,13 @@
 // Template bodies of the entry-point guards declared in core/error.h.
 #pragma once
 
+#include "core/float_environment.h"
+
 namespace tarvo {
 
 template <class Body>
 void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller) {
+  DefaultFloatingPoint environment;
   try {
     body();
   } catch (const InputError& error) {
@@ -17,6 +20,7 @@ void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller) {
 
 template <class Body>
 int run_or_status(Body&& body) noexcept {
+  DefaultFloatingPoint environment;
   try {
     return body();
   } catch (...) {

@@ -182,24 +182,29 @@ TARVO_API extern struct tarvo_cerio_index index_;
 
 /* Runs the model. An input error is reported on standard error and ends the
    process with exit status 2 (a time step of 0 or below, or a stage history
-   longer than 3000 steps, before any result file is written); a result file
+   longer than 3000 steps, before any result file is written; a time step too
+   small to advance the model time, when the run finds it); a result file
    that cannot be written is reported and ends the call. */
 TARVO_API void cerio_(void);
 
-/* Reads the run-set header and the control records (records 1 to 12 of
-   "cerio_inp.txt") into the arguments and `control_`. name and subtitle
-   receive the 17 columns of their fields. */
+/* The readers read "cerio_inp.txt" record by record: the first of them to be
+   called opens it (creating it empty when it is missing) and the others go on
+   from where the last one stopped. Input errors end the process as for
+   `cerio_`. */
+
+/* Reads the run-set header and the control records (records 1 to 12) into the
+   arguments and `control_`; name and subtitle receive the 17 columns of their
+   fields. */
 TARVO_API void readin_(char* name, float* end, float* start, float* increment, char* subtitle,
                        tarvo_text_length name_length, tarvo_text_length subtitle_length);
 /* Reads the parameter records that follow into table (slots 1 to 98 at
    table[0] to table[97]) in the layout of `control_`'s env_mode and
-   supply_mode; slots the mode does not read are left as they are. */
+   supply_mode; slots the layout does not name are left as they are. The name
+   is not used. */
 TARVO_API void readpar_(float* table, char* name, tarvo_text_length name_length);
 /* Reads one value record into value when stage is at most `control_`'s
-   n_stages; counts the call in `counter_` in any case. */
+   n_stages; counts the call in `counter_` either way. */
 TARVO_API void f_sen_(int32_t* stage, float* value);
-/* readin_, readpar_ and f_sen_ read from "cerio_inp.txt", opened (or created
-   empty) at the first of them and read on record by record. */
 
 /* Per-run preparation: rescales slots 36 to 39 and the starvation responses
    of stages 2 and 3 of table in place, and derives C_s, Q_s and the sine and

@@ -3,22 +3,20 @@
 // from the child's blocks.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/host.h"
 #include "tarvo/cerio.h"
 
 namespace cerio_test {
-
 
 using tarvo::test::CallResult;
 using tarvo::test::Library;
@@ -51,7 +49,6 @@ struct Model {
   tarvo_cerio_index* index;
 };
 
-
 // An input fixture of tests/data/cerio.
 inline std::string fixture(const std::string& name) { return tarvo::test::read_test_data("cerio/" + name); }
 
@@ -82,16 +79,20 @@ inline std::string replace_columns(const std::string& text, int record, std::siz
 
 }  // namespace detail
 
+// `text` with the value field (columns 18 to 34) of record `record` (from 1)
+// replaced by `value`, right-aligned.
 inline std::string with_value(const std::string& text, int record, const std::string& value) {
   std::string field = std::string(17 - std::min<std::size_t>(17, value.size()), ' ') + value.substr(0, 17);
   return detail::replace_columns(text, record, 17, field);
 }
 
+// `text` with the label (columns 1 to 17) of record `record` replaced.
 inline std::string with_label(const std::string& text, int record, const std::string& label) {
   std::string field = label.substr(0, 17) + std::string(17 - std::min<std::size_t>(17, label.size()), ' ');
   return detail::replace_columns(text, record, 0, field);
 }
 
+// `text` without its last record.
 inline std::string without_last_record(const std::string& text) {
   std::vector<std::size_t> starts = detail::record_starts(text);
   return text.substr(0, starts.back());
@@ -111,11 +112,13 @@ inline int record_of(const std::string& text, const std::string& label) {
 
 inline int record_count(const std::string& text) { return static_cast<int>(detail::record_starts(text).size()); }
 
+// Writes `input` as "cerio_inp.txt" into `dir` and calls cerio_ there.
 inline CallResult run_cerio(const WorkDir& dir, const std::string& input) {
   dir.write("cerio_inp.txt", input);
   return tarvo::test::call_entry(dir, "cerio_");
 }
 
+// Runs `body` in a child process in `dir` and returns the numbers it hands back.
 inline std::vector<float> probe(const WorkDir& dir, const std::function<std::vector<float>()>& body) {
   CallResult result = tarvo::test::call_in(dir, [&] {
     std::vector<float> values = body();
@@ -133,6 +136,7 @@ inline std::vector<float> probe(const WorkDir& dir, const std::function<std::vec
   return values;
 }
 
+// The model's exported functions and blocks in the loaded library.
 inline Model& model() {
   static Model m = [] {
     Library& lib = Library::get();
@@ -166,6 +170,7 @@ inline Model& model() {
   return m;
 }
 
+// Lines of a text, without their line ends.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

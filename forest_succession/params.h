@@ -46,6 +46,8 @@ inline constexpr int regen_interval = 58;
 inline constexpr int recruits = 59;
 inline constexpr int count = 63;  // slots 63 and above belong to no entry of this model
 }  // namespace slot
+static_assert(slot::recruits + max_species == slot::count && slot::count <= TARVO_PARAM_SLOTS,
+              "the model's slots fit the shared parameter table");
 
 inline constexpr int no_slot = -1;
 

@@ -373,4 +373,26 @@ TEST(ForsuccResultFiles, LongTextsAreCut) {
   EXPECT_EQ(fields_of(out[8])[1], "7.07e+004");
 }
 
+// Line structure matters only for the subtitle: CR LF line ends, tabs and
+// several entries on a line read as the plain layout does; the subtitle may
+// start on the line after its label and keeps its inner and trailing blanks.
+TEST(ForsuccResultFiles, InputLayout) {
+  const std::string plain = run(InputFile().set("subtitle", "still_stand")).out;
+  std::string crlf;
+  for (char c : InputFile().set("subtitle", "still_stand").text()) {
+    if (c == '\n') crlf += '\r';
+    crlf += c == ' ' ? '\t' : c;
+  }
+  Outcome outcome = tarvo::test::forsucc::run_text(crlf);
+  expect_returned_zero(outcome);
+  EXPECT_EQ(outcome.out, plain);
+
+  std::string text = InputFile().text();
+  text.replace(text.find("subtitle still stand"), 20, "subtitle\n\n   two  blank  stand  ");
+  text.replace(text.find("start_time 0\n"), 13, "start_time 0 ");  // two entries on one line
+  outcome = tarvo::test::forsucc::run_text(text);
+  expect_returned_zero(outcome);
+  EXPECT_EQ(lines_of(outcome.out).at(4), " Sub_title: two  blank  stand  ");
+}
+
 }  // namespace

@@ -32,14 +32,14 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
   write_row(out, set.start_time, run.state);
 
   float t = set.start_time;
-  for (std::int32_t row = 1; row < rows; ++row) {
+  for (std::int64_t row = 1; row < rows; ++row) {
     for (std::uint32_t s = 0; s < set.print_interval; ++s) {
       step(run, table, input.switches, t, dt);
       statistics.update(run.state, dt, static_cast<float>(double{t} - set.start_time));
       t = static_cast<float>(double{t} + dt);
     }
     // Labelled from the row number, not from the clock, which gathers rounding.
-    const float label = static_cast<float>(set.start_time + double{dt} * row * set.print_interval);
+    const float label = static_cast<float>(set.start_time + double{dt} * static_cast<double>(row) * set.print_interval);
     write_row(out, label, run.state);
   }
   statistics.finish();
@@ -68,7 +68,7 @@ std::int32_t run_river_model() {
   float unvaried = set.start_value;
   float* varied = input.sensitivity_slot ? &param[*input.sensitivity_slot] : &unvaried;
   *varied = set.start_value;
-  for (std::int32_t run = 1; run <= counts.runs; ++run) {
+  for (std::int64_t run = 1; run <= counts.runs; ++run) {
     write_run_header(out, run, set.sensitivity_name, *varied);
     write_run_header(dex, run, set.sensitivity_name, *varied);
     simulate_run(input, counts.rows, out, dex);

@@ -77,7 +77,7 @@ void write_dex_header(ResultFile& dex, const HeaderCounts& counts, std::string_v
   write_column_titles(dex, titles);
 }
 
-void write_run_header(ResultFile& file, std::int32_t run, std::string_view sensitivity_name, float value) {
+void write_run_header(ResultFile& file, std::int64_t run, std::string_view sensitivity_name, float value) {
   file.print(" Simulation run number=%d", {run});
   file.print(":   %s=%6.2e\n", {sensitivity_name, value});
 }

@@ -138,17 +138,25 @@ TEST(RiverRunSet, VolumeAsSensitivityParameterIsConvertedEveryRun) {
 }
 
 TEST(RiverRunSet, UnmatchedNameRepeatsTheRunAndStepsOnlyTheHeader) {
-  // No label is "nothing": all runs are the same; the headers count 1, 1.25,
-  // 1.5 up from the start value.
-  RiverInputText input;
-  input.set("sensitivity", "nothing").set("end_value", "1.5").set("start_value", "1").set("increment", "0.25");
-  input.set("n_load", "1000");
-  const auto result = run_river(input.text());
-  ASSERT_TRUE(result.call.returned) << result.call.error_output;
-  EXPECT_NE(result.out.find("number=1:   nothing=1.00e+000\n"), std::string::npos);
-  EXPECT_NE(result.out.find("number=2:   nothing=1.25e+000\n"), std::string::npos);
-  EXPECT_NE(result.out.find("number=3:   nothing=1.50e+000\n"), std::string::npos);
-  for (int run = 1; run <= 3; ++run) EXPECT_EQ(rows_of_run(result.out, run), rows_of_run(result.out, 1));
+  // Only the labels of real parameters are compared with the name: with a
+  // name that is no such label all runs are the same, and the headers count
+  // 1, 1.25, 1.5 up from the start value. The load of 1000 per day makes the
+  // rows of a run differ from one another.
+  const char* const names[] = {"nothing", "end_value", "print_interval", "text10", "n_limit", "temp_unit",
+                               "text16"};
+  for (const char* name : names) {
+    RiverInputText input;
+    input.set("sensitivity", name).set("end_value", "1.5").set("start_value", "1").set("increment", "0.25");
+    input.set("n_load", "1000");
+    const auto result = run_river(input.text());
+    ASSERT_TRUE(result.call.returned) << name << ": " << result.call.error_output;
+    const std::string shown = std::string(":   ") + name + "=";
+    EXPECT_NE(result.out.find("number=1" + shown + "1.00e+000\n"), std::string::npos) << name;
+    EXPECT_NE(result.out.find("number=2" + shown + "1.25e+000\n"), std::string::npos) << name;
+    EXPECT_NE(result.out.find("number=3" + shown + "1.50e+000\n"), std::string::npos) << name;
+    EXPECT_EQ(rows_of_run(result.out, 1).at(2).at(1), "2.00e+000") << name;
+    for (int run = 2; run <= 3; ++run) EXPECT_EQ(rows_of_run(result.out, run), rows_of_run(result.out, 1)) << name;
+  }
 }
 
 TEST(RiverRunSet, ParameterTableAfterTheCall) {

@@ -407,6 +407,63 @@ TEST(Recruitment, FreePlacesLimitSproutsAndSeedlings) {
   }
 }
 
+TEST(Recruitment, SurplusSproutsAreRemovedInEqualSharesAmongTheSproutingSpecies) {
+  // Year 2 on a plot with 94 trees and 1.4 m2: 100 - 94 - 1 = 5 places.
+  // Species uniforms 0.285, 0.253, 0.093: sprouts int(4 + 0.285) = 4,
+  // int(3 + 0.253) = 3 and int(0 + 0.093) = 0 (species 3 does not sprout).
+  // Two must go; the two sprouting species share the draws half and half:
+  // 0.608 and 0.903 both select species 2. Had species 3 a share (thirds),
+  // 0.903 would select it and a third draw would be needed.
+  WorkDir dir;
+  auto got = in_child(dir, [](Probe& p) {
+    reset_blocks(1, 1, 3);
+    run().iyear = 2;
+    for (int k = 0; k < 94; ++k) add_tree(3, 10);
+    basp(3, 1, 1) = 1.4f;
+    spp().nsprt[0] = 4;
+    spp().nsprt[1] = 3;
+    spp().nsprt[2] = 5;
+    for (int s = 1; s <= 3; ++s) {
+      spp().regw[s - 1] = 1;
+      ndead(1, s) = s < 3 ? 1 : 0;
+    }
+    step("regen_", 1, 1);
+    p.put("trees", ntree(1, 1));
+    for (int k = 95; k <= 99; ++k) p.put("species" + std::to_string(k), ispec(k, 1, 1));
+  });
+  EXPECT_EQ(got["trees"], 99);
+  const int expected[] = {1, 1, 1, 1, 2};  // planted species by species
+  for (int k = 95; k <= 99; ++k) EXPECT_EQ(got["species" + std::to_string(k)], expected[k - 95]) << "slot " << k;
+}
+
+TEST(Recruitment, MaturedSeedlingsAreSelectedInProportionToTheQueue) {
+  // Two species of class 1 (delay 2) with weights 1 and 2. Year 1 without
+  // places fills the queue (draws 1, 2). Year 2: sprout draws 3, 4; the
+  // establishment draw 0.903 gives x = int(0.903 + 3.011) = 3 (the queue holds
+  // 1 and 2 times the light response 1.0038). Species 1 takes draws up to
+  // 1/3: 0.196 selects it, 0.463 and 0.939 select species 2.
+  WorkDir dir;
+  auto got = in_child(dir, [](Probe& p) {
+    reset_blocks(1, 1, 2);
+    for (int s = 0; s < 2; ++s) {
+      spp().ilite[s] = 1;
+      spp().regw[s] = static_cast<float>(s + 1);
+    }
+    run().maxtr = 0;
+    run().iyear = 1;
+    step("regen_", 1, 1);
+    run().maxtr = 100;
+    run().iyear = 2;
+    step("regen_", 1, 1);
+    p.put("trees", ntree(1, 1));
+    for (int k = 1; k <= 3; ++k) p.put("species" + std::to_string(k), ispec(k, 1, 1));
+  });
+  EXPECT_EQ(got["trees"], 3);
+  EXPECT_EQ(got["species1"], 1);
+  EXPECT_EQ(got["species2"], 2);
+  EXPECT_EQ(got["species3"], 2);
+}
+
 TEST(Recruitment, SpeciesWithoutSeedlingWeightNeverGetsATree) {
   WorkDir dir;
   auto got = in_child(dir, [](Probe& p) {

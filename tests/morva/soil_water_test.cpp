@@ -159,10 +159,11 @@ TEST(SoilWater, LayerDryAllYearCountsTheDaysOfTheSeason) {
   // March interval (days 74 to 105) adds 5, April to July 30, 31, 30 and 31,
   // the August interval (227 to 258) 23: 150 dry days of a 151-day season.
   // The seedling roots hold half their share in the layer: 75 / 151.
-  for (int32_t drought_class : {10, 3, 0}) {
+  // A layer exactly at its wilting point counts as dry.
+  for (auto [drought_class, water] : {std::pair{10, 1.0f}, std::pair{10, 3.0f}, std::pair{3, 1.0f}, std::pair{0, 1.0f}}) {
     WorkDir dir;
     auto got = in_child(dir, [&](Probe& p) {
-      one_plot_soil({{5, 3, 1, 3.75f, 1, 0.5f}});
+      one_plot_soil({{5, 3, water, 3.75f, 1, 0.5f}});
       site().dstart = 100;
       site().dend = 250;
       site().seaslen = 151;

@@ -75,7 +75,7 @@ void run_model() {
   // Slots the chosen mode does not read hold 0.
   TableStorage as_read{};
   const std::string_view name{run_set.name.data(), run_set.name.size()};
-  const int sensitivity_slot = read_parameters(file, Table{as_read.data()}, name);
+  const Sensitivity sensitivity = read_parameters(file, Table{as_read.data()}, name);
 
   RunLabel label{};
   label.name = name;
@@ -83,12 +83,13 @@ void run_model() {
   label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
   label.outputs = output_count;
   label.rows = cladoceran_row_count(control_);
+  check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 
   // Without a matching label no slot varies; the headers still show the
   // value the parameter would have.
   float value = run_set.start;
   for (int run = 1;; ++run) {
-    if (sensitivity_slot != 0) Table{as_read.data()}[sensitivity_slot] = value;
+    if (sensitivity.slot != 0) Table{as_read.data()}[sensitivity.slot] = value;
     label.run = run;
     label.value = value;
     simulate_run(as_read, label);

@@ -9,6 +9,7 @@
 
 #include "cerio/non_stop.h"
 #include "core/error.h"
+#include "core/format.h"
 
 namespace tarvo::cerio {
 namespace {
@@ -152,19 +153,26 @@ std::int32_t read_print_interval(RecordFile& file) {
   return static_cast<std::int32_t>(interval);
 }
 
+// Whether a history of `dur_max` days fits the 3000 rows at the current step.
+bool history_fits(float dur_max) {
+  float steps = static_cast<float>(static_cast<double>(dur_max) / static_cast<double>(control_.time_step));
+  return !(steps > static_cast<float>(history_rows));
+}
+
+std::string history_too_long(int s) {
+  return "history of stage " + std::to_string(s) + " (dur_max / time step) is longer than " +
+         std::to_string(history_rows) + " time steps";
+}
+
 // A history longer than its 3000 rows would be cut short; refuse it.
 void check_history_length(const RecordFile& file, int s, float dur_max) {
-  float steps = static_cast<float>(static_cast<double>(dur_max) / static_cast<double>(control_.time_step));
-  if (steps > static_cast<float>(history_rows)) {
-    reject_value(file, "history of stage " + std::to_string(s) + " (dur_max / time step) is longer than " +
-                           std::to_string(history_rows) + " time steps");
-  }
+  if (!history_fits(dur_max)) reject_value(file, history_too_long(s));
 }
 
 // Reads the entries of one layout, remembering the last label that names the
 // sensitivity parameter.
 void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, std::string_view name,
-                 int& sensitivity_slot) {
+                 Sensitivity& sensitivity) {
   Text17 label;
   for (const Entry& entry : layout) {
     switch (entry.kind) {
@@ -174,14 +182,14 @@ void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, s
       case Entry::Kind::value:
         if (read_value_record(file, 1, table[entry.first_slot], label) &&
             label_matches({label.data(), label.size()}, name)) {
-          sensitivity_slot = entry.first_slot;
+          sensitivity = {entry.first_slot, file.record_number()};
         }
         break;
       case Entry::Kind::stages:
         for (int s = 1; s <= stage_slots; ++s) {
           int k = entry.first_slot + s - 1;
           if (!read_value_record(file, s, table[k], label)) continue;
-          if (label_matches({label.data(), label.size()}, name)) sensitivity_slot = k;
+          if (label_matches({label.data(), label.size()}, name)) sensitivity = {k, file.record_number()};
           if (entry.first_slot == slot::dur_max.first) check_history_length(file, s, table[k]);
         }
         break;
@@ -234,24 +242,39 @@ void read_header(RecordFile& file, RunSet& run_set) {
   control_.supply_mode = read_integer_record(file);
 }
 
-int read_parameters(RecordFile& file, Table table, std::string_view name) {
+Sensitivity read_parameters(RecordFile& file, Table table, std::string_view name) {
   counter_.records = 1;
-  int sensitivity_slot = 0;
-  read_layout(file, common_layout, table, name, sensitivity_slot);
+  Sensitivity sensitivity;
+  read_layout(file, common_layout, table, name, sensitivity);
   switch (control_.env_mode) {
     case 0:
-      read_layout(file, seasonal_layout, table, name, sensitivity_slot);
+      read_layout(file, seasonal_layout, table, name, sensitivity);
       break;
     case 1:
-      read_layout(file, ceiling_supply_layout, table, name, sensitivity_slot);
-      if (control_.supply_mode == 1) read_layout(file, supply_wave_layout, table, name, sensitivity_slot);
-      read_layout(file, ceiling_rest_layout, table, name, sensitivity_slot);
+      read_layout(file, ceiling_supply_layout, table, name, sensitivity);
+      if (control_.supply_mode == 1) read_layout(file, supply_wave_layout, table, name, sensitivity);
+      read_layout(file, ceiling_rest_layout, table, name, sensitivity);
       break;
     default:
-      read_layout(file, constant_layout, table, name, sensitivity_slot);
+      read_layout(file, constant_layout, table, name, sensitivity);
       break;
   }
-  return sensitivity_slot;
+  return sensitivity;
+}
+
+void check_run_set_histories(const std::string& file_name, const Sensitivity& sensitivity, const RunSet& run_set,
+                             int runs) {
+  const int s = sensitivity.slot - slot::dur_max.first + 1;
+  if (sensitivity.slot == 0 || s < 1 || s > max_stages) return;
+  float value = run_set.start;
+  for (int run = 1;; ++run) {
+    if (!history_fits(value)) {
+      throw InputError(file_name, sensitivity.record, value_column, format("%1.4e", {value}),
+                       history_too_long(s) + " in run " + std::to_string(run) + " of the run set");
+    }
+    value += run_set.increment;
+    if (run >= runs) break;
+  }
 }
 
 }  // namespace tarvo::cerio

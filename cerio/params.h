@@ -113,12 +113,22 @@ struct RunSet {
 // below, or a print interval beyond the 32-bit range is an input error.
 void read_header(RecordFile& file, RunSet& run_set);
 
+// The slot a run set varies and the record it was read from; slot 0: none.
+struct Sensitivity {
+  int slot = 0;
+  int record = 0;
+};
+
 // The parameter records in the layout of control_.env_mode and supply_mode,
 // into `table` (slots the layout does not name are left as they are). Returns
-// the slot of the last value record whose label matches `name` (blanks
-// trimmed, letter case ignored), or 0 when none does. A stage history longer
-// than 3000 time steps is an input error.
-int read_parameters(RecordFile& file, Table table, std::string_view name);
+// the last value record whose label matches `name` (blanks trimmed, letter
+// case ignored). A stage history longer than 3000 time steps is an input error.
+Sensitivity read_parameters(RecordFile& file, Table table, std::string_view name);
+
+// When the run set varies a history length, the value of every run must fit
+// the 3000 rows as well; an input error names the record and the run.
+void check_run_set_histories(const std::string& file_name, const Sensitivity& sensitivity, const RunSet& run_set,
+                             int runs);
 
 // One value record into `value` when `stage` is at most control_.n_stages, its
 // label into `label`; counts the call in counter_ either way. Returns whether

@@ -153,6 +153,21 @@ TEST(CerioInput, TimesThatCannotRunAreRefusedBeforeAnyResultFileIsWritten) {
     EXPECT_FALSE(dir.exists("cerio_out.txt")) << c.what;
     EXPECT_EQ(dir.read("cerio_dex.txt"), "from an earlier call\n") << c.what;
   }
+  // A run set that varies a history length: its third run (0.5 + 2 x 750)
+  // would keep 3001 rows.
+  {
+    WorkDir dir;
+    std::string input = with_value(with_value(with_value(with_value(lake, 1, "dur_max_2"), 2, "2000"), 3, "0.5"), 4,
+                                   "750");
+    CallResult result = run_cerio(dir, input);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.error_output.find("cerio_inp.txt:" + std::to_string(dur_max_2) + ":18: history of stage 2"),
+              std::string::npos)
+        << result.error_output;
+    EXPECT_NE(result.error_output.find("in run 3 of the run set: \"1.5005e+003\""), std::string::npos)
+        << result.error_output;
+    EXPECT_FALSE(dir.exists("cerio_out.txt"));
+  }
   // 3000 rows exactly are the most a history holds.
   WorkDir dir;
   EXPECT_EQ(run_cerio(dir, with_value(lake, dur_max_2, "1500")).exit_status, 0);

@@ -91,7 +91,8 @@ TEST(RiverDynamics, FloodPulseAppearsOneStepLate) {
   const auto result = run_river(input.text());
   ASSERT_TRUE(result.call.returned) << result.call.error_output;
   const auto rows = rows_of_run(result.out, 1);
-  EXPECT_EQ(column(rows, time_label), (std::vector<std::string>{"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}));
+  EXPECT_EQ(column(rows, time_label),
+            (std::vector<std::string>{"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"}));
   EXPECT_EQ(column(rows, flow), (std::vector<std::string>{"1.00e+001", "1.00e+001", "1.00e+001", "2.00e+001",
                                                           "3.00e+001", "2.00e+001", "1.00e+001"}));
 }
@@ -251,6 +252,47 @@ TEST(RiverDynamics, DilutionTowardsTheInflow) {
                                               "5.00e+000", "0.00e+000", "0.00e+000", "5.00e-001"};
   EXPECT_EQ(rows[0], initial);
   EXPECT_EQ(rows[1], after_one);
+}
+
+TEST(RiverDynamics, EveryTermTogetherAgreesWithAnIndependentCalculation) {
+  // Light, growth limited by both nutrients, grazing, predation, respiration,
+  // mortality, loads, inflow, dilution and the rising flood, two steps of
+  // half a day. The expected rows come from a short python3 script that
+  // integrates the written equations in plain double precision (no rounding
+  // to single precision on the way); none of its values lies near a rounding
+  // boundary of the printed three digits. Its results:
+  //   row 1: 1.380283 0.02711380 9.196672 5.518239 0.2013477 367.8669
+  //          44.14591 10.06738 10.22258 100.8281 20
+  //   row 2: 1.373753 0.007870666 9.116693 5.107950 0.2026082 364.6677
+  //          40.86360 10.13041 10.21007 100.9079 50
+  RiverInputText input;
+  input.set("end_time", "1").set("time_step", "0.5");
+  input.set("wt_mean", "15").set("wt_amp", "5").set("wt_floor", "2").set("wt_peak_day", "200");
+  input.set("rad_mean", "150").set("rad_amp", "50").set("rad_peak_day", "172");
+  input.set("flow_base", "20").set("flow_peak", "80").set("flood_start", "0").set("flood_length", "2");
+  input.set("volume", "5000").set("depth", "2").set("ext_water", "0.4");
+  input.set("n_init", "1.5").set("p_init", "0.08").set("n_inflow", "2.0").set("p_inflow", "0.1");
+  input.set("n_load", "100000").set("p_load", "8000").set("n_per_c", "0.176").set("p_per_c", "0.024");
+  input.set("n_uptake", "0.01").set("n_limit", "1").set("p_uptake", "0.02").set("p_limit", "1");
+  input.set("n_half", "0.1").set("p_half", "0.02").set("smith_slope", "0.3").set("growth_max", "0.2");
+  input.set("phyto_eff", "0.8").set("c_per_chl", "40").set("growth_temp", "0.08").set("phyto_resp", "0.004");
+  input.set("phyto_mort", "0.05").set("chl_init", "8").set("chl_inflow", "4");
+  input.set("graze_max", "1.2").set("graze_half", "200").set("zoo_assim", "0.6").set("zoo_eff", "0.7");
+  input.set("c_per_zoo", "8").set("graze_temp", "0.05").set("zoo_resp", "0.006").set("zoo_mort", "0.03");
+  input.set("zoo_init", "6").set("zoo_inflow", "2");
+  input.set("pred_max", "0.6").set("pred_half", "30").set("fish_assim", "0.5").set("fish_eff", "0.4");
+  input.set("c_per_fish", "50").set("pred_temp", "0.04").set("fish_resp", "0.003").set("fish_mort", "0.004");
+  input.set("fish_init", "0.2");
+  const auto result = run_river(input.text());
+  ASSERT_TRUE(result.call.returned) << result.call.error_output;
+  const auto lines = river_test::lines_of(result.out);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[8], "   0.00  1.50e+000  8.00e-002  8.00e+000  6.00e+000  2.00e-001  3.20e+002  4.80e+001"
+                      "  1.00e+001  1.02e+001  1.01e+002  2.00e+001");
+  EXPECT_EQ(lines[9], "   0.50  1.38e+000  2.71e-002  9.20e+000  5.52e+000  2.01e-001  3.68e+002  4.41e+001"
+                      "  1.01e+001  1.02e+001  1.01e+002  2.00e+001");
+  EXPECT_EQ(lines[10], "   1.00  1.37e+000  7.87e-003  9.12e+000  5.11e+000  2.03e-001  3.65e+002  4.09e+001"
+                       "  1.01e+001  1.02e+001  1.01e+002  5.00e+001");
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ const BadInput bad_inputs[] = {
     {"c_per_fish 0e5", [](RiverInputText& in) { in.set("c_per_fish", "0e5"); },
      "tarvo: river_inp.txt:110: entry 110 (c_per_fish) must not be 0: fish is its carbon divided by it: "
      "\"0e5\"\n"},
-    {"steele_opt 0 with the Steele model", [](RiverInputText& in) { in.set("steele_opt", "0").set("light_model", "2"); },
+    {"steele_opt 0 with the Steele model",
+     [](RiverInputText& in) { in.set("steele_opt", "0").set("light_model", "2"); },
      "tarvo: river_inp.txt:67: entry 67 (steele_opt) must not be 0: the Steele light model divides by it: "
      "\"0\"\n"},
     // The first fault in file order is the one reported.

@@ -149,7 +149,7 @@ PlotPlan plan_landscape(const LandscapeFile& file) {
   for (const NumberRow& row : file.rows) table << joined(row.text) << "\n";
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
-  Panel panel{"", "time (decades)", "amount in the state", {"set key outside right top"}, {}};
+  Panel panel{"", "time (decades)", "amount in the state", {}, {}};
   for (int s = 1; s <= file.states; ++s)
     panel.series.push_back({data, -1, "1:" + std::to_string(s + 1), "lines lw 2", "state " + std::to_string(s)});
   panel.series.push_back(
@@ -194,14 +194,15 @@ PlotPlan plan_tracer(const TracerFile& file) {
     return Series{data, -1, "1:" + std::to_string(column), "lines lw 2", std::move(title)};
   };
   Figure figure{stem + "-tracers", "Forest gap model: stand over the years", {}};
-  figure.panels.push_back({"Stem density", "year", "stems per ha", {}, {line(2, "all species")}});
+  // Panels of a single line need no legend.
+  figure.panels.push_back({"Stem density", "year", "stems per ha", {}, {line(2, "all species")}, false});
   figure.panels.push_back({"Woody biomass", "year", "Mg per ha", {},
                            {line(3, "mean"), {data, -1, "1:3:4", "yerrorbars pt 7 ps 0.5", "s.d. among plots"}}});
   Panel basal{"Basal area", "year", "m2 per ha", {}, {line(5, "all species")}};
   for (std::size_t s = 0; s < species; ++s) basal.series.push_back(line(static_cast<int>(8 + s), codes[s]));
   figure.panels.push_back(std::move(basal));
-  figure.panels.push_back({"Leaf-area index", "year", "leaf-area index", {}, {line(6, "stand")}});
-  figure.panels.push_back({"Average canopy height", "year", "m", {}, {line(7, "stand")}});
+  figure.panels.push_back({"Leaf-area index", "year", "leaf-area index", {}, {line(6, "stand")}, false});
+  figure.panels.push_back({"Average canopy height", "year", "m", {}, {line(7, "stand")}, false});
   plan.figures.push_back(std::move(figure));
   return plan;
 }
@@ -229,7 +230,7 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
     std::snprintf(name, sizeof name, "%s-diameters-year-%04d", stem.c_str(), report.year);
     Panel panel{"", "diameter at breast height (cm)", "trees per ha",
                 {"set style data histograms", "set style histogram rowstacked", "set style fill solid 0.85 border -1",
-                 "set boxwidth 0.8", "set yrange [0:*]", "set key outside right top"},
+                 "set boxwidth 0.8", "set yrange [0:*]"},
                 {}};
     const bool empty = std::all_of(report.all_classes.value.begin(), report.all_classes.value.end(),
                                    [](double trees) { return trees == 0; });
@@ -281,7 +282,7 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
   const std::size_t panels = std::max<std::size_t>(1, figure.panels.size());
   const std::size_t columns = panels == 1 ? 1 : panels <= 4 ? 2 : 3;
   const std::size_t rows = (panels + columns - 1) / columns;
-  const int width = static_cast<int>(columns == 1 ? 900 : 560 * columns);
+  const int width = static_cast<int>(columns == 1 ? 960 : 660 * columns);
   const int height = static_cast<int>(columns == 1 ? 560 : 400 * rows + 40);
   const std::string image = figure.name + (format == ImageFormat::svg ? ".svg" : ".png");
   std::ostringstream script;
@@ -295,7 +296,7 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
     script << "set terminal pngcairo size " << width << "," << height
            << " noenhanced font 'Helvetica,11' background rgb 'white'\n";
   script << "set output " << gnuplot_quote(image) << "\n"
-         << "set grid\nset key top right opaque\nset autoscale xfix\n";
+         << "set grid\nset autoscale xfix\n";
   if (figure.panels.size() > 1)
     script << "set multiplot layout " << rows << "," << columns << " title " << gnuplot_quote(figure.title)
            << " font ',14'\n";
@@ -307,6 +308,7 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
     else
       script << "set title " << gnuplot_quote(panel.title) << "\n";
     script << "set xlabel " << gnuplot_quote(panel.xlabel) << "\nset ylabel " << gnuplot_quote(panel.ylabel) << "\n";
+    script << (panel.legend ? "set key outside right top vertical samplen 2\n" : "unset key\n");
     for (const std::string& setting : panel.settings) script << setting << "\n";
     script << "plot";
     for (std::size_t s = 0; s < panel.series.size(); ++s) {

@@ -23,6 +23,7 @@ struct Panel {
   std::string ylabel;
   std::vector<std::string> settings;  // extra gnuplot commands before the plot
   std::vector<Series> series;
+  bool legend = true;  // a legend beside the panel, where it hides no line
 };
 
 struct Figure {

@@ -72,6 +72,28 @@ TEST(GapModelRun, NoYearsWritesTheInitialEmptyStand) {
   EXPECT_EQ(dir.read("m_tracer_out.txt"), "  0     0.00     0.00     0.00     0.00     0.00     2.00  0.00\n");
 }
 
+TEST(GapModelRun, ARunWithoutSpeciesReportsAnEmptyStandEveryYear) {
+  gap_test::Input input;
+  input.igrid = 1;
+  input.nyear = 2;
+  input.species.clear();
+  WorkDir dir;
+  input.write(dir);
+  const auto call = call_entry(dir, "morva_");
+  ASSERT_TRUE(call.returned) << call.error_output;
+  EXPECT_EQ(call.error_output, "");
+  const std::string report = dir.read("m_print_out.txt");
+  EXPECT_EQ(count_of(report, "Simulation year: "), 3);
+  // No species rows: the class table goes straight to "All", the species
+  // table straight to the aggregates.
+  EXPECT_NE(report.find("10-cm classes):\nAll       0.00"), std::string::npos);
+  EXPECT_NE(report.find("Freq.:\n\nStand Aggregates:\n"), std::string::npos);
+  EXPECT_EQ(dir.read("m_tracer_out.txt"),
+            "  0     0.00     0.00     0.00     0.00     0.00     2.00\n"
+            "  1     0.00     0.00     0.00     0.00     0.00     2.00\n"
+            "  2     0.00     0.00     0.00     0.00     0.00     2.00\n");
+}
+
 TEST(GapModelRun, AReportThatCannotBeWrittenEndsTheRunWithOneErrorLine) {
   gap_test::Input input;
   input.igrid = 1;

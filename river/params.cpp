@@ -139,16 +139,16 @@ class EntryReader {
 
   // A value that must be one whole number token.
   float required_real(int number, std::string_view meaning) {
-    std::string_view token = whole_token(number, meaning);
-    TokenReader number_text(token);
+    const Token token = whole_token(number, meaning);
+    TokenReader number_text(token.text);
     float value = 0;
     if (!number_text.real(value) || !number_text.at_end()) fail(token, number, meaning, "is not a number");
     return value;
   }
 
   std::int32_t required_integer(int number, std::string_view meaning) {
-    std::string_view token = whole_token(number, meaning);
-    TokenReader number_text(token);
+    const Token token = whole_token(number, meaning);
+    TokenReader number_text(token.text);
     std::int32_t value = 0;
     if (!number_text.integer(value) || !number_text.at_end())
       fail(token, number, meaning, "is not a whole number between -2147483648 and 2147483647");
@@ -171,21 +171,25 @@ class EntryReader {
                        entry_text(number, meaning) + " is missing: the file ends before it");
   }
 
-  std::string_view whole_token(int number, std::string_view meaning) {
+  struct Token {
+    std::string_view text;
+    int line;
+  };
+
+  Token whole_token(int number, std::string_view meaning) {
     require(number, meaning);
-    std::string_view token = tokens_.peek_token();
-    line_ = tokens_.line();
-    tokens_.word(token.size());
-    return token;
+    const std::string_view text = tokens_.peek_token();
+    const int line = tokens_.line();
+    tokens_.word(text.size());
+    return {text, line};
   }
 
-  [[noreturn]] void fail(std::string_view token, int number, std::string_view meaning, std::string_view why) {
-    throw InputError(std::string(input_file_name), line_, 0, std::string(token),
+  [[noreturn]] static void fail(const Token& token, int number, std::string_view meaning, std::string_view why) {
+    throw InputError(std::string(input_file_name), token.line, 0, std::string(token.text),
                      entry_text(number, meaning) + " " + std::string(why));
   }
 
   TokenReader tokens_;
-  int line_ = 0;
 };
 
 // Entries 1 to 10.

@@ -119,8 +119,9 @@ Values rates_of_change(const Values& s, ParameterTable table, const Switches& sw
   const double growth = phyto_growth(s, table, switches);
   const double grazing = zoo_grazing(s, table);
   const double predation = fish_predation(s, table);
-  const double volume_now = values.volume;
-  const double dilution = static_cast<float>(s[discharge] * seconds_per_day / volume_now);
+  const double water_volume = values.volume;
+  // Dilution rate per day, kept in single precision like the other terms.
+  const double dilution = static_cast<float>(s[discharge] * seconds_per_day / water_volume);
 
   const double n = s[nitrogen];
   const double p = s[phosphorus];
@@ -131,9 +132,9 @@ Values rates_of_change(const Values& s, ParameterTable table, const Switches& sw
   auto par = [&](Slot which) { return double{table[which]}; };
 
   Values rate{};
-  rate[nitrogen] = static_cast<float>(-par(n_uptake) * growth * pc * par(n_per_c) + par(n_load) / volume_now +
+  rate[nitrogen] = static_cast<float>(-par(n_uptake) * growth * pc * par(n_per_c) + par(n_load) / water_volume +
                                       (par(n_inflow) - n) * dilution);
-  rate[phosphorus] = static_cast<float>(-par(p_uptake) * growth * pc * par(p_per_c) + par(p_load) / volume_now +
+  rate[phosphorus] = static_cast<float>(-par(p_uptake) * growth * pc * par(p_per_c) + par(p_load) / water_volume +
                                         (par(p_inflow) - p) * dilution);
   rate[phyto_carbon] =
       static_cast<float>((growth - par(phyto_resp) * temp) * par(phyto_eff) * pc - par(phyto_mort) * pc -

@@ -1,3 +1,4 @@
+// Preparation, initialisation, one step and the history shift of a run.
 #include <algorithm>
 #include <cmath>
 
@@ -32,17 +33,17 @@ void set_environment(Table p, float t) {
 // c_s = D_s / dt and their running sums.
 void set_duration_steps(int n, float dt) {
   for (int s = 1; s <= n; ++s) {
-    stage(compu1_.duration_steps, s) = single(static_cast<double>(stage(compu1_.duration, s)) / dt);
-    float before = s == 1 ? 0.0f : stage(compu3_.cum_steps, s - 1);
-    stage(compu3_.cum_steps, s) = s == 1 ? stage(compu1_.duration_steps, 1)
-                                         : single(static_cast<double>(before) + stage(compu1_.duration_steps, s));
+    const float steps = single(static_cast<double>(stage(compu1_.duration, s)) / dt);
+    stage(compu1_.duration_steps, s) = steps;
+    stage(compu3_.cum_steps, s) =
+        s == 1 ? steps : single(static_cast<double>(stage(compu3_.cum_steps, s - 1)) + steps);
   }
 }
 
 // Algae growth of this step in the seasonal mode (light- and
 // temperature-limited), with the algae reset to their start values once a
-// year after the start; returns the total algae that shades this step.
-float seasonal_production(Table p, float t, float& g1, float& g2) {
+// year after the start.
+void seasonal_production(Table p, float t, float& g1, float& g2) {
   float temperature = compu3_.temperature;
   float ft1 = parabola(temperature, p[slot::algae_temp_min_1], p[slot::algae_temp_max_1]);
   float ft2 = parabola(temperature, p[slot::algae_temp_min_2], p[slot::algae_temp_max_2]);
@@ -60,7 +61,6 @@ float seasonal_production(Table p, float t, float& g1, float& g2) {
   double light_factor = compu4_.light_factor;
   g1 = single(ft1 * static_cast<double>(p[slot::algae_growth_max_1]) * light_factor * state2_.algae_1);
   g2 = single(ft2 * static_cast<double>(p[slot::algae_growth_max_2]) * light_factor * state2_.algae_2);
-  return shading;
 }
 
 // Algae supplied from outside: as waves with supply_mode 1, constant otherwise.

@@ -234,9 +234,15 @@ void check_input(const Input& input, std::int32_t runs) {
       check_stepped_dbh_max(input, i, runs);
     } else if (input.table[target] == 0.0f) {
       const Source& source = input.dbh_max_source[i];
-      std::string what = source.read ? " is 0" : " is not a number and the value it leaves in place is 0";
+      const std::string undefined = ", which leaves its height curve undefined";
+      if (source.read)
+        throw InputError(input_file_name, source.line, 0, source.token, dbh_max_text(i) + " is 0" + undefined);
+      if (source.token.empty())
+        throw InputError(input_file_name, source.line, 0,
+                         dbh_max_text(i) + " is missing at the end of the file and the value left in place is 0" +
+                             undefined);
       throw InputError(input_file_name, source.line, 0, source.token,
-                       dbh_max_text(i) + what + ", which leaves its height curve undefined");
+                       dbh_max_text(i) + " is not a number and the value it leaves in place is 0" + undefined);
     }
   }
 }

@@ -58,6 +58,9 @@ TEST(ForsuccInputErrors, RejectedInputs) {
       {"maximum diameter unreadable", InputFile().set_species("dbh_max", {"none", "50"}).text(),
        "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is not a number and the value it leaves in "
        "place is 0, which leaves its height curve undefined: \"none\"\n"},
+      {"file ends before the maximum diameters", good.substr(0, good.find("dbh_max_1")),
+       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is missing at the end of the file and the "
+       "value left in place is 0, which leaves its height curve undefined\n"},
       {"run set starts a maximum diameter at 0",
        InputFile().set("sensitivity", "dbh_max_1").set("start_value", "0").set("end_value", "10").set("increment", "10").text(),
        "tarvo: forsucc_inp.txt:3: entry 3 (start value) sets entry 16 (dbh_max) of species 1 to 0 in run 1, "

@@ -126,6 +126,23 @@ TEST(StandReport, DiameterClassesAndASingleTree) {
   }
 }
 
+TEST(StandReport, IdenticalValuesHaveNoSpreadRatherThanNoNumber) {
+  // Two trees of 1.1 cm, and two plots of 1.1 Mg: in single precision the
+  // sum of squares falls a little below the square of the sum over n, and a
+  // square root of the difference would not be a number.
+  WorkDir dir;
+  in_child(dir, [](Probe&) {
+    reset_blocks(2, 1, 1);
+    put_tree(1, 1, 1, 1, 1.1f);
+    put_tree(1, 2, 1, 1, 1.1f);
+    bioms(1, 1) = bioms(2, 1) = 1100;
+    call("grid_");
+  });
+  EXPECT_NE(dir.read("m_print_out.txt").find("Mean Dbh (cm),   1.10 with s.d.   0.00\n"), std::string::npos);
+  // Density 1 tree per 100 m2; biomass 1.1 Mg per plot, 110 per hectare.
+  EXPECT_EQ(dir.read("m_tracer_out.txt"), "  0   100.00   110.00     0.00     0.00     0.00     2.00  0.00\n");
+}
+
 TEST(StandReport, SpeciesCodesAreWrittenAsGivenBlanksIncluded) {
   WorkDir dir;
   in_child(dir, [](Probe&) {

@@ -274,4 +274,36 @@ TEST(RiverRunSet, ExampleInputRunsAYearForThreePhosphorusLoads) {
   }
 }
 
+TEST(RiverRunSet, IncrementZeroGivesOneRunAtTheStartValue) {
+  // Whatever the end value, an increment of 0 is one run, with the varied
+  // slot (n_init) at the start value 3 rather than the 9 read.
+  RiverInputText input;
+  input.set("sensitivity", "n_init").set("end_value", "10").set("start_value", "3").set("increment", "0");
+  input.set("n_init", "9");
+  const auto result = run_river(input.text());
+  ASSERT_TRUE(result.call.returned) << result.call.error_output;
+  EXPECT_NE(result.out.find(" Number_of_runs: 1\n"), std::string::npos);
+  EXPECT_NE(result.out.find(" Simulation run number=1:   n_init=3.00e+000\n"), std::string::npos);
+  EXPECT_EQ(result.out.find("run number=2"), std::string::npos);
+  EXPECT_EQ(rows_of_run(result.out, 1).at(0).at(1), "3.00e+000");
+}
+
+TEST(RiverRunSet, WindowsLineEndsReadLikeUnixOnes) {
+  // An input saved with CR LF line ends gives the same result files; in
+  // particular the subtitle ends before the CR.
+  RiverInputText input;
+  input.set("n_pulse_1", "1").set("pulse_day_1", "0").set("subtitle", "reach with  two blanks");
+  std::string windows;
+  for (char c : input.text()) {
+    if (c == '\n') windows += '\r';
+    windows += c;
+  }
+  const auto unix_result = run_river(input.text());
+  const auto windows_result = run_river(windows);
+  ASSERT_TRUE(windows_result.call.returned) << windows_result.call.error_output;
+  EXPECT_EQ(windows_result.out, unix_result.out);
+  EXPECT_EQ(windows_result.dex, unix_result.dex);
+  EXPECT_NE(unix_result.out.find(" Sub_Title: reach with  two blanks\n"), std::string::npos);
+}
+
 }  // namespace

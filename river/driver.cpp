@@ -39,8 +39,7 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
       t = static_cast<float>(double{t} + dt);
     }
     // Labelled from the row number, not from the clock, which gathers rounding.
-    const float label = static_cast<float>(set.start_time + double{dt} * static_cast<double>(row) * set.print_interval);
-    write_row(out, label, run.state);
+    write_row(out, set.start_time + double{dt} * static_cast<double>(row) * set.print_interval, run.state);
   }
   statistics.finish();
   statistics.write(dex);

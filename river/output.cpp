@@ -82,7 +82,7 @@ void write_run_header(ResultFile& file, std::int64_t run, std::string_view sensi
   file.print(":   %s=%6.2e\n", {sensitivity_name, value});
 }
 
-void write_row(ResultFile& out, float time_label, const Values& state) {
+void write_row(ResultFile& out, double time_label, const Values& state) {
   out.print(" %6.2f", {time_label});
   for (float value : state) out.print(" %10.2e", {value});
   out.print("\n", {});

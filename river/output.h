@@ -52,7 +52,7 @@ struct HeaderCounts {
 void write_out_header(ResultFile& out, const HeaderCounts& counts, std::string_view subtitle, const Titles& titles);
 void write_dex_header(ResultFile& dex, const HeaderCounts& counts, std::string_view subtitle, const Titles& titles);
 void write_run_header(ResultFile& file, std::int64_t run, std::string_view sensitivity_name, float value);
-void write_row(ResultFile& out, float time_label, const Values& state);
+void write_row(ResultFile& out, double time_label, const Values& state);
 
 // Five statistics of every column over one run.
 struct RunStatistics {

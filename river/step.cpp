@@ -34,24 +34,28 @@ float light_response(const Values& s, ParameterTable table, const Switches& swit
   return steele(s[radiation], table[steele_opt], extinction, table[depth]);
 }
 
+// The terms below are intermediate values of the rates: they stay in double
+// precision; only the light response and the saturation fractions, results
+// of the model's equation functions, come in single precision.
+
 // Gross growth per unit of phytoplankton carbon.
-float phyto_growth(const Values& s, ParameterTable table, const Switches& switches) {
-  float rate = static_cast<float>(double{light_response(s, table, switches)} * table[growth_max]);
-  if (switches.n_limit == 1) rate = static_cast<float>(double{rate} * monod(s[nitrogen], table[n_half]));
-  if (switches.p_limit == 1) rate = static_cast<float>(double{rate} * monod(s[phosphorus], table[p_half]));
-  return static_cast<float>(rate * (double{table[growth_temp]} * s[temperature]));
+double phyto_growth(const Values& s, ParameterTable table, const Switches& switches) {
+  double rate = double{light_response(s, table, switches)} * table[growth_max];
+  if (switches.n_limit == 1) rate *= monod(s[nitrogen], table[n_half]);
+  if (switches.p_limit == 1) rate *= monod(s[phosphorus], table[p_half]);
+  return rate * (double{table[growth_temp]} * s[temperature]);
 }
 
 // Grazing per unit of zooplankton carbon.
-float zoo_grazing(const Values& s, ParameterTable table) {
-  return static_cast<float>(double{monod(s[phyto_carbon], table[graze_half])} * table[graze_max] *
-                            (double{table[graze_temp]} * s[temperature]));
+double zoo_grazing(const Values& s, ParameterTable table) {
+  return double{monod(s[phyto_carbon], table[graze_half])} * table[graze_max] *
+         (double{table[graze_temp]} * s[temperature]);
 }
 
 // Predation per unit of fish carbon.
-float fish_predation(const Values& s, ParameterTable table) {
-  return static_cast<float>(double{monod(s[zoo_carbon], table[pred_half])} * table[pred_max] *
-                            (double{table[pred_temp]} * s[temperature]));
+double fish_predation(const Values& s, ParameterTable table) {
+  return double{monod(s[zoo_carbon], table[pred_half])} * table[pred_max] *
+         (double{table[pred_temp]} * s[temperature]);
 }
 
 // Which pulse additions fire in a step at the clock t: at most one event, and
@@ -120,8 +124,7 @@ Values rates_of_change(const Values& s, ParameterTable table, const Switches& sw
   const double grazing = zoo_grazing(s, table);
   const double predation = fish_predation(s, table);
   const double water_volume = values.volume;
-  // Dilution rate per day, kept in single precision like the other terms.
-  const double dilution = static_cast<float>(s[discharge] * seconds_per_day / water_volume);
+  const double dilution = s[discharge] * seconds_per_day / water_volume;  // per day
 
   const double n = s[nitrogen];
   const double p = s[phosphorus];

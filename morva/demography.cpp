@@ -21,19 +21,19 @@ UniformStream recruitment_stream;
 UniformStream mortality_stream;
 NormalGenerator recruitment_normal;
 
-// Yearly death probability that lets one tree in a hundred reach its maximum
-// age: e^-4.605 = 0.01.
+// A yearly death probability of 4.605 / maximum age lets one tree in a hundred
+// reach its maximum age (e^-4.605 = 0.01).
 constexpr double age_mortality_constant = 4.605;
 // Yearly death probability of a tree with two or more poor-growth years.
 constexpr double poor_growth_mortality = 0.369;
 // Growth below these limits counts as a poor-growth year.
 constexpr double poor_growth_factor = 0.1;
 constexpr double poor_growth_increment = 0.01;  // cm
-// Sprouts and seedlings smaller than this diameter do not sprout.
+// Dead trees thinner than this do not sprout, cm.
 constexpr float smallest_sprouting_dbh = 5;
-// Sprout counts are capped far above what any plot can produce (200 trees
-// times 99 sprouts), so that a host's garbage cannot make the removal of
-// surplus sprouts endless.
+// Sprout counts are capped far above what any plot can produce (200 dead trees
+// times 99 sprouts times a seedling vigour below 1.6), so that whatever a host
+// leaves in the blocks cannot make the removal of surplus sprouts endless.
 constexpr std::int32_t sprout_cap = 100000;
 
 bool dies_of_age(float agemx, std::int32_t& seed) {
@@ -230,6 +230,9 @@ std::int32_t establish_seedlings(Recruits& r, std::int32_t free_places, int i, i
   return x;
 }
 
+// Adds the recruits in the next free slots, species by species, each 2.5 cm
+// plus half a normal deviate thick; a species without seedling weight gets
+// none, not even from its sprouts.
 void plant(const Recruits& r, int i, int j) {
   int n = trees_on(i, j);
   for (int s = 1; s <= r.species; ++s) {

@@ -87,7 +87,7 @@ float interval_dry_days(float start, float end, float wilting, int days, float d
     // The layer dries past the wilting point during the month.
     dd = static_cast<float>(static_cast<double>(days) * (wilting - end) / (start - end));
     if (d0 < dstart) dd = std::min(dd, d1 - dstart);
-    if (late) dd = dd + (dend - d1);
+    if (late) dd = static_cast<float>(dd + (static_cast<double>(dend) - d1));
     dd = std::max(0.0f, dd);
   } else if (dry_at_end) {
     // Dry throughout.
@@ -97,7 +97,7 @@ float interval_dry_days(float start, float end, float wilting, int days, float d
   } else {
     // The layer is rewetted during the month.
     dd = static_cast<float>(static_cast<double>(days) * (wilting - start) / (end - start));
-    if (d0 < dstart) dd = dd + d0 - dstart;
+    if (d0 < dstart) dd = static_cast<float>(static_cast<double>(dd) + d0 - dstart);
     dd = std::max(0.0f, dd);
     if (late) dd = std::min(dd, dend - d0);
   }

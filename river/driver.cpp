@@ -1,7 +1,6 @@
 // The river model's entry point: read and check the input, then run the run
 // set, writing every run into both result files.
 #include <algorithm>
-#include <cfenv>
 #include <cstdint>
 #include <string>
 
@@ -77,24 +76,9 @@ std::int32_t run_river_model() {
   return dex.close();
 }
 
-// Runs the model in IEEE non-stop mode: a zero divisor that a run set reaches
-// gives an infinity or a NaN, even when the host has enabled floating-point
-// traps. The host's mode and flags come back afterwards.
-class NonStopArithmetic {
- public:
-  NonStopArithmetic() { std::feholdexcept(&host_); }
-  ~NonStopArithmetic() { std::fesetenv(&host_); }
-  NonStopArithmetic(const NonStopArithmetic&) = delete;
-  NonStopArithmetic& operator=(const NonStopArithmetic&) = delete;
-
- private:
-  std::fenv_t host_;
-};
-
 }  // namespace
 }  // namespace tarvo::river
 
 int32_t river(void) {
-  tarvo::river::NonStopArithmetic non_stop;
   return tarvo::run_or_status([] { return tarvo::river::run_river_model(); });
 }

@@ -306,4 +306,25 @@ TEST(RiverRunSet, WindowsLineEndsReadLikeUnixOnes) {
   EXPECT_NE(unix_result.out.find(" Sub_Title: reach with  two blanks\n"), std::string::npos);
 }
 
+TEST(RiverRunSet, HostRoundingModeDoesNotChangeTheResults) {
+  // A host that rounds upwards gets the same result files as one that keeps
+  // the default rounding to nearest, and its own mode back.
+  RiverInputText input;
+  input.set("end_time", "3").set("time_step", "0.1").set("print_interval", "3");
+  input.set("chl_init", "3").set("phyto_mort", "0.3").set("n_init", "1").set("n_load", "333");
+  const auto nearest = run_river(input.text());
+  tarvo::test::WorkDir dir;
+  dir.write("river_inp.txt", input.text());
+  auto river = Library::get().function<int()>("river");
+  const auto call = tarvo::test::call_in(dir, [&] {
+    std::fesetround(FE_UPWARD);
+    const int status = river();
+    return status + (std::fegetround() == FE_UPWARD ? 0 : 10);
+  });
+  ASSERT_TRUE(call.returned);
+  EXPECT_EQ(call.return_value, 0);
+  EXPECT_EQ(dir.read("river_out.txt"), nearest.out);
+  EXPECT_EQ(dir.read("river_dex.txt"), nearest.dex);
+}
+
 }  // namespace

@@ -69,19 +69,22 @@ TEST(DroughtResponse, FallsWithTheDryFractionToTheClassLimit) {
 TEST(SoilWater, FrozenMonthSendsAllWaterIntoTheProfileAsFarAsItsDeficit) {
   struct Case {
     const char* name;
+    float start1, start2;        // water at the start, cm (field capacity 5 and 5)
     float precipitation, extra;  // January, cm
     float layer1, layer2;        // water at the end of the year, cm
   } cases[] = {
       // Deficits 3 and 4 cm; layer 1 fills first and passes its excess down.
-      {"rain fills layer 1 and wets layer 2", 4, 0, 5, 2},
-      {"extra water counts like rain", 2, 2, 5, 2},
-      {"more than the deficit fills both; the rest waits above", 10, 0, 5, 5},
-      {"little rain stays in layer 1", 1, 0, 3, 1},
+      {"rain fills layer 1 and wets layer 2", 2, 1, 4, 0, 5, 2},
+      {"extra water counts like rain", 2, 1, 2, 2, 5, 2},
+      {"more than the deficit fills both; the rest waits above", 2, 1, 10, 0, 5, 5},
+      {"little rain stays in layer 1", 2, 1, 1, 0, 3, 1},
+      // 2 cm drain from layer 1 into layer 2, which passes 3 cm out of the profile.
+      {"water above field capacity drains through and out", 7, 6, 0, 0, 5, 5},
   };
   for (const Case& c : cases) {
     WorkDir dir;
     auto got = in_child(dir, [&](Probe& p) {
-      one_plot_soil({{5, 1, 2, 3.75f, 0.5f, 1}, {5, 1, 1, 3.75f, 0.5f, 0}});
+      one_plot_soil({{5, 1, c.start1, 3.75f, 0.5f, 1}, {5, 1, c.start2, 3.75f, 0.5f, 0}});
       site().pmon[0] = c.precipitation;
       site().pxtra[0] = c.extra;
       step("solwat_", 1, 1);
@@ -154,6 +157,21 @@ TEST(SoilWater, TranspirationDrawsOnEveryLayerByItsRootShare) {
   EXPECT_NEAR(got["w2"], 10 - 16 * 0.75 * e, 1e-5);
 }
 
+TEST(SoilWater, UptakeSlowsInProportionBelowThreeQuartersOfFieldCapacity) {
+  // Bare soil at 3 cm, below 0.75 * 10 = 7.5 cm: each of February's sixteen
+  // sub-steps takes e * W / 7.5, so W = 3 (1 - e / 7.5)^16.
+  const double e = 0.01;
+  WorkDir dir;
+  auto got = in_child(dir, [&](Probe& p) {
+    one_plot_soil({{10, 0.5f, 3, 7.5f, 1, 1}});
+    site().tmon[1] = 10;
+    site().ct = ct_for(e, 28);
+    step("solwat_", 1, 1);
+    p.put("w1", sw(1, 1, 1));
+  });
+  EXPECT_NEAR(got["w1"], 3 * std::pow(1 - e / 7.5, 16), 1e-5);
+}
+
 TEST(SoilWater, LayerDryAllYearCountsTheDaysOfTheSeason) {
   // Below the wilting point all year, season from day 100 to day 250: the
   // March interval (days 74 to 105) adds 5, April to July 30, 31, 30 and 31,
@@ -201,6 +219,8 @@ TEST(SoilWater, DryDaysOfAMonthThatDriesOrIsRewetted) {
       {"drying, season starting late in April", true, 130, 200, 5 + 31 + 30 + 4},
       // 15 + (130 - 135).
       {"drying, season ending before the interval", true, 60, 130, 10},
+      // 15 + (118 - 135) < 0.
+      {"drying, season ending long before the month does", true, 60, 118, 0},
       {"rewetting inside the season", false, 105, 365, 15},
       // 15 + 105 - 115.
       {"rewetting, season starting late in April", false, 115, 365, 5},

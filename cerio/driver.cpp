@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cerio/blocks.h"
-#include "cerio/non_stop.h"
 #include "cerio/output.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
@@ -102,6 +101,5 @@ void run_model() {
 }  // namespace tarvo::cerio
 
 void cerio_(void) {
-  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit(tarvo::cerio::run_model);
 }

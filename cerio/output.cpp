@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cerio/non_stop.h"
+#include "core/float_environment.h"
 #include "core/error.h"
 #include "core/format.h"
 
@@ -142,12 +142,12 @@ tarvo::cerio::RunLabel host_label(const int32_t* run, const char* name, const fl
 }  // namespace
 
 void assign_state_(void) {
-  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::DefaultFloatingPoint environment;
   tarvo::cerio::collect_outputs();
 }
 
 void calc_index_(int32_t* n) {
-  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::DefaultFloatingPoint environment;
   if (n != nullptr) tarvo::cerio::update_statistics(*n);
 }
 
@@ -172,7 +172,6 @@ void cerioindex_(int32_t* run, char* name, float* value, float* time_now, float*
   if (!run || !value || !runs || !n_values || !rows || !idx_max || !idx_min || !idx_avg || !idx_rms || !idx_end) {
     return;
   }
-  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit([&] {
     tarvo::cerio::write_statistics(
         host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), idx_max,

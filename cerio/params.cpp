@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "cerio/non_stop.h"
 #include "core/error.h"
 #include "core/format.h"
 
@@ -305,7 +304,6 @@ void copy_text(const tarvo::cerio::Text17& text, char* target, tarvo_text_length
 
 void readin_(char* name, float* end, float* start, float* increment, char* subtitle, tarvo_text_length name_length,
              tarvo_text_length subtitle_length) {
-  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit([&] {
     tarvo::cerio::RunSet run_set;
     tarvo::cerio::read_header(host_input_file(), run_set);
@@ -321,13 +319,11 @@ void readpar_(float* table, char* name, tarvo_text_length name_length) {
   (void)name;
   (void)name_length;
   if (table == nullptr) return;
-  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit([&] { tarvo::cerio::read_parameters(host_input_file(), tarvo::cerio::Table{table}, {}); });
 }
 
 void f_sen_(int32_t* stage, float* value) {
   if (stage == nullptr || value == nullptr) return;
-  tarvo::cerio::NonStopArithmetic non_stop;
   tarvo::run_or_exit([&] {
     tarvo::cerio::Text17 label;
     tarvo::cerio::read_value_record(host_input_file(), *stage, *value, label);

@@ -4,7 +4,7 @@
 
 #include "cerio/blocks.h"
 #include "cerio/equations.h"
-#include "cerio/non_stop.h"
+#include "core/float_environment.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
 
@@ -374,17 +374,17 @@ void shift_histories() {
 // Exported step functions.
 
 void calcpar_(float* table) {
-  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::DefaultFloatingPoint environment;
   if (table != nullptr) tarvo::cerio::prepare_run(tarvo::cerio::Table{table});
 }
 
 void initial_(float* table) {
-  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::DefaultFloatingPoint environment;
   if (table != nullptr) tarvo::cerio::initialise_run(tarvo::cerio::Table{table});
 }
 
 void calcu_(float* table) {
-  tarvo::cerio::NonStopArithmetic non_stop;
+  tarvo::DefaultFloatingPoint environment;
   if (table != nullptr) tarvo::cerio::advance_step(tarvo::cerio::Table{table});
 }
 

@@ -1,7 +1,6 @@
 // The entry point of the forest succession model: read and check the input,
 // then run the run set and write both result files.
 #include <algorithm>
-#include <cfenv>
 #include <optional>
 #include <string>
 
@@ -84,25 +83,9 @@ int run_call() {
   return dex.close();
 }
 
-// Keeps the call in IEEE non-stop mode: undefined arithmetic that an input
-// reaches (a zero divisor, a negative base of a fractional power) gives an
-// infinity or a NaN in the results, even when the host has enabled
-// floating-point traps. The host's modes and flags come back afterwards.
-class NonStopArithmetic {
- public:
-  NonStopArithmetic() { std::feholdexcept(&host_); }
-  ~NonStopArithmetic() { std::fesetenv(&host_); }
-  NonStopArithmetic(const NonStopArithmetic&) = delete;
-  NonStopArithmetic& operator=(const NonStopArithmetic&) = delete;
-
- private:
-  std::fenv_t host_;
-};
-
 }  // namespace
 }  // namespace tarvo::forsucc
 
 int32_t forsucc(void) {
-  tarvo::forsucc::NonStopArithmetic non_stop;
   return tarvo::run_or_status([] { return tarvo::forsucc::run_call(); });
 }

@@ -7,8 +7,8 @@
 
 namespace tarvo::cerio {
 
-inline constexpr std::string_view series_file_name = "cerio_out.txt";
-inline constexpr std::string_view statistics_file_name = "cerio_dex.txt";
+inline constexpr const char* series_file_name = "cerio_out.txt";
+inline constexpr const char* statistics_file_name = "cerio_dex.txt";
 
 // Collects the output vector state_ from the model state.
 void collect_outputs();

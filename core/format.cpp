@@ -49,7 +49,8 @@ void TextSink::append(std::string_view text, int width, bool left) {
     std::memset(buffer_ + size_, ' ', padding);
     size_ += padding;
   }
-  std::memcpy(buffer_ + size_, text.data(), text.size());
+  // An empty view may carry no pointer at all, which memcpy must not be given.
+  if (!text.empty()) std::memcpy(buffer_ + size_, text.data(), text.size());
   size_ += text.size();
   if (left) {
     std::memset(buffer_ + size_, ' ', padding);
@@ -147,8 +148,8 @@ std::string format(std::string_view format_text, std::initializer_list<FormatArg
   }
 }
 
-ResultFile::ResultFile(std::string_view name, Mode mode) : name_(name) {
-  file_ = std::fopen(name_.c_str(), mode == Mode::truncate ? "wb" : "ab");
+ResultFile::ResultFile(const char* name, Mode mode) : name_(name) {
+  file_ = std::fopen(name_, mode == Mode::truncate ? "wb" : "ab");
   if (file_ == nullptr) throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(errno));
 }
 

@@ -69,7 +69,9 @@ std::string format(std::string_view format, std::initializer_list<FormatArg> arg
 class ResultFile {
  public:
   enum class Mode { truncate, append };
-  ResultFile(std::string_view name, Mode mode);
+  // `name` must outlive the file (the models pass their fixed names); keeping
+  // it as given means writing a row allocates nothing.
+  ResultFile(const char* name, Mode mode);
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
   ~ResultFile();  // closes without raising
@@ -80,10 +82,10 @@ class ResultFile {
   // Flushes and closes; returns 0, or raises OutputError when the close failed.
   int close();
 
-  const std::string& name() const { return name_; }
+  const char* name() const { return name_; }
 
  private:
-  std::string name_;
+  const char* name_;
   std::FILE* file_ = nullptr;
   static constexpr std::size_t capacity = 16384;
   char buffer_[capacity];

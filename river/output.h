@@ -13,8 +13,8 @@
 
 namespace tarvo::river {
 
-inline constexpr std::string_view out_file_name = "river_out.txt";
-inline constexpr std::string_view dex_file_name = "river_dex.txt";
+inline constexpr const char* out_file_name = "river_out.txt";
+inline constexpr const char* dex_file_name = "river_dex.txt";
 
 // Longest axis title and column title, in characters.
 inline constexpr std::size_t axis_title_limit = 99;

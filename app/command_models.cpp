@@ -53,7 +53,7 @@ int command_models(const Arguments& arguments) {
     std::printf("\nLibrary: %s\n", library.path.c_str());
   else
     std::printf("\nThe library was not found (%s); set TARVO_LIBRARY to its path.\n", library.error.c_str());
-  std::printf("Try `tarvo run MODEL DIR`, then `tarvo plot DIR/*_out.txt`.\n");
+  std::printf("Try `tarvo run MODEL DIR`, then `tarvo plot DIR`.\n");
   return exit_ok;
 }
 

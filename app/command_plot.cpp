@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/catalogue.h"
 #include "app/commands.h"
 #include "app/plot.h"
 #include "app/results.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* plot_help =
     "Usage: tarvo plot FILE... [-o DIR] [--png]\n"
     "\n"
-    "Draws result files with gnuplot:\n"
+    "Draws result files with gnuplot; a FILE that is a directory stands for\n"
+    "every result file of the models in it:\n"
     "  forsucc_out.txt, river_out.txt, cerio_out.txt  one figure per group of\n"
     "      columns, a panel per column, every run of the set overlaid and\n"
     "      labelled with its sensitivity value\n"
@@ -83,6 +85,15 @@ bool run_gnuplot(const std::string& dir, const std::string& script, std::string&
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The result files of every model that a directory holds.
+std::vector<std::string> result_files_in(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const ModelInfo& model : all_models())
+    for (std::string_view result : model.results)
+      if (file_exists(join_path(dir, result))) files.push_back(join_path(dir, result));
+  return files;
+}
+
 }  // namespace
 
 int command_plot(const Arguments& arguments) {
@@ -106,6 +117,13 @@ int command_plot(const Arguments& arguments) {
       format = ImageFormat::svg;
     } else if (argument.starts_with("-") && argument != "-") {
       return usage_error("plot", "unknown option \"" + argument + "\"");
+    } else if (directory_exists(argument)) {
+      const auto found = result_files_in(argument);
+      if (found.empty()) {
+        complain(argument + " holds no result file of a model");
+        return exit_failure;
+      }
+      files.insert(files.end(), found.begin(), found.end());
     } else {
       files.push_back(argument);
     }

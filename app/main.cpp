@@ -21,7 +21,7 @@ constexpr const char* main_help =
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
-    "tells more. A first try: tarvo run morva trial && tarvo plot trial/m_*_out.txt\n";
+    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
 
 }  // namespace
 

@@ -127,6 +127,64 @@ inline std::size_t count_of(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Numbers with a fixed count of decimals, however they touch one another:
+// " 0.00012.500" holds 0.000 and 12.500.
+inline std::vector<std::string> fixed_numbers(const std::string& line, int decimals) {
+  auto digit = [&](std::size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+  std::vector<std::string> numbers;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t start = i;
+    std::size_t j = line[i] == '-' ? i + 1 : i;
+    if (!digit(j)) {
+      ++i;
+      continue;
+    }
+    while (digit(j)) ++j;
+    bool whole = j < line.size() && line[j] == '.';
+    for (int d = 1; whole && d <= decimals; ++d) whole = digit(j + static_cast<std::size_t>(d));
+    if (!whole) {
+      i = j;
+      continue;
+    }
+    i = j + 1 + static_cast<std::size_t>(decimals);
+    numbers.push_back(line.substr(start, i - start));
+  }
+  return numbers;
+}
+
+// Whether text, from position at, matches pattern, in which '#' stands for
+// one or more digits, '@' for exactly one digit and every other character for
+// itself.
+inline bool matches_at(const std::string& text, std::size_t at, const std::string& pattern) {
+  std::size_t i = at;
+  for (char p : pattern) {
+    if (p == '#') {
+      const std::size_t start = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      if (i == start) return false;
+    } else if (p == '@') {
+      if (i == text.size() || text[i] < '0' || text[i] > '9') return false;
+      ++i;
+    } else {
+      if (i == text.size() || text[i] != p) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Whether the whole of a one-line text matches pattern.
+inline bool matches(const std::string& line, const std::string& pattern) {
+  return matches_at(line + '\n', 0, pattern + '\n');
+}
+
+inline bool contains_match(const std::string& text, const std::string& pattern) {
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (matches_at(text, at, pattern)) return true;
+  return false;
+}
+
 // Models as the tests know them: the name the command takes, the folder of
 // its example, its input files and the symbol that tells it was built.
 struct ModelCase {

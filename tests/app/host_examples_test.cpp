@@ -2,7 +2,6 @@
 // and a Python program that loads it with ctypes. Both run here as a user
 // would run them, in a directory of their own.
 #include <cstdlib>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +15,25 @@ std::string app_directory() {
   return app.substr(0, app.rfind('/'));
 }
 
-std::vector<std::string> fixed_numbers(const std::string& line) {
-  const std::regex number("-?[0-9]+\\.[0-9]{3}");
-  std::vector<std::string> numbers;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
-    numbers.push_back(it->str());
-  return numbers;
+// In a sanitizer build the library needs the sanitizer runtimes, which a
+// Python interpreter does not load by itself: preload the ones this test
+// program runs with. Python's own allocations are not checked for leaks.
+std::vector<std::string> environment_for_python() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer's runtime must come first.
+  std::string asan;
+  std::string ubsan;
+  for (const std::string& line : lines_of(file_text("/proc/self/maps"))) {
+    const auto path = line.find('/');
+    if (path == std::string::npos) continue;
+    const std::string library = line.substr(path);
+    if (library.find("/libasan.so") != std::string::npos) asan = library;
+    if (library.find("/libubsan.so") != std::string::npos) ubsan = library;
+  }
+  return {"LD_PRELOAD=" + asan + (ubsan.empty() ? "" : ":" + ubsan), "ASAN_OPTIONS=detect_leaks=0"};
+#else
+  return {};
+#endif
 }
 
 TEST(HostExamples, CProgramRunsTheLandscapeModelAndReadsItsBlocks) {
@@ -36,11 +48,11 @@ TEST(HostExamples, CProgramRunsTheLandscapeModelAndReadsItsBlocks) {
   const auto lines = lines_of(result.out);
   ASSERT_EQ(lines.size(), 5u) << result.out;
   EXPECT_EQ(lines[0], "states: 2, time step: 0.100 decades, stopped at: 3.000 decades");
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("state 1: [0-9]+\\.[0-9]{3}")));
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("state 2: [0-9]+\\.[0-9]{3}")));
+  EXPECT_TRUE(matches(lines[1], "state 1: #.@@@")) << lines[1];
+  EXPECT_TRUE(matches(lines[2], "state 2: #.@@@")) << lines[2];
   // The 100 ha of the input stay 100 ha, in the block and in the file.
   EXPECT_EQ(lines[3], "total: 100.000");
-  const auto row = fixed_numbers(lines[4]);
+  const auto row = fixed_numbers(lines[4], 3);
   ASSERT_EQ(row.size(), 4u) << lines[4];
   EXPECT_EQ(row[0], "2.000");
   EXPECT_EQ(row[3], "100.000");
@@ -57,7 +69,7 @@ TEST(HostExamples, PythonProgramRunsTheRiverModelThroughCtypes) {
                                        {"-c", std::string("python3 ") + TARVO_SOURCE_DIR +
                                                   "/examples/hosts/run_river.py " + dir.path() + " " +
                                                   TARVO_LIBRARY_PATH},
-                                       "/");
+                                       "/", environment_for_python());
   ASSERT_EQ(result.status, 0) << result.err;
   // The example's input: mean water temperature 12.0; the phosphorus load
   // varied from 10000 to 30000 by 10000, three runs, after which the slot

@@ -160,6 +160,25 @@ TEST(PlotFixtures, GapModelTracersAndEveryDiameterDistribution) {
   EXPECT_NE(std::find(data.begin(), data.end(), "10-20  250.00  100.00"), data.end());
 }
 
+TEST(PlotFixtures, ADirectoryStandsForTheResultFilesInIt) {
+  REQUIRE_GNUPLOT();
+  WorkDir dir;
+  ASSERT_EQ(::mkdir(dir.file("results").c_str(), 0777), 0);
+  dir.write("results/semi_out.txt", file_text(fixture("semi_out.txt")));
+  dir.write("results/m_tracer_out.txt", file_text(fixture("m_tracer_out.txt")));
+  dir.write("results/notes.txt", "not a result file\n");
+  const AppResult result = run_tarvo({"plot", "results"}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(dir.exists("results/semi_out-states.svg"));
+  EXPECT_TRUE(dir.exists("results/m_tracer_out-tracers.svg"));
+  EXPECT_EQ(lines_of(result.out).size(), 2u) << result.out;
+
+  ASSERT_EQ(::mkdir(dir.file("empty").c_str(), 0777), 0);
+  const AppResult empty = run_tarvo({"plot", "empty"}, dir.path());
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("empty holds no result file of a model"), std::string::npos) << empty.err;
+}
+
 TEST(PlotFixtures, PngIntoAnotherDirectory) {
   REQUIRE_GNUPLOT();
   WorkDir dir;

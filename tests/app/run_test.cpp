@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -39,15 +38,6 @@ bool has_line_with_words(const std::string& text, const std::vector<std::string>
   for (const std::string& line : lines_of(text))
     if (words_of(line) == words) return true;
   return false;
-}
-
-// Numbers with a fixed count of decimals, however they touch one another.
-std::vector<std::string> fixed_numbers(const std::string& line, int decimals) {
-  const std::regex number("-?[0-9]+\\.[0-9]{" + std::to_string(decimals) + "}");
-  std::vector<std::string> numbers;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
-    numbers.push_back(it->str());
-  return numbers;
 }
 
 // Run-set statistics as the dex file holds them: per run its header value
@@ -173,9 +163,10 @@ TEST_P(RunEveryModel, WritesTheExampleRunsItAndSummarisesTheResultFiles) {
     EXPECT_TRUE(dir.exists(name)) << name;
     files += (files.empty() ? "" : ", ") + name;
   }
-  EXPECT_TRUE(std::regex_search(result.out, std::regex(std::string(model.entry) + " took [0-9]+\\.[0-9]{2} s\\. ")))
+  EXPECT_TRUE(contains_match(result.out, std::string("\n") + model.entry + " took #.@@ s. "))
       << result.out;
   EXPECT_NE(result.out.find("Result files in " + dir.path() + ": " + files + "\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Draw them with: tarvo plot " + dir.path() + "\n"), std::string::npos);
 
   const std::string name = model.name;
   if (name == "semi") expect_landscape_summary(dir, result.out);
@@ -313,7 +304,7 @@ TEST(RunProgress, IsShownOnATerminalWhileALongRunLasts) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
   // Progress lines count the years the tracer file has reached, and the last
   // one is cleared before the summary.
-  EXPECT_TRUE(std::regex_search(shown, std::regex("\r\033\\[Ktarvo: running morva: year [0-9]+ of 1500 \\([0-9]+%\\)")))
+  EXPECT_TRUE(contains_match(shown, "\r\033[Ktarvo: running morva: year # of 1500 (#%)  #.@ s"))
       << shown;
   EXPECT_NE(shown.find("\r\033[KForest gap model:"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Last tracer line, year 1500:"), std::string::npos);

@@ -69,7 +69,12 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
   return line;
 }
 
+[[noreturn]] void nothing_to_draw(const std::string& path, const std::string& what) {
+  throw ResultFileError(path + ": nothing to draw: " + what);
+}
+
 PlotPlan plan_run_set_series(const RunSetFile& file) {
+  if (file.runs.empty()) nothing_to_draw(file.path, "the file holds no run");
   const std::string stem = stem_of(file.path);
   const std::string data = stem + ".dat";
   const RunSetHeader& header = file.header;
@@ -103,6 +108,7 @@ PlotPlan plan_run_set_series(const RunSetFile& file) {
 // Run statistics against the sensitivity value: one row per run, then for
 // every column its max, min, avg, rms and end.
 PlotPlan plan_run_set_statistics(const RunSetFile& file) {
+  if (file.runs.empty()) nothing_to_draw(file.path, "the file holds no run");
   static const std::vector<std::string> tags = {"max", "min", "avg", "rms", "end"};
   const std::string stem = stem_of(file.path);
   const std::string data = stem + ".dat";
@@ -142,6 +148,7 @@ PlotPlan plan_run_set_statistics(const RunSetFile& file) {
 }
 
 PlotPlan plan_landscape(const LandscapeFile& file) {
+  if (file.rows.empty()) nothing_to_draw(file.path, "the file holds no row");
   const std::string stem = stem_of(file.path);
   const std::string data = stem + ".dat";
   std::ostringstream table;
@@ -179,6 +186,7 @@ std::vector<std::string> species_codes(const std::string& tracer_path, std::size
 }
 
 PlotPlan plan_tracer(const TracerFile& file) {
+  if (file.rows.empty()) nothing_to_draw(file.path, "the file holds no tracer line");
   const std::string stem = stem_of(file.path);
   const std::string data = stem + ".dat";
   const std::size_t species = file.rows.empty() ? 0 : file.rows.front().text.size() - 7;
@@ -208,6 +216,8 @@ PlotPlan plan_tracer(const TracerFile& file) {
 }
 
 PlotPlan plan_stand_reports(const StandReportFile& file) {
+  if (file.reports.empty()) nothing_to_draw(file.path, "the file holds no stand report");
+  if (file.reports.front().species.empty()) nothing_to_draw(file.path, "the stand reports hold no species");
   static const char* classes[10] = {"0-10", "10-20", "20-30", "30-40", "40-50",
                                     "50-60", "60-70", "70-80", "80-90", "90+"};
   const std::string stem = stem_of(file.path);

@@ -97,6 +97,13 @@ TEST(CommandLine, FindsTheLibraryOfItsBuildTreeWithoutHelp) {
   EXPECT_NE(missing.err.find("cannot load the tarvo library"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("/nonexistent/libtarvo.so"), std::string::npos);
   EXPECT_NE(missing.err.find("TARVO_LIBRARY"), std::string::npos);
+
+  // A library without the model's entry point: the call is not made.
+  const AppResult other =
+      run_program(TARVO_APP_PATH, {"run", "river", dir.path()}, dir.path(), {"TARVO_LIBRARY=libm.so.6"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("the library libm.so.6 has no entry point river"), std::string::npos) << other.err;
+  EXPECT_FALSE(dir.exists("river_out.txt"));
 }
 
 }  // namespace

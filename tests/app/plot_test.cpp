@@ -242,6 +242,17 @@ TEST(PlotFixtures, FilesThatCannotBeReadAreReportedWithTheirLine) {
        "Transition probabilities  \n 0.000\nTime then states from 1 to 1 and total\n 0.000 1.0 1.000\n",
        "semi_out.txt:9: not a line of numbers with three decimals"},
       {"m_tracer_out.txt", "  0     0.00\n", "m_tracer_out.txt:1: not a tracer line"},
+      // Files a model may leave without anything to draw: a run set whose
+      // run count is below 1, a run that wrote no row.
+      {"forsucc_dex.txt",
+       " Number_of_runs: 0\n Number_of Variables (States+1): 2\n Number of data: 1\n Title: Forest Succession\n"
+       " Sub_title: none\n Y_axis_title (numbers): BA__m2/ha%\n Index BATotalm2/ha NumTotaln/ha\n",
+       "forsucc_dex.txt: nothing to draw: the file holds no run"},
+      {"semi_out.txt",
+       "Number of states  1\nDelta t   0.100\nSimulation time (decades)   1.000\nInitial condition  \n 1.000\n"
+       "Transition probabilities  \n 0.000\nTime then states from 1 to 1 and total\n",
+       "semi_out.txt: nothing to draw: the file holds no row"},
+      {"m_print_out.txt", "", "m_print_out.txt: nothing to draw: the file holds no stand report"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/input_text.h"
+#include "core/run_set.h"
 #include "forest_succession/output.h"
 #include "forest_succession/params.h"
 #include "forest_succession/step.h"
@@ -68,17 +69,12 @@ int run_call() {
   write_out_header(out, header);
   write_dex_header(dex, header);
 
-  // Without a matching label the run headers still show the value the
-  // parameter would take.
-  float unmatched = 0.0f;
-  float& varied = input.sensitivity_slot == no_slot ? unmatched : param[input.sensitivity_slot];
-  varied = input.start_value;
-  for (std::int64_t run = 1; run <= runs; ++run) {
-    write_run_header(out, run, input.sensitivity_name, varied);
-    write_run_header(dex, run, input.sensitivity_name, varied);
+  float* slot = input.sensitivity_slot == no_slot ? nullptr : &param[input.sensitivity_slot];
+  for_each_run(slot, input.start_value, input.increment, runs, [&](std::int64_t run, float value) {
+    write_run_header(out, run, input.sensitivity_name, value);
+    write_run_header(dex, run, input.sensitivity_name, value);
     simulate_run(out, dex, input, rows);
-    varied = varied + input.increment;
-  }
+  });
   out.close();
   return dex.close();
 }

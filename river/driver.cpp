@@ -7,6 +7,7 @@
 #include "core/count_rule.h"
 #include "core/error.h"
 #include "core/input_text.h"
+#include "core/run_set.h"
 #include "river/output.h"
 #include "river/params.h"
 #include "river/step.h"
@@ -62,16 +63,12 @@ std::int32_t run_river_model() {
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
-  // Without a varied slot the run headers show the value it would have had.
-  float unvaried = set.start_value;
-  float* varied = input.sensitivity_slot ? &param[*input.sensitivity_slot] : &unvaried;
-  *varied = set.start_value;
-  for (std::int64_t run = 1; run <= counts.runs; ++run) {
-    write_run_header(out, run, set.sensitivity_name, *varied);
-    write_run_header(dex, run, set.sensitivity_name, *varied);
+  float* slot = input.sensitivity_slot ? &param[*input.sensitivity_slot] : nullptr;
+  for_each_run(slot, set.start_value, set.increment, counts.runs, [&](std::int64_t run, float value) {
+    write_run_header(out, run, set.sensitivity_name, value);
+    write_run_header(dex, run, set.sensitivity_name, value);
     simulate_run(input, counts.rows, out, dex);
-    *varied = static_cast<float>(double{*varied} + set.increment);
-  }
+  });
   out.close();
   return dex.close();
 }

@@ -52,15 +52,18 @@ inline void write_file(const char* name, const std::string& text) {
 }
 
 // Runs a model call; input and output errors are answers, not findings.
+// Returns whether the call went through without one.
 template <class Call>
-void call_model(Call&& call) {
+bool call_model(Call&& call) {
   try {
     call();
+    return true;
   } catch (const InputError& error) {
     (void)error.message();
   } catch (const OutputError& error) {
     (void)error.message();
   }
+  return false;
 }
 
 // Steps an input may ask for before the target skips it.

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
   if (!affordable(text)) return 0;
   tarvo::fuzz::write_file("semi_inp.txt", text);
-  tarvo::fuzz::call_model([] { semi_(); });
-  tarvo::fuzz::call_model([] { simula_(); });
+  // A refused input leaves a half-read model (a process would have ended
+  // there), so only a loaded model is continued.
+  if (tarvo::fuzz::call_model([] { semi_(); })) tarvo::fuzz::call_model([] { simula_(); });
   return 0;
 }

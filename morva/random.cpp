@@ -86,7 +86,9 @@ float uniform_deviate(UniformStream& stream, std::int32_t& seed) {
   stream.last_output = stream.table[j] - stream.second_state;
   stream.table[j] = seed;
   if (stream.last_output < 1) stream.last_output += m1 - 1;
-  const float u = static_cast<float>(stream.last_output) * scale;
+  // The product is formed in double and rounded once: converting the output to
+  // single precision first would round it twice.
+  const float u = static_cast<float>(double(stream.last_output) * scale);
   return u < largest_uniform ? u : largest_uniform;  // a NaN also gives the bound
 }
 

@@ -37,6 +37,31 @@ TEST(UniformStream, RestartWithMinusOneGivesTheCheckValues) {
   }
 }
 
+// The same outputs to the last bit. The combined integer values (left) come
+// from an independent implementation of the two generators and the shuffle;
+// each output is that integer times the single-precision scale 4.6566134e-10,
+// multiplied in double and rounded once to single precision. Converting the
+// integer to single precision before multiplying gives a different last bit
+// for the third, fourth and seventh output (0.0934685320, 0.608496904,
+// 0.462953597).
+TEST(UniformStream, OutputIsTheCombinedValueTimesTheScaleRoundedOnce) {
+  struct Case {
+    std::int32_t combined;
+    float output;
+  };
+  const Case cases[] = {
+      {612850790, 0.28538093f},   {544082547, 0.253358215f},  {200722134, 0.0934685394f},
+      {1306737071, 0.608496964f}, {1940080159, 0.903420329f}, {420634462, 0.195873216f},
+      {994185124, 0.462953568f},  {2016532872, 0.939021409f},
+  };
+  UniformStream stream;
+  std::int32_t seed = -1;
+  for (const Case& c : cases) {
+    EXPECT_EQ(uniform_deviate(stream, seed), c.output) << "combined value " << c.combined;
+    EXPECT_EQ(stream.last_output, c.combined);
+  }
+}
+
 TEST(UniformStream, SeedsThatRestartAsOne) {
   // max(-seed, 1) is 1 for seeds 0 and -1; the most negative seed wraps to
   // itself when negated and also becomes 1, without overflow.

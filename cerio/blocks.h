@@ -45,11 +45,20 @@ inline float& male_inflow_history(int row, int s) { return recru1_.inflow_histor
 inline float& female_buffer(int row, int s) { return recru1_.inflow_history[8 + s - 1][row - 1]; }
 inline float& female_inflow_history(int row, int s) { return recru1_.inflow_history[12 + s - 1][row - 1]; }
 
-// Number of stages a step works on: control_.n_stages kept within the room
-// the blocks have, whatever a host left there.
+// Number of stages the stage loops run over: control_.n_stages kept within
+// the room the blocks have (0 to 3), whatever a host left there. A host that
+// calls a piece before setting it (0 in a fresh process) gets empty loops, and
+// the preparation then takes the adult ingestion from the slot before stage 1.
 inline int stage_count() {
   int n = control_.n_stages;
-  return n < 1 ? 1 : (n > max_stages ? max_stages : n);
+  return n < 0 ? 0 : (n > max_stages ? max_stages : n);
+}
+
+// A step feeds, breeds and mates its adult stage, so it always works on at
+// least stage 1.
+inline int step_stage_count() {
+  int n = stage_count();
+  return n < 1 ? 1 : n;
 }
 
 // The history row that a lag of `steps` time steps reads: INT(steps), kept

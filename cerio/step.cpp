@@ -143,7 +143,7 @@ void initialise_run(Table p) {
 }
 
 void advance_step(Table p) {
-  const int n = stage_count();
+  const int n = step_stage_count();
   const float dt = control_.time_step;
   const float t = control_.time_now;
   const double step = dt;

@@ -412,6 +412,52 @@ TEST(CerioStep, StepFunctionsStayWithinTheBlocksWhateverAHostLeavesThere) {
   }
 }
 
+TEST(CerioStep, PiecesLoopOverTheStagesThatControlNames) {
+  // A host driving the pieces itself: the preparation takes the adult
+  // ingestion from slot 13 + n_stages and rescales the starvation responses
+  // of stages 2 to n_stages only; the total sums stages 1 to n_stages. In a
+  // fresh process n_stages is 0 until the host sets it.
+  struct Case {
+    int32_t stages;
+    std::vector<float> expected;  // slots 36-39, 54, 55, 58, 59, then the total
+  };
+  // ingest_max 2, 3, 4 (slots 14-16), slot 13 holds 0.5, food_mid 0.5:
+  // thresholds 36, 38 become a x 0.5 and widths 37, 39 become a. Stage 2:
+  // C = 3 / (2 x 3), C x ingest_max = 1.5; stage 3: C = 8 / (4 x 4), x 4 = 2.
+  // X = 1, 10, 5 and E = 2: each stage adds X_s + 2.
+  const Case cases[] = {
+      {3, {2, 4, 2, 4, 1.5f, 2, 1.5f, 2, 3 + 12 + 7}},
+      {2, {1.5f, 3, 1.5f, 3, 1.5f, 1, 1.5f, 1, 3 + 12}},
+      {0, {0.25f, 0.5f, 0.25f, 0.5f, 1, 1, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    WorkDir dir;
+    std::vector<float> after = probe(dir, [&] {
+      Model& m = model();
+      m.control->n_stages = c.stages;
+      Lake p;
+      p[13] = 0.5f;
+      const float gains[3] = {1, 3, 8}, minima[3] = {1, 2, 4}, maxima[3] = {2, 3, 4};
+      for (int s = 0; s < 3; ++s) {
+        p[gain + s] = gains[s];
+        p[dur_min + s] = minima[s];
+        p[ingest_max + s] = maxima[s];
+        p[starve_mid + s] = 1;
+        p[starve_width + s] = 1;
+      }
+      p[42] = 0.5f;
+      for (int k = 36; k <= 39; ++k) p[k] = 1;
+      m.calcpar(p.p);
+      const float animals[3] = {1, 10, 5};
+      for (int s = 0; s < 3; ++s) m.state1->stage_total[s] = animals[s];
+      m.state1->sexual_eggs = 2;
+      m.assign_state();
+      return std::vector<float>{p[36], p[37], p[38], p[39], p[54], p[55], p[58], p[59], m.state->values[6]};
+    });
+    EXPECT_EQ(after, c.expected) << c.stages << " stages";
+  }
+}
+
 TEST(CerioOutputs, TotalCountsTheEggsOncePerStage) {
   WorkDir dir;
   std::vector<float> after = probe(dir, [] {

@@ -18,7 +18,7 @@ std::int32_t count_of_single(float a, float b, float c);
 
 // Rows per run that the cladoceran result files announce: the single-precision
 // variant over (end time, start time, print interval x time step), with a
-// print interval of 0 or below counted as 1 (a row after every step).
+// print interval of 0 counted as 1 (a row after every step).
 std::int32_t cladoceran_row_count(const tarvo_cerio_control& control);
 
 }  // namespace tarvo

@@ -49,6 +49,10 @@ TEST(CountRule, SinglePrecisionVariantRoundsNegativeQuotientsTowardZero) {
       {5, 0, 0, 1, 10, 0, 0.5, 4, 6},   // increment 0; rows 10 / 2 + 1
       {1, 0, 3, 1, 10, 0, 1, 0, 11},    // q = 0.33; print interval 0 counts as 1
       {0, 5, 3, 0, 9, 0, 1, 4, 3},      // q = -1.67 truncates to -1, count 0; rows q = 2.25
+      // A negative print interval divides as it stands: 10 / (-2 x 1) = -5,
+      // count -4; 10 / (-4 x 1) = -2.5 truncates toward zero to -2, count -1.
+      {5, 0, 2, 4, 10, 0, 1, -2, -4},
+      {5, 0, 2, 4, 10, 0, 1, -4, -1},
   };
   for (const Case& c : cases) {
     float end = c.end, start = c.start, increment = c.increment;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/error.h"
 #include "core/fixed_reader.h"
@@ -47,20 +48,32 @@ bool end_not_passed() {
          std::fabs(static_cast<double>(contro_.tnow) - static_cast<double>(contro_.tsim)) < 0.001;
 }
 
+bool step_moves_clock_at(float t) { return t + contro_.dt != t; }
+
+// Where the single-precision clock would stand still before passing the end
+// time, if it would: the spacing of floats grows with their magnitude, so a
+// step that moves the clock both now and at the end time moves it at every
+// time in between. Found before the block, this stops a run that could never
+// end (an infinite end time, a step too small for the clock) at once instead
+// of after millions of steps.
+std::optional<float> clock_stall_before_end() {
+  if (!step_moves_clock_at(contro_.tnow)) return contro_.tnow;
+  const bool end_ahead = contro_.tsim > contro_.tnow;
+  if (end_ahead && !step_moves_clock_at(contro_.tsim)) return contro_.tsim;
+  return std::nullopt;
+}
+
 // Rows and blocks alternate until the end time is passed; the block after the
 // last row is computed but not written.
 void run_stepping_loop() {
   do {
     write_current_row();
-    const float before = contro_.tnow;
-    run_block();
-    if (contro_.tnow == before) {
-      // Adding the time step no longer moves the single-precision clock: the
-      // end time would never be reached.
+    if (const std::optional<float> stall = clock_stall_before_end()) {
       report_error(format("semi: the time step %.3e no longer advances the time %.3e; run stopped",
-                          {contro_.dt, contro_.tnow}));
+                          {contro_.dt, *stall}));
       return;
     }
+    run_block();
   } while (end_not_passed());
 }
 

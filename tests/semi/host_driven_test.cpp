@@ -138,6 +138,58 @@ TEST(SemiHost, ClockThatNoLongerAdvancesStopsTheRun) {
   EXPECT_EQ(run.error_output, "tarvo: semi: the time step 1.000e-001 no longer advances the time 1.000e+008; run stopped\n");
 }
 
+// A clock that would stand still before the end time, found before the first
+// block: an infinite end time, or a step too small for the clock somewhere
+// between now and the end. Each used to run millions of steps (writing as many
+// rows) before the stall showed.
+struct EndlessCase {
+  const char* name;
+  float dt;
+  float tsim;
+  const char* error;
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
+
+const EndlessCase endless_runs[] = {
+    {"InfiniteEndTime", 0.1f, std::numeric_limits<float>::infinity(),
+     "tarvo: semi: the time step 1.000e-001 no longer advances the time inf; run stopped\n"},
+    // Floats are 2 apart at 3e7, and from about 2.1e6 on (0.25 apart) a step of
+    // 0.1 no longer moves the clock: 2e7 steps from 0.
+    {"StepTooSmallAtTheEndTime", 0.1f, 3.0e7f,
+     "tarvo: semi: the time step 1.000e-001 no longer advances the time 3.000e+007; run stopped\n"},
+    // The smallest subnormal moves a clock at 0 but not at 1.
+    {"SubnormalStep", 1.0e-45f, 1.0f,
+     "tarvo: semi: the time step 1.401e-045 no longer advances the time 1.000e+000; run stopped\n"},
+};
+
+class EndlessRun : public testing::TestWithParam<EndlessCase> {};
+
+TEST_P(EndlessRun, SimulaWritesTheFirstRowAndStops) {
+  WorkDir dir;
+  Landscape landscape;
+  landscape.states = 1;
+  landscape.initial = {1.0};
+  dir.write("semi_inp.txt", landscape.text());
+  const EndlessCase c = GetParam();
+  auto run = tarvo::test::call_in(dir, [c] {
+    call("semi_");
+    contro().tnow = 0.0f;
+    contro().dt = c.dt;
+    contro().tsim = c.tsim;
+    call("simula_");
+    return 0;
+  });
+  ASSERT_TRUE(run.returned) << run.error_output;
+  EXPECT_EQ(run.error_output, c.error);
+  // The fresh file holds the header and the row at time 0 only.
+  const std::string out = dir.read("semi_out.txt");
+  EXPECT_EQ(out.substr(out.rfind("total\n") + 6), " 0.000 1.000 1.000\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Semi, EndlessRun, testing::ValuesIn(endless_runs),
+                         [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
 // Blocks a host has filled with values no input file could give.
 struct SpoiledCase {
   const char* name;

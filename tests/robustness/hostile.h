@@ -1,0 +1,108 @@
+// Shared pieces of the robustness tests: values a careless or hostile host may
+// leave in the exported blocks, calls bounded in time, and what an orderly end
+// of a call looks like.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "support/host.h"
+
+namespace robustness {
+
+// Counts and indices out of every range an array of the library has.
+inline constexpr std::int32_t hostile_counts[] = {
+    -1, 0, 101, 3001, 100000, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+};
+
+// Reals that, put where a loop bound, an index or a clock is derived, would
+// break a careless conversion or comparison.
+inline const float hostile_reals[] = {
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+    -1.0e9f, 1.0e-45f /* smallest subnormal */, 0.0f,
+};
+// Names of the values above, for test names.
+inline const char* const hostile_real_names[] = {"nan", "inf", "minus_inf", "max", "minus_max",
+                                                 "minus_1e9", "subnormal", "zero"};
+static_assert(std::size(hostile_reals) == std::size(hostile_real_names));
+
+// A name for a count, for test names.
+inline std::string count_name(std::int32_t v) {
+  return v < 0 ? "minus_" + std::to_string(-static_cast<std::int64_t>(v)) : std::to_string(v);
+}
+
+// The reserved zero-filled objects that no entry point reads or writes.
+inline const char* const reserved_objects[] = {"yd", "x_avg", "x_end", "x_min", "x_rms", "x_max", "freq",
+                                               "rsd", "dc", "ba", "rba", "riv", "sd", "p",
+                                               "xf", "x", "sdc", "cp1", "xba"};
+
+// Seconds one body in a child may take before SIGALRM ends it: a call that
+// runs into an endless (or practically endless) loop shows up as signal 14.
+inline constexpr unsigned call_time_limit = 20;
+
+// Runs body in a child in dir with an alarm set, so that a hang ends the child
+// with SIGALRM instead of blocking the test run.
+template <class Body>
+tarvo::test::CallResult bounded_call(const tarvo::test::WorkDir& dir, Body body) {
+  return tarvo::test::call_in(dir, [body]() -> int {
+    alarm(call_time_limit);
+    return body();
+  });
+}
+
+// What went wrong with a call, for a failure message.
+inline std::string describe(const tarvo::test::CallResult& r) {
+  std::string text;
+  if (r.signal == SIGALRM) {
+    text = "still running after " + std::to_string(call_time_limit) + " s (SIGALRM)";
+  } else if (r.signal != 0) {
+    text = "ended by signal " + std::to_string(r.signal);
+  } else if (!r.returned) {
+    text = "exited with status " + std::to_string(r.exit_status);
+  } else {
+    text = "returned " + std::to_string(r.return_value);
+  }
+  return text + "; stderr:\n" + r.error_output;
+}
+
+// A file of the source tree, such as an example input.
+inline std::string source_file(std::string_view relative_path) {
+  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/" + std::string(relative_path), std::ios::binary);
+  if (!in) ADD_FAILURE() << "missing " << relative_path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets every float of a block (viewed as `count` floats) to v.
+inline void fill_reals(void* block, std::size_t bytes, float v) {
+  auto* f = static_cast<float*>(block);
+  for (std::size_t i = 0; i < bytes / sizeof(float); ++i) f[i] = v;
+}
+
+// Sets every 32-bit word of a block to the integer v.
+inline void fill_words(void* block, std::size_t bytes, std::int32_t v) {
+  auto* w = static_cast<std::int32_t*>(block);
+  for (std::size_t i = 0; i < bytes / sizeof(std::int32_t); ++i) w[i] = v;
+}
+
+// True when the error output has a line that names `file`.
+inline bool names_file(const std::string& error_output, std::string_view file) {
+  std::istringstream lines(error_output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(file) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace robustness

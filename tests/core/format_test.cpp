@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "core/format.h"
 
@@ -93,6 +94,17 @@ TEST(Format, MatchesPrintfOverEveryMagnitude) {
       ASSERT_EQ(ours(conversion, value), c_reference(conversion, value)) << conversion << " of " << value;
   }
   EXPECT_GT(compared, 0);
+}
+
+// A host passing a text of length 0 gives an empty view without a pointer;
+// it prints as nothing, padded like any text (the sanitizer build checks that
+// no null pointer reaches the copy).
+TEST(Format, EmptyTextWithoutPointerPrintsAsNothing) {
+  const std::string_view none;
+  ASSERT_EQ(none.data(), nullptr);
+  EXPECT_EQ(tarvo::format("[%s]", {none}), "[]");
+  EXPECT_EQ(tarvo::format("[%4s]", {none}), "[    ]");
+  EXPECT_EQ(tarvo::format("[%-4s]", {none}), "[    ]");
 }
 
 TEST(Format, SinkDropsWhatDoesNotFitAndSaysSo) {

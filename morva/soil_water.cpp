@@ -30,7 +30,7 @@ float potential_evapotranspiration(int m) {
 // `demand`: the demand, scaled down in proportion below three quarters of
 // field capacity. A layer without water-holding capacity gives nothing.
 float uptake(float demand, float water, float fc75) {
-  if (!(fc75 > 0)) return 0;
+  if (fc75 == 0) return 0;
   if (water < fc75) return static_cast<float>(static_cast<double>(demand) * water / fc75);
   return demand;
 }
@@ -85,7 +85,7 @@ float interval_dry_days(float start, float end, float wilting, int days, float d
   if (!dry_at_start && !dry_at_end) return 0;
   if (!dry_at_start) {
     // The layer dries past the wilting point during the month.
-    dd = static_cast<float>(static_cast<double>(days) * (wilting - end) / (start - end));
+    dd = static_cast<float>(days * (static_cast<double>(wilting) - end) / (static_cast<double>(start) - end));
     if (d0 < dstart) dd = std::min(dd, d1 - dstart);
     if (late) dd = static_cast<float>(dd + (static_cast<double>(dend) - d1));
     dd = std::max(0.0f, dd);
@@ -96,7 +96,7 @@ float interval_dry_days(float start, float end, float wilting, int days, float d
     if (late) dd = dend - d0;
   } else {
     // The layer is rewetted during the month.
-    dd = static_cast<float>(static_cast<double>(days) * (wilting - start) / (end - start));
+    dd = static_cast<float>(days * (static_cast<double>(wilting) - start) / (static_cast<double>(end) - start));
     if (d0 < dstart) dd = static_cast<float>(static_cast<double>(dd) + d0 - dstart);
     dd = std::max(0.0f, dd);
     if (late) dd = std::min(dd, dend - d0);
@@ -162,8 +162,8 @@ void soil_water_balance(int i, int j) {
 }  // namespace
 
 float drought_response(std::int32_t drought_class, float dry_fraction) {
-  // A class of 0 (or below) tolerates no dry days at all.
-  if (drought_class <= 0) return dry_fraction <= 0 ? 1.0f : 0.0f;
+  // A class of 0 tolerates no dry days at all.
+  if (drought_class == 0) return dry_fraction <= 0 ? 1.0f : 0.0f;
   const double b = drought_class / 10.0;
   const double x = dry_fraction;
   return static_cast<float>(std::sqrt((b - std::min(b, x)) / b));

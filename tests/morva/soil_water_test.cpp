@@ -3,6 +3,7 @@
 // the growing season in each of the four ways a month can end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,9 @@ TEST(DroughtResponse, FallsWithTheDryFractionToTheClassLimit) {
       {10, 0.75f, 0.5f},    // sqrt(0.25)
       {0, 0.0f, 1.0f},      // class 0 tolerates no dry day: 1 only when never dry
       {0, 0.01f, 0.0f},     {0, 1.0f, 0.0f},
+      // A negative class has b < 0 = min(b, x) - b: the formula gives 0 even
+      // for a season without dry days.
+      {-3, 0.0f, 0.0f},     {-3, 0.5f, 0.0f},
   };
   for (Case c : cases) {
     EXPECT_NEAR(drtf(&c.drought_class, &c.dry), c.expected, 1e-6) << "class " << c.drought_class << " dry " << c.dry;
@@ -170,6 +174,88 @@ TEST(SoilWater, UptakeSlowsInProportionBelowThreeQuartersOfFieldCapacity) {
     p.put("w1", sw(1, 1, 1));
   });
   EXPECT_NEAR(got["w1"], 3 * std::pow(1 - e / 7.5, 16), 1e-5);
+}
+
+TEST(SoilWater, UptakeIsScaledOnlyBelowAPositiveOrNegativeThreeQuarters) {
+  // Bare soil at 3 cm drawn on by e per February sub-step. A three-quarters
+  // capacity below the water (here negative, as a host may leave it) never
+  // scales the demand: W = 3 - 16 e. One of 0 gives no water at all.
+  const double e = 0.01;
+  struct Case {
+    float fc75;
+    double expected;
+  } cases[] = {{-1, 3 - 16 * e}, {0, 3}};
+  for (const Case& c : cases) {
+    WorkDir dir;
+    auto got = in_child(dir, [&](Probe& p) {
+      one_plot_soil({{10, 0.5f, 3, c.fc75, 1, 1}});
+      site().tmon[1] = 10;
+      site().ct = ct_for(e, 28);
+      step("solwat_", 1, 1);
+      p.put("w1", sw(1, 1, 1));
+    });
+    EXPECT_NEAR(got["w1"], c.expected, 1e-5) << "three quarters of field capacity " << c.fc75;
+  }
+}
+
+TEST(SoilWater, DryDaysOfACrossingAreWorkedOutInDoublePrecision) {
+  // The share of the month spent dry is formed from the single-precision
+  // water and wilting point in double precision and rounded once; differences
+  // taken in single precision first land a unit in the last place away.
+  // A single layer holds all roots, the drought class is 10, so the tree
+  // response is sqrt(1 - dry days / season), the season set to the month.
+  //
+  // Rewetting: January (days 15 to 46, 31 days) rains 1 cm in sixteen
+  // sub-steps of 0.0625 onto 0.01 cm, wilting point 0.49; the layer then
+  // stays wet. dd = 31 (0.49 - 0.01) / (1.01 - 0.01) = 14.88, 14.88 / 31 =
+  // 0.48, and the response sqrt(0.52) = 0.7211103.
+  //
+  // Drying: November (days 319 to 349, 30 days; the season ends on day 349)
+  // evaporates e = 0.01 per sub-step from the bare soil, 0.2 cm down to 0.04,
+  // wilting point 0.19: dd = 30 (0.19 - 0.04) / (0.2 - 0.04) = 28.125,
+  // 28.125 / 30 = 0.9375, and the response sqrt(0.0625) = 0.25.
+  //
+  // Besides these decimal answers, the expectation is also worked out from
+  // the single-precision values step by step as the balance takes them.
+  struct Case {
+    const char* name;
+    bool drying;
+    float start, wilting;
+    double by_hand;
+  } cases[] = {{"rewetted in January", false, 0.01f, 0.49f, std::sqrt(0.52)},
+               {"dried in November", true, 0.2f, 0.19f, 0.25}};
+  for (const Case& c : cases) {
+    const int days = c.drying ? 30 : 31;
+    const float ct = ct_for(0.01, 30);
+    // Water at the end of the month: sixteen single-precision sub-steps.
+    const float step_change = c.drying ? static_cast<float>(sub_step_et(ct, 10, 30)) : 1.0f / 16;
+    float end = c.start;
+    for (int n = 0; n < 16; ++n) end = c.drying ? std::max(0.0f, end - step_change) : end + step_change;
+    const double share = c.drying ? (double(c.wilting) - end) / (double(c.start) - end)
+                                  : (double(c.wilting) - c.start) / (double(end) - c.start);
+    const float dry_days = static_cast<float>(days * share);
+    const float fraction = static_cast<float>(double(dry_days) / days);
+    const float expected = static_cast<float>(std::sqrt(1.0 - fraction));
+
+    WorkDir dir;
+    auto got = in_child(dir, [&](Probe& p) {
+      one_plot_soil({{20, c.wilting, c.start, 0.001f, 1, 1}});
+      site().seaslen = static_cast<float>(days);
+      if (c.drying) {
+        site().dend = 349;
+        site().tmon[10] = 10;
+        site().ct = ct;
+      } else {
+        site().pmon[0] = 1;
+      }
+      step("solwat_", 1, 1);
+      p.put("water", sw(1, 1, 1));
+      p.put("trees", fdrt(2, 1));
+    });
+    EXPECT_EQ(static_cast<float>(got["water"]), end) << c.name;
+    EXPECT_EQ(static_cast<float>(got["trees"]), expected) << c.name;
+    EXPECT_EQ(static_cast<float>(got["trees"]), static_cast<float>(c.by_hand)) << c.name;
+  }
 }
 
 TEST(SoilWater, LayerDryAllYearCountsTheDaysOfTheSeason) {

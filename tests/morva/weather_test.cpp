@@ -191,3 +191,64 @@ TEST(Precipitation, VaryingMonthsAreGammaDistributed) {
 }
 
 }  // namespace
+
+namespace {
+
+// One year of weather from a weather stream restarted with seed -1, against an
+// independent calculation of the generators (uniform, polar normal pairs,
+// gamma by products of uniforms up to order 5 and by rejection above) and of
+// the season, with the draws in the year's order: each month its normal
+// deviate, then its gamma deviate. Orders are int(pmean^2 / psd^2 + 0.5), the
+// rates pmean / psd^2; June has no spread and draws no gamma deviate. The seed
+// left after the year pins the number of uniforms drawn.
+TEST(YearOfWeather, DrawsEachMonthTemperatureThenPrecipitation) {
+  tarvo::test::WorkDir dir;
+  const auto result = tarvo::test::call_in(dir, [] {
+    auto& lib = tarvo::test::Library::get();
+    auto* run = lib.data<tarvo_morva_run>("run_");
+    auto* site = lib.data<tarvo_morva_site>("site_");
+    auto* spp = lib.data<tarvo_morva_spp>("spp_");
+    const float tmean[12] = {-5, -4, 0, 7, 13, 18, 21, 20, 15, 9, 3, -2};
+    const float pmean[12] = {5, 6, 9, 4, 10, 5, 8, 5, 3, 7, 6, 5};
+    const float psd[12] = {5, 3, 3, 2, 2, 0, 4, 2, 3, 3, 2, 5};
+    const std::int32_t order[12] = {1, 4, 9, 4, 25, 1, 4, 6, 1, 5, 9, 1};
+    for (int m = 0; m < 12; ++m) {
+      site->tmean[m] = tmean[m];
+      site->tsd[m] = 2;
+      site->pmean[m] = pmean[m];
+      site->psd[m] = psd[m];
+      site->prate[m] = psd[m] == 0 ? 0.0f : static_cast<float>(double(pmean[m]) / (double(psd[m]) * psd[m]));
+      site->pshape[m] = order[m];
+    }
+    site->tmon[11] = -2;  // last December: the mean, as in the first year
+    site->finflow = 0.1f;
+    run->nspec = 1;
+    spp->ddmin[0] = 1000;
+    spp->ddmax[0] = 3000;
+    run->iseed1 = -1;
+    lib.function<void()>("weathr_")();
+
+    const double tmon[12] = {-6.966755, -5.711402, 1.947207, 2.148068, 15.030482, 21.815193,
+                             17.112576, 21.985926, 13.941716, 10.460531, 2.812179, -1.063131};
+    const double pmon[12] = {11.850652, 4.498120, 9.053783, 9.007624, 12.940207, 5.000000,
+                             9.297565, 9.216074, 0.103728, 5.095664, 6.649921, 0.166554};
+    int failed = 0;
+    for (int m = 0; m < 12; ++m) {
+      if (std::fabs(site->tmon[m] - tmon[m]) > 2e-5) failed |= 1;
+      if (std::fabs(site->pmon[m] - pmon[m]) > 2e-5 * pmon[m] + 1e-6) failed |= 2;
+      if (std::fabs(site->pxtra[m] - 0.1 * pmon[m]) > 2e-5 * pmon[m] + 1e-6) failed |= 2;
+    }
+    // Spring between March and April, autumn between October and November;
+    // 2051.942 degree-days give 4 (1051.942)(948.058) / 2000^2.
+    if (std::fabs(site->dstart - 112.9456) > 1e-3) failed |= 4;
+    if (std::fabs(site->dend - 307.8626) > 1e-3) failed |= 4;
+    if (std::fabs(site->seaslen - 195.9171) > 2e-3) failed |= 4;
+    if (std::fabs(spp->fdd[0] - 0.997302) > 1e-5) failed |= 8;
+    if (run->iseed1 != 724837012) failed |= 16;
+    return failed;
+  });
+  ASSERT_TRUE(result.returned) << result.error_output;
+  EXPECT_EQ(result.return_value, 0) << "1 temperatures, 2 precipitation, 4 season, 8 degree-days, 16 draws";
+}
+
+}  // namespace

@@ -63,6 +63,10 @@ TEST(CerioRunSet, RowsAreWrittenEveryPrintIntervalUntilTheEndTimeAndOneBlockMore
                                         "9.00", "10.00"}, 11},
       {"-0.5", 0, "Number_of_data: 11 ", {"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00", "7.00", "8.00",
                                            "9.00", "10.00"}, 11},
+      // A negative interval also writes a row after every step, but its count
+      // divides as it stands: 10 / (-2 x 1) = -5, plus 1.
+      {"-2", -2, "Number_of_data: -4 ", {"0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00", "7.00", "8.00",
+                                          "9.00", "10.00"}, 11},
   };
   for (const Case& c : cases) {
     WorkDir dir;

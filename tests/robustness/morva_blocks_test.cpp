@@ -140,6 +140,15 @@ std::vector<Spoil> spoils() {
          fill_reals(p.al, sizeof p.al, v);
        }},
       {"dbh", [](float v) { fill_reals(trees().dbh, sizeof trees().dbh, v); }},
+      // Every plot full of trees of valid species, all of the diameter v.
+      {"full_plots_dbh", [](float v) {
+         for (int j = 0; j < 10; ++j)
+           for (int i = 0; i < 10; ++i)
+             for (int k = 0; k < 200; ++k) trees().ispec[j][i][k] = 1 + (i + j + k) % 6;
+         fill_all(plots().ntree, 200);
+         fill_all(trees().icb, 1);
+         fill_reals(trees().dbh, sizeof trees().dbh, v);
+       }},
       {"species_reals", [](float v) {
          tarvo_morva_spp& s = spp();
          for (float* member : {s.agemx, s.dbhmx, s.hb1, s.hb2, s.hb3, s.grate, s.ddmin, s.ddmax, s.fdd, s.regw, s.sprtmx})

@@ -56,7 +56,10 @@ std::int32_t run_river_model() {
   const Titles titles = build_titles(input);
   HeaderCounts counts;
   counts.runs = count_of(set.end_value, set.start_value, set.increment);
-  counts.rows = count_of(set.end_time, set.start_time, static_cast<float>(set.print_interval) * set.time_step);
+  // The print period is formed in double precision and rounded once: an
+  // interval above 2^24 steps would lose digits if it were rounded first.
+  const float print_period = static_cast<float>(static_cast<double>(set.print_interval) * set.time_step);
+  counts.rows = count_of(set.end_time, set.start_time, print_period);
 
   ResultFile out(out_file_name, ResultFile::Mode::truncate);
   ResultFile dex(dex_file_name, ResultFile::Mode::truncate);

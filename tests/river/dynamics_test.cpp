@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "river/river_fixture.h"
@@ -176,6 +177,69 @@ TEST(RiverDynamics, StageValuesAndResultsNeverNegativeAndCapped) {
   EXPECT_EQ(column(rows, zc), (std::vector<std::string>{"1.00e+002", "0.00e+000", "0.00e+000"}));
   EXPECT_EQ(column(rows, n), (std::vector<std::string>{"1.00e+000", "0.00e+000", "0.00e+000"}));
   EXPECT_EQ(column(rows, p), (std::vector<std::string>{"0.00e+000", "1.00e+012", "1.00e+012"}));
+}
+
+TEST(RiverDynamics, FirstStageTakesTheValuesAsTheyAreLaterStagesNoneBelowZero) {
+  // One step of length 1 (h = 0.5, 0.5, 1 for stages 2 to 4). The first
+  // stage evaluates the rates from the values as they stand, negative ones
+  // included; stages 2 to 4 hold the forcing and every integrated stage value
+  // at 0 or above.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    Field field;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // T = -2 throughout (the floor -5 lies below the cycle). Only
+      // respiration acts: dPC = -phyto_resp x T x phyto_eff x PC = 2 PC in
+      // stage 1, 0 in stages 2 to 4 where T counts as 0. PC = 1 + (2 x 1) / 6
+      // = 1.333. Negative T in every stage would give exp(2)-like growth
+      // (7.0), T held at 0 in stage 1 too would leave 1.
+      {"negative temperature",
+       {{"wt_mean", "-2"}, {"wt_floor", "-5"}, {"chl_init", "1"}, {"phyto_resp", "1"}, {"phyto_eff", "1"}},
+       pc, "1.33e+000"},
+      // Q = -1 with a volume of 86.4 gives D = -1 per day in stage 1 and 0
+      // in the later stages: dN = (0 - N) x D = 1 from N = 1, then 0.
+      // N = 1 + 1 / 6 = 1.167 (2.71 if the negative flow acted in every
+      // stage).
+      {"negative discharge", {{"volume", "86.4"}, {"flow_base", "-1"}, {"n_init", "1"}}, n, "1.17e+000"},
+      // N starts at -1; a load of 259200 per day in 86400 adds 3 a day and
+      // Q = 1 dilutes at D = 1 towards 0: dN = 3 - N. Stage 1 from -1:
+      // r1 = 4; stage 2 from max(0, -1 + 4 x 0.5) = 1: r2 = 2; stage 3 from
+      // max(0, -1 + 2 x 0.5) = 0: r3 = 3; stage 4 from -1 + 3 = 2: r4 = 1.
+      // N = (4 + 2 x 2 + 2 x 3 + 1) / 6 - 1 = 1.5. (Starting stage 1 from
+      // 0 instead would give 14.75 / 6 - 1 = 1.458.)
+      {"negative initial nitrogen",
+       {{"volume", "86.4"}, {"flow_base", "1"}, {"n_init", "-1"}, {"n_load", "259200"}},
+       n, "1.50e+000"},
+  };
+  for (const Case& c : cases) {
+    RiverInputText input;
+    input.set("end_time", "1");
+    for (const auto& [label, value] : c.settings) input.set(label, value);
+    const auto result = run_river(input.text());
+    ASSERT_TRUE(result.call.returned) << c.name << ": " << result.call.error_output;
+    const auto rows = rows_of_run(result.out, 1);
+    ASSERT_EQ(rows.size(), 2u) << c.name;
+    EXPECT_EQ(rows[1][c.field], c.expected) << c.name;
+  }
+}
+
+TEST(RiverDynamics, PulseIsAddedBeforeTheLimitAtZero) {
+  // A load of -6000 per day in a volume of 1000 takes 6 a day from N, and
+  // -3000 takes 3 a day from P; both pulses fire in the first step (day 0).
+  // N = (-6 + 10) + 1 = 5; P = (-3 + 2) + 0 = -1, limited to 0. Limiting
+  // before the addition would give 10 and 2.
+  RiverInputText input;
+  input.set("end_time", "1").set("n_init", "1").set("n_load", "-6000").set("p_load", "-3000");
+  input.set("n_pulse_1", "10").set("p_pulse_1", "2").set("pulse_day_1", "0");
+  const auto result = run_river(input.text());
+  ASSERT_TRUE(result.call.returned) << result.call.error_output;
+  const auto rows = rows_of_run(result.out, 1);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][n], "5.00e+000");
+  EXPECT_EQ(rows[1][p], "0.00e+000");
 }
 
 TEST(RiverDynamics, LightModelsAndNutrientLimitation) {

@@ -43,21 +43,29 @@ TEST(RiverRunSet, CountsBelowOneAndSingleRows) {
     const char* end_value;
     const char* end_time;
     const char* print_interval;
+    const char* time_step;
     int runs;
     int rows;
     bool one_run;
   };
   const Case cases[] = {
       // (-5 - 0) / 1 rounds to -5: -4 runs; no run takes place.
-      {"run count below 1", "-5", "2", "1", -4, 3, false},
+      {"run count below 1", "-5", "2", "1", "1", -4, 3, false},
       // (-5 - 0) / (1 x 1): -4 rows; the run writes its initial row and ends.
-      {"row count below 1", "0", "-5", "1", 1, -4, true},
+      {"row count below 1", "0", "-5", "1", "1", 1, -4, true},
       // print interval 0: a period of 0 gives one row, whatever the times.
-      {"print interval 0", "0", "10", "0", 1, 1, true},
+      {"print interval 0", "0", "10", "0", "1", 1, 1, true},
+      // The print period 16777217 x 3 = 50331651 is rounded once, to the
+      // nearest single-precision value 50331652: (-25165826 - 0) / 50331652
+      // is exactly -0.5, which rounds up to 0, so 1 row. Rounding the interval
+      // first (to 16777216) would give the period 50331648, a quotient just
+      // below -0.5 and a count of 0.
+      {"print period rounded once", "0", "-25165826", "16777217", "3", 1, 1, true},
   };
   for (const Case& c : cases) {
     RiverInputText input;
     input.set("end_value", c.end_value).set("end_time", c.end_time).set("print_interval", c.print_interval);
+    input.set("time_step", c.time_step);
     input.set("increment", "1").set("chl_init", "2");
     const auto result = run_river(input.text());
     ASSERT_TRUE(result.call.returned) << c.name << ": " << result.call.error_output;

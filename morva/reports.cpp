@@ -133,7 +133,9 @@ void write_stand_report(int nspec, std::string_view labels, std::int32_t year, c
   std::string_view codes[max_species];
   std::size_t position = 0;
   for (int s = 0; s < nsp; ++s) codes[s] = next_code(labels, position);
-  const float a = f.area_ha;
+  // The per-hectare figures are printed, not stored: the quotients stay in
+  // double precision like every other formula.
+  const double a = f.area_ha;
 
   ResultFile file(stand_report_file, mode_for_year(year));
   file.print("Simulation year: %d \n", {year});
@@ -141,18 +143,18 @@ void write_stand_report(int nspec, std::string_view labels, std::int32_t year, c
   file.print("Species Dbh Distribution (#/ha, in 10-cm classes):\n", {});
   for (int s = 0; s < nsp; ++s) {
     file.put(codes[s]);
-    for (int k = 0; k < diameter_classes; ++k) file.print("%10.2f", {f.classes[s][k] / a});
+    for (int k = 0; k < diameter_classes; ++k) file.print("%10.2f", {double{f.classes[s][k]} / a});
     file.print("\n", {});
   }
   file.print("All ", {});
-  for (int k = 0; k < diameter_classes; ++k) file.print("%10.2f", {f.all_classes[k] / a});
+  for (int k = 0; k < diameter_classes; ++k) file.print("%10.2f", {double{f.all_classes[k]} / a});
   file.print("\n", {});
   file.print("\n", {});
   file.print("Spp.  Dens. Rel.Dens. BA Rel.BA IV200 Freq.:\n", {});
   for (int s = 0; s < nsp; ++s) {
     file.put(codes[s]);
     file.print("%6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
-               {f.count[s] / a, f.relative_density[s], f.basal_area[s] / a, f.relative_basal_area[s],
+               {double{f.count[s]} / a, f.relative_density[s], double{f.basal_area[s]} / a, f.relative_basal_area[s],
                 f.importance[s], f.frequency[s]});
   }
   file.print("\n", {});

@@ -203,6 +203,28 @@ TEST(StandReport, HostCallOfTheWriterSplitsTheLabelsAtTheCommas) {
             "\n");
 }
 
+TEST(StandReport, PerHectareQuotientsArePrintedInDoublePrecision) {
+  // One tree on 0.32 ha: 1 / 0.32f is 3.1250000698... in double (printed
+  // 3.13) but exactly 3.125 once rounded to single precision (printed 3.12).
+  WorkDir dir;
+  in_child(dir, [](Probe&) {
+    using Writer = void(int32_t*, char*, int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,
+                        float*, float*, float*, float*, float*, float*, float*, float*, float*, int32_t);
+    int32_t nspec = 1, year = 0;
+    char labels[] = "ACER,";
+    float area = 0.32f, count[1] = {1}, classes[10] = {1}, all[10] = {1};
+    float rel_density[1] = {100}, basal[1] = {1}, rel_basal[1] = {100}, iv[1] = {200}, freq[1] = {1};
+    float density = 3.125f, density10 = 0, basal_ha = 3.125f, mean = 5, sd = 0, biomass = 1, lai = 1, canopy = 5;
+    Library::get().function<Writer>("mprint_")(&nspec, labels, &year, &area, count, classes, all, rel_density, basal,
+                                                rel_basal, iv, freq, &density, &density10, &basal_ha, &mean, &sd,
+                                                &biomass, &lai, &canopy, 5);
+  });
+  const std::string report = dir.read("m_print_out.txt");
+  EXPECT_NE(report.find("ACER      3.13      0.00"), std::string::npos) << report;
+  EXPECT_NE(report.find("All       3.13      0.00"), std::string::npos) << report;
+  EXPECT_NE(report.find("ACER   3.1  100.0    3.1 100.00 200.00   1.00\n"), std::string::npos) << report;
+}
+
 TEST(Tracer, HostCallAppendsAfterYearZero) {
   WorkDir dir;
   in_child(dir, [](Probe&) {

@@ -57,7 +57,9 @@ bool step_moves_clock_at(float t) { return t + contro_.dt != t; }
 // end (an infinite end time, a step too small for the clock) at once instead
 // of after millions of steps.
 std::optional<float> clock_stall_before_end() {
-  if (!step_moves_clock_at(contro_.tnow)) return contro_.tnow;
+  // A clock standing still only matters while the run would go on: past the
+  // end time the block still runs and the loop ends after it.
+  if (!step_moves_clock_at(contro_.tnow) && end_not_passed()) return contro_.tnow;
   const bool end_ahead = contro_.tsim > contro_.tnow;
   if (end_ahead && !step_moves_clock_at(contro_.tsim)) return contro_.tsim;
   return std::nullopt;

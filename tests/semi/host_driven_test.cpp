@@ -138,6 +138,37 @@ TEST(SemiHost, ClockThatNoLongerAdvancesStopsTheRun) {
   EXPECT_EQ(run.error_output, "tarvo: semi: the time step 1.000e-001 no longer advances the time 1.000e+008; run stopped\n");
 }
 
+TEST(SemiHost, ClockStandingStillPastTheEndTimeStillRunsTheBlock) {
+  // One stage from 1 to 2 with rate 1 per decade and dt 0.1 (r = 0.1):
+  // semi_ writes rows at 0 and 0.1 and stops at 0.2 with 0.9^2 = 0.81 in
+  // state 1. At 3e7, where floats are 2 apart, a step of 0.1 no longer moves
+  // the clock, but the end time 0.1 is passed, so each simula_ writes its row
+  // and runs its block of one step like any other: 0.81, then 0.9^3 = 0.729.
+  WorkDir dir;
+  Landscape landscape;
+  landscape.states = 2;
+  landscape.dt = 0.1;
+  landscape.tsim = 0.1;
+  landscape.initial = {1.0, 0.0};
+  landscape.move(1, 2, {1.0, 1, 1.0, 0.0});
+  dir.write("semi_inp.txt", landscape.text());
+  auto run = tarvo::test::call_in(dir, [] {
+    call("semi_");
+    contro().tnow = 3.0e7f;
+    call("simula_");
+    call("simula_");
+    return 0;
+  });
+  ASSERT_TRUE(run.returned) << run.error_output;
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(dir.read("semi_out.txt"),
+            semi_test::header(2, " 0.100", " 0.100", " 1.000 0.000", {" 0.000 1.000", " 0.000 0.000"}) +
+                " 0.000 1.000 0.000 1.000\n"
+                " 0.100 0.900 0.100 1.000\n"
+                "30000000.000 0.810 0.190 1.000\n"
+                "30000000.000 0.729 0.271 1.000\n");
+}
+
 // A clock that would stand still before the end time, found before the first
 // block: an infinite end time, or a step too small for the clock somewhere
 // between now and the end. Each used to run millions of steps (writing as many

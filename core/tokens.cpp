@@ -10,6 +10,35 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Whether a number too large or too small for double lies below 1 in
+// magnitude. Its exponent alone cannot tell ("0.000...1" has none,
+// "1000...0e-5" a negative one): the power of ten of the first significant
+// digit plus the exponent decides.
+bool below_one(std::string_view number) {
+  long long place = 0;
+  std::size_t at = 0;
+  bool point = false;
+  bool significant = false;
+  for (; at < number.size() && (number[at] == '.' || (number[at] >= '0' && number[at] <= '9')); ++at) {
+    if (number[at] == '.') {
+      point = true;
+    } else if (!significant && number[at] == '0') {
+      if (point) --place;
+    } else {
+      significant = true;
+      if (!point) ++place;
+    }
+  }
+  long long exponent = 0;
+  bool negative = false;
+  if (at < number.size()) {  // the exponent mark
+    ++at;
+    if (at < number.size() && (number[at] == '+' || number[at] == '-')) negative = number[at++] == '-';
+    for (; at < number.size(); ++at) exponent = std::min(exponent * 10 + (number[at] - '0'), 1LL << 40);
+  }
+  return place + (negative ? -exponent : exponent) <= 0;
+}
+
 }  // namespace
 
 void TokenReader::skip_space() {
@@ -66,9 +95,7 @@ bool TokenReader::real(float& value) {
       parsed = static_cast<float>(wide);
     } else {
       std::string_view number(digits, static_cast<std::size_t>(result.ptr - digits));
-      std::size_t mark = number.find_first_of("eE");
-      bool tiny = mark != std::string_view::npos && mark + 1 < number.size() && number[mark + 1] == '-';
-      parsed = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+      parsed = below_one(number) ? 0.0f : std::numeric_limits<float>::infinity();
     }
   }
   value = negative ? -parsed : parsed;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/tokens.h"
 
@@ -96,6 +97,42 @@ TEST(Tokens, SubtitleSkipsLineEndsAndTakesTheRestOfTheLine) {
   longer.word(19);
   EXPECT_EQ(longer.rest_of_line(99), std::string(99, 'x'));
   EXPECT_EQ(longer.word(19), "next");
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers beyond the range of double still read as the nearest single-precision
+// value: 0 below it and an infinity above it, whatever the sign of their
+// exponent says on its own (0.000...1 has no exponent, 1000...0e-5 a
+// negative one yet stands for 1e395).
+TEST(Tokens, NumbersBeyondDoubleRange) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string text;
+    float value;
+  };
+  const Case cases[] = {
+      {"0." + zeros + "1", 0.0f},                                   // 1e-401
+      {"-0." + zeros + "1", -0.0f},
+      {"0." + zeros + "1e+5", 0.0f},                                // 1e-396
+      {"1" + zeros + "e-5", INFINITY},                              // 1e395
+      {"-1" + zeros, -INFINITY},                                    // -1e400
+      {"1e-400", 0.0f},
+      {"1e400", INFINITY},
+      {"0.001e-99999999999999999999", 0.0f},
+      {std::string(500, '0') + "1" + zeros + "e-10", INFINITY},  // 1e390: leading zeros do not count
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text + " next";
+    TokenReader in(text);
+    float v = 7.0f;
+    ASSERT_TRUE(in.real(v)) << c.text.substr(0, 30);
+    EXPECT_EQ(v, c.value) << c.text.substr(0, 30);
+    EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text.substr(0, 30);
+    EXPECT_EQ(in.word(39), "next");
+  }
 }
 
 }  // namespace

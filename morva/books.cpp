@@ -112,7 +112,7 @@ extern "C" void books_(int32_t* row, int32_t* column) {
     const float leaves = leaf_area(d, h, crown_base, form);
     // A crown base above the top layer (a tree taller than the layers reach)
     // leaves no crown layers: nothing is placed and the base stays above the top.
-    const int crown_layers = top - icb(k, i, j) + 1;
+    const std::int64_t crown_layers = std::int64_t{top} - icb(k, i, j) + 1;  // any crown base a host left
     const float per_layer = crown_layers > 0 ? static_cast<float>(double(leaves) / crown_layers) : 0.0f;
     const int layers = place_crown(k, i, j, top, per_layer, area);
     const float displayed = layers > 0 ? static_cast<float>(double(per_layer) * layers) : 0.0f;

@@ -113,12 +113,8 @@ void PrintTo(const Spoil& s, std::ostream* out) { *out << s.name; }
 std::vector<Spoil> spoils() {
   std::vector<Spoil> out;
   for (const IntMember& m : int_members())
-    for (std::int32_t v : robustness::hostile_counts) {
-      // A crown base of the most negative integer overflows the count of crown
-      // layers in books_ (top - icb + 1); left out until that is fixed.
-      if (std::string(m.name) == "icb" && v == std::numeric_limits<std::int32_t>::min()) continue;
+    for (std::int32_t v : robustness::hostile_counts)
       out.push_back({std::string(m.name) + "_" + robustness::count_name(v), [set = m.set, v] { set(v); }, v, 1.0f});
-    }
   const std::pair<const char*, std::function<void(float)>> real_blocks[] = {
       {"site_reals", [](float v) {
          // Every real of the site block; its integer members keep their values.

@@ -7,7 +7,7 @@
 
 namespace {
 
-// Steps the run would take: tsim / dt blocks of at least one step each.
+// Steps the run would take: blocks of at least one step each until the end.
 bool affordable(const std::string& text) {
   tarvo::RecordFile file("semi_inp.txt", text);
   std::int32_t n = 0, nprint = 0;
@@ -19,7 +19,8 @@ bool affordable(const std::string& text) {
     return true;  // the model refuses it at once
   }
   if (!(dt > 0)) return true;  // refused by the model
-  double blocks = std::fabs(static_cast<double>(tsim)) / dt / std::max(nprint, 1) + 2;
+  // The run goes on until the clock is 0.001 past the end time.
+  double blocks = (std::fabs(static_cast<double>(tsim)) + 0.001) / dt / std::max(nprint, 1) + 2;
   return tarvo::fuzz::within_work_limit(blocks * std::max(nprint, 1));
 }
 

@@ -62,6 +62,10 @@ std::optional<float> clock_stall_before_end() {
   if (!step_moves_clock_at(contro_.tnow) && end_not_passed()) return contro_.tnow;
   const bool end_ahead = contro_.tsim > contro_.tnow;
   if (end_ahead && !step_moves_clock_at(contro_.tsim)) return contro_.tsim;
+  // The loop goes on until the clock is 0.001 past the end time, so the step
+  // must also move the clock there.
+  const float finish = static_cast<float>(static_cast<double>(contro_.tsim) + 0.001);
+  if (end_not_passed() && !step_moves_clock_at(finish)) return finish;
   return std::nullopt;
 }
 

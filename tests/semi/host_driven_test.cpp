@@ -192,6 +192,11 @@ const EndlessCase endless_runs[] = {
     // The smallest subnormal moves a clock at 0 but not at 1.
     {"SubnormalStep", 1.0e-45f, 1.0f,
      "tarvo: semi: the time step 1.401e-045 no longer advances the time 1.000e+000; run stopped\n"},
+    // With the end time at 0 the clock must still pass 0.001, where floats are
+    // about 1.2e-10 apart: a step of 5e-17 moves a clock at 0 but stalls long
+    // before 0.001 (after millions of rows).
+    {"StepTooSmallForTheLastThousandth", 5.0e-17f, 0.0f,
+     "tarvo: semi: the time step 5.000e-017 no longer advances the time 1.000e-003; run stopped\n"},
 };
 
 class EndlessRun : public testing::TestWithParam<EndlessCase> {};

@@ -204,6 +204,14 @@ std::string_view trimmed(std::string_view text) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether adding `step` moves a single-precision clock both at `start` and
+// 0.001 past `end`; float spacing grows with magnitude, so it then moves at
+// every time in between.
+bool step_moves_clock(float start, float end, float step) {
+  const float finish = static_cast<float>(static_cast<double>(end) + 0.001);
+  return start + step != start && finish + step != finish;
+}
+
 }  // namespace
 
 bool label_matches(std::string_view label, std::string_view name) {
@@ -233,8 +241,12 @@ void read_header(RecordFile& file, RunSet& run_set) {
   control_.time_start = read_time_record(file, "start time");
   control_.time_end = read_time_record(file, "end time");
   control_.time_step = read_time_record(file, "time step");
-  // A step of 0 or below never reaches the end time.
+  // A step of 0 or below never reaches the end time, nor does one too small
+  // to move the single-precision clock where the run must go: from the start
+  // time to 0.001 past the end time.
   if (!(control_.time_step > 0.0f)) reject_value(file, "time step must be above 0");
+  if (!step_moves_clock(control_.time_start, control_.time_end, control_.time_step))
+    reject_value(file, "time step is too small for the model time to reach the end time");
   control_.rows_every = read_print_interval(file);
   read_separator(file);
   control_.env_mode = read_integer_record(file);

@@ -173,21 +173,35 @@ TEST(CerioInput, TimesThatCannotRunAreRefusedBeforeAnyResultFileIsWritten) {
   EXPECT_EQ(run_cerio(dir, with_value(lake, dur_max_2, "1500")).exit_status, 0);
 }
 
-TEST(CerioInput, AClockThatNoLongerAdvancesStopsTheRunWithAnError) {
-  // At 1e8 days the spacing of single-precision numbers is 8: a step of 1
-  // leaves the time unchanged, so the end time 1e8 + 100 would never come.
-  WorkDir dir;
-  dir.write("cerio_dex.txt", "from an earlier call\n");
-  std::string input = with_value(with_value(with_value(fixture("constant_lake.txt"), 6, "1e8"), 7, "100000100"), 8,
-                                 "1");
-  CallResult result = run_cerio(dir, input);
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_NE(result.error_output.find("cerio_inp.txt: time step 1.0000e+000 no longer advances the model time"),
-            std::string::npos)
-      << result.error_output;
-  // The first row was written; the statistics of the unfinished run were not.
-  EXPECT_EQ(lines_of(dir.read("cerio_out.txt")).size(), 9u);
-  EXPECT_EQ(dir.read("cerio_dex.txt"), "from an earlier call\n");
+TEST(CerioInput, AStepTooSmallForTheClockIsRefusedBeforeAnyResultFile) {
+  struct Case {
+    const char* name;
+    const char* start;
+    const char* end;
+    const char* step;
+  };
+  const Case cases[] = {
+      // At 1e8 days the spacing of single-precision numbers is 8: a step of 1
+      // leaves the time unchanged, so the end time 1e8 + 100 would never come.
+      {"at the start", "1e8", "100000100", "1"},
+      // A step of 1e-12 moves a clock at 0 but not at 0.001 past the end time
+      // of 1 (spacing about 1.2e-7): millions of rows before the stall.
+      {"before the end", "0", "1", "1e-12"},
+  };
+  for (const Case& c : cases) {
+    WorkDir dir;
+    dir.write("cerio_dex.txt", "from an earlier call\n");
+    std::string input = with_value(with_value(with_value(fixture("constant_lake.txt"), 6, c.start), 7, c.end), 8,
+                                   c.step);
+    CallResult result = run_cerio(dir, input);
+    EXPECT_EQ(result.exit_status, 2) << c.name;
+    EXPECT_NE(result.error_output.find("cerio_inp.txt:8:18: time step is too small for the model time to reach the "
+                                       "end time"),
+              std::string::npos)
+        << c.name << ": " << result.error_output;
+    EXPECT_FALSE(dir.exists("cerio_out.txt")) << c.name;
+    EXPECT_EQ(dir.read("cerio_dex.txt"), "from an earlier call\n") << c.name;
+  }
 }
 
 TEST(CerioInput, TheExportedReadersShareTheInputFileRecordByRecord) {

@@ -25,7 +25,8 @@ bool affordable(const std::string& text) {
   }
   if (!(step > 0)) return true;  // refused by the model
   double runs = std::max(tarvo::count_of_single(end, start, increment), 1);
-  double steps = std::fabs(static_cast<double>(end_time) - start_time) / step + std::fabs(interval) + 2;
+  // The run goes on until the model time is 0.001 past the end time.
+  double steps = (std::fabs(static_cast<double>(end_time) - start_time) + 0.001) / step + std::fabs(interval) + 2;
   return tarvo::fuzz::within_work_limit(runs * steps);
 }
 

@@ -35,6 +35,12 @@ std::size_t widen_exponent(char* text, std::size_t length) {
   return length + pad;
 }
 
+// A real given to %d: its whole part, 0 when it has none that fits.
+long long whole_part(double value) {
+  constexpr double limit = 9.2e18;
+  return std::isfinite(value) && std::fabs(value) < limit ? static_cast<long long>(value) : 0;
+}
+
 }  // namespace
 
 void TextSink::append(std::string_view text, int width, bool left) {
@@ -117,8 +123,7 @@ void TextSink::print(std::string_view format, std::initializer_list<FormatArg> a
     double real = value.kind == FormatArg::Kind::integer ? static_cast<double>(value.integer) : value.real;
     switch (conversion) {
       case 'd':
-        put_integer(value.kind == FormatArg::Kind::integer ? value.integer : static_cast<long long>(value.real),
-                    width, left);
+        put_integer(value.kind == FormatArg::Kind::integer ? value.integer : whole_part(value.real), width, left);
         break;
       case 's':
         put_text(value.kind == FormatArg::Kind::text ? value.text : std::string_view{}, width, left);

@@ -53,7 +53,9 @@ float gamma_by_product(int order, std::int32_t& seed) {
     x = 1.0;
     for (int k = 0; k < order; ++k) x *= ran1_(&seed);
   } while (x < smallest_product);
-  return static_cast<float>(-std::log(static_cast<float>(x)));
+  // The product is stored in single precision; its logarithm is taken in
+  // double, as every formula is (std::log of a float would be logf).
+  return static_cast<float>(-std::log(double(static_cast<float>(x))));
 }
 
 // Gamma deviate of order above 5 by rejection from a Lorentzian envelope.

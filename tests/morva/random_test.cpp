@@ -194,6 +194,42 @@ TEST(WeatherStream, GammaDeviateOfSmallOrders) {
   EXPECT_EQ(result.return_value, 0);
 }
 
+// Order 1 is -ln u for one uniform u, the logarithm taken in double and
+// rounded once. The uniforms are the 70th, 172nd and 381st of the weather
+// stream restarted with seed -1, and the expected deviates -ln u, both from an
+// independent implementation of the stream. A single-precision logarithm
+// (logf) gives 0.0129935844, 0.0506566204 and 0.0147206131 instead: one unit
+// in the last place off, enough to change a month's precipitation.
+TEST(WeatherStream, GammaOfOrderOneTakesTheLogarithmInDouble) {
+  WorkDir dir;
+  const auto result = call_in(dir, [] {
+    auto* gamma = Library::get().function<float(std::int32_t*, std::int32_t*)>("gamma_");
+    struct Case {
+      int draw;
+      float deviate;  // -ln u
+    };
+    const Case cases[] = {
+        {70, 0.0129935835f},   // u = 0.987090468
+        {172, 0.0506566167f},  // u = 0.950605035
+        {381, 0.0147206122f},  // u = 0.985387206
+    };
+    std::int32_t seed = -1, order = 1;
+    int draw = 0, failed = 0, bit = 1;
+    for (const Case& c : cases) {
+      float g = 0;
+      while (draw < c.draw) {
+        g = gamma(&order, &seed);
+        ++draw;
+      }
+      if (g != c.deviate) failed |= bit;
+      bit <<= 1;
+    }
+    return failed;
+  });
+  ASSERT_TRUE(result.returned) << result.error_output;
+  EXPECT_EQ(result.return_value, 0) << "bit set for each of draws 70, 172, 381 that differed";
+}
+
 TEST(WeatherStream, GammaDeviatesHaveMeanAndVarianceOfTheirOrder) {
   // A gamma deviate of order a and rate 1 has mean a and variance a; orders up
   // to 5 multiply uniforms, larger ones use rejection.

@@ -103,6 +103,7 @@ Descriptors parse_descriptors(std::string_view format) {
     } else if (c == ')') {
       if (depth == 0 || count >= 0) bad_format(format);
       int open = open_stack[--depth];
+      if (open == list.size - 1) bad_format(format);  // an empty group
       push({Op::close, 0, 0, 0, 1, open});
       list.items[open].partner = list.size - 1;
       ++i;
@@ -367,14 +368,21 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
   std::array<Frame, 16> frames{};
   int depth = 0;
   int at = 0;
+  // Groups repeated many times over with no field in them would walk for
+  // ages: a list that passes this many descriptors without filling a target
+  // does no work and is refused.
+  constexpr long idle_limit = 1'000'000;
+  long idle = 0;
   for (;;) {
     const Item& item = list.items[at];
+    if (item.op != Op::data && ++idle > idle_limit) bad_format(format);
     switch (item.op) {
       case Op::data:
         for (int r = 0; r < item.repeat; ++r) {
           if (!targets_left()) return;
           read_field(item);
         }
+        idle = 0;
         ++at;
         break;
       case Op::skip:

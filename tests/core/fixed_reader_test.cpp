@@ -231,7 +231,10 @@ TEST(FixedRecords, MultiRecordListWithGroupsAndReversion) {
 
 TEST(FixedRecords, MalformedDescriptorListsAreRefusedNotWalked) {
   // A zero repeat count would never use up the targets.
-  for (const char* format : {"(0F7.3)", "(i5", "i5)", "(2(i5)", "(q5)", "(f)", "(0(i5))"}) {
+  // Empty groups, and groups repeated so often that walking them would take
+  // ages without reading a field, are refused too.
+  for (const char* format : {"(0F7.3)", "(i5", "i5)", "(2(i5)", "(q5)", "(f)", "(0(i5))", "(i5,())",
+                             "(99999(99999(/)),i5)"}) {
     RecordFile file("d.txt", "1\n2\n");
     std::int32_t n;
     EXPECT_THROW(file.read(format, {n}), std::logic_error) << format;

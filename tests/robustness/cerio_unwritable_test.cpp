@@ -16,19 +16,13 @@
 
 namespace {
 
+using robustness::Blocker;
+using robustness::blockers;
+
 using robustness::bounded_call;
 using robustness::describe;
 using tarvo::test::Library;
 using tarvo::test::WorkDir;
-
-struct Blocker {
-  const char* name;
-  void (WorkDir::*make)(std::string_view) const;
-};
-
-void PrintTo(const Blocker& b, std::ostream* out) { *out << b.name; }
-
-const Blocker blockers[] = {{"FullDevice", &WorkDir::make_full_device}, {"Directory", &WorkDir::make_directory}};
 
 struct Writer {
   const char* name;

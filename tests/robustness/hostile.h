@@ -12,9 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "support/host.h"
 
@@ -103,6 +105,47 @@ inline bool names_file(const std::string& error_output, std::string_view file) {
   for (std::string line; std::getline(lines, line);)
     if (line.find(file) != std::string::npos) return true;
   return false;
+}
+
+// Ways to make a result file unwritable for anyone, root included (the tests
+// run as root, so permission bits would not stop a write).
+struct Blocker {
+  const char* name;
+  void (tarvo::test::WorkDir::*make)(std::string_view) const;
+};
+
+inline void PrintTo(const Blocker& b, std::ostream* out) { *out << b.name; }
+
+inline const Blocker blockers[] = {{"FullDevice", &tarvo::test::WorkDir::make_full_device},
+                                   {"Directory", &tarvo::test::WorkDir::make_directory}};
+
+// A model whose entry point returns a status, run on its bundled example with
+// `blocked` made unwritable: it names the file and returns 1, and a second
+// call meets the same refusal.
+struct StatusModel {
+  const char* entry;
+  const char* input_name;
+  const char* example;  // the example input, relative to the source tree
+};
+
+inline void expect_unwritable_refused(const StatusModel& model, const Blocker& blocker, const char* blocked) {
+  tarvo::test::WorkDir dir;
+  dir.write(model.input_name, source_file(model.example));
+  (dir.*blocker.make)(blocked);
+  auto run = bounded_call(dir, [&model] {
+    auto* entry = tarvo::test::Library::get().function<int()>(model.entry);
+    return entry() * 10 + entry();
+  });
+  ASSERT_TRUE(run.returned) << describe(run);
+  EXPECT_EQ(run.return_value, 11) << run.error_output;
+  EXPECT_TRUE(names_file(run.error_output, blocked)) << run.error_output;
+  EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+}
+
+// Test names "FullDevice_out" and the like, for (blocker, result file) pairs.
+inline std::string blocked_file_name(const testing::TestParamInfo<std::tuple<Blocker, const char*>>& info) {
+  std::string file = std::get<1>(info.param);
+  return std::string(std::get<0>(info.param).name) + "_" + file.substr(file.size() - 7, 3);
 }
 
 }  // namespace robustness

@@ -14,6 +14,9 @@
 
 namespace {
 
+using robustness::Blocker;
+using robustness::blockers;
+
 using robustness::bounded_call;
 using robustness::describe;
 using tarvo::test::Library;
@@ -21,21 +24,12 @@ using tarvo::test::WorkDir;
 
 void call(const char* name) { Library::get().function<void()>(name)(); }
 
-struct Blocker {
-  const char* name;
-  void (WorkDir::*make)(std::string_view) const;
-};
-
 struct Writer {
   const char* name;
   std::function<void()> write;  // called after a successful run has loaded the model
 };
 
 void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
-
-void PrintTo(const Blocker& b, std::ostream* out) { *out << b.name; }
-
-const Blocker blockers[] = {{"FullDevice", &WorkDir::make_full_device}, {"Directory", &WorkDir::make_directory}};
 
 const Writer writers[] = {
     {"semi", [] { call("semi_"); }},

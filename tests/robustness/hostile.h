@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "support/host.h"
+#include "tarvo/core.h"
 
 namespace robustness {
 
@@ -105,6 +107,35 @@ inline bool names_file(const std::string& error_output, std::string_view file) {
   for (std::string line; std::getline(lines, line);)
     if (line.find(file) != std::string::npos) return true;
   return false;
+}
+
+// What a host leaves in the shared parameter table and the reserved objects:
+// one hostile value everywhere, or the hostile values in turn slot by slot.
+struct Filling {
+  std::string name;
+  int value;  // index into hostile_reals, or -1 for all of them in turn
+};
+
+inline void PrintTo(const Filling& f, std::ostream* out) { *out << f.name; }
+
+inline float filling_at(const Filling& f, std::size_t slot) {
+  return hostile_reals[f.value >= 0 ? static_cast<std::size_t>(f.value) : slot % std::size(hostile_reals)];
+}
+
+inline void spoil(const Filling& f) {
+  float* param = tarvo::test::Library::get().data<float>("param");
+  for (std::size_t s = 0; s < TARVO_PARAM_SLOTS; ++s) param[s] = filling_at(f, s);
+  for (const char* name : reserved_objects) {
+    float* reserved = tarvo::test::Library::get().data<float>(name);
+    for (std::size_t s = 0; s < TARVO_RESERVED_SIZE; ++s) reserved[s] = filling_at(f, s + 3);
+  }
+}
+
+inline std::vector<Filling> fillings() {
+  std::vector<Filling> out;
+  for (std::size_t k = 0; k < std::size(hostile_reals); ++k) out.push_back({hostile_real_names[k], static_cast<int>(k)});
+  out.push_back({"mixed", -1});
+  return out;
 }
 
 // Ways to make a result file unwritable for anyone, root included (the tests

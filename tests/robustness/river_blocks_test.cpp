@@ -24,35 +24,9 @@ using robustness::hostile_reals;
 using tarvo::test::Library;
 using tarvo::test::WorkDir;
 
-// What the host leaves in the table and the reserved objects: one value
-// everywhere, or the hostile values in turn slot by slot.
-struct Filling {
-  std::string name;
-  int value;  // index into hostile_reals, or -1 for all of them in turn
-};
-
-void PrintTo(const Filling& f, std::ostream* out) { *out << f.name; }
-
-float filling_at(const Filling& f, std::size_t slot) {
-  return hostile_reals[f.value >= 0 ? static_cast<std::size_t>(f.value) : slot % std::size(hostile_reals)];
-}
-
-void spoil(const Filling& f) {
-  float* param = Library::get().data<float>("param");
-  for (std::size_t s = 0; s < TARVO_PARAM_SLOTS; ++s) param[s] = filling_at(f, s);
-  for (const char* name : robustness::reserved_objects) {
-    float* reserved = Library::get().data<float>(name);
-    for (std::size_t s = 0; s < TARVO_RESERVED_SIZE; ++s) reserved[s] = filling_at(f, s + 3);
-  }
-}
-
-std::vector<Filling> fillings() {
-  std::vector<Filling> out;
-  for (std::size_t k = 0; k < std::size(hostile_reals); ++k)
-    out.push_back({robustness::hostile_real_names[k], static_cast<int>(k)});
-  out.push_back({"mixed", -1});
-  return out;
-}
+using robustness::Filling;
+using robustness::fillings;
+using robustness::spoil;
 
 // The example reach up to its last switch entry (the last entry the file
 // must give): every parameter after it keeps the table's value.

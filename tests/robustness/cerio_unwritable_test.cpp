@@ -72,22 +72,7 @@ TEST_P(CerioUnwritable, ReportsTheFileAndReturns) {
   const auto [blocker, writer] = GetParam();
   WorkDir dir;
   dir.write("cerio_inp.txt", robustness::source_file("examples/cerio/cerio_inp.txt"));
-  auto run = bounded_call(dir, [blocker = blocker, writer = writer, &dir] {
-    // Load the model with result files that can be written, then block one.
-    cerio();
-    std::remove(writer.file);
-    (dir.*blocker.make)(writer.file);
-    std::fflush(stderr);
-    const long before = std::ftell(stderr);
-    writer.write();
-    // A second call meets the same refusal.
-    writer.write();
-    return before == 0 ? 0 : 1;  // nothing was reported by the loading run
-  });
-  ASSERT_TRUE(run.returned) << describe(run);
-  EXPECT_EQ(run.return_value, 0) << run.error_output;
-  EXPECT_TRUE(robustness::names_file(run.error_output, writer.file)) << run.error_output;
-  EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  robustness::expect_writer_refused(dir, blocker, writer.file, cerio, writer.write);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cerio, CerioUnwritable, testing::Combine(testing::ValuesIn(blockers), testing::ValuesIn(writers)),

@@ -64,20 +64,7 @@ TEST_P(ForsuccHostileParameters, RunEndsWithAStatus) {
   const std::string inputs[] = {robustness::source_file("examples/forest_succession/forsucc_inp.txt"),
                                 example_without_parameter_values()};
   ASSERT_NE(inputs[0], inputs[1]);
-  for (const std::string& input : inputs) {
-    WorkDir dir;
-    dir.write("forsucc_inp.txt", input);
-    auto run = bounded_call(dir, [filling] {
-      auto* forsucc = Library::get().function<int()>("forsucc");
-      spoil(filling);
-      const int first = forsucc();
-      spoil(filling);
-      const int second = forsucc();
-      return first * 10 + second;
-    });
-    ASSERT_TRUE(run.returned) << describe(run);
-    EXPECT_TRUE(run.return_value == 0 || run.return_value == 11) << describe(run);
-  }
+  for (const std::string& input : inputs) robustness::expect_run_ends_with_status("forsucc", "forsucc_inp.txt", input, filling);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forsucc, ForsuccHostileParameters, testing::ValuesIn(fillings()),

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -138,6 +140,24 @@ inline std::vector<Filling> fillings() {
   return out;
 }
 
+// A status-returning entry point called twice on `input`, with the shared
+// table spoiled before each call: it ends, returning 0 or the input error 1.
+inline void expect_run_ends_with_status(const char* entry_name, const char* input_name, const std::string& input,
+                                        const Filling& filling) {
+  tarvo::test::WorkDir dir;
+  dir.write(input_name, input);
+  auto run = bounded_call(dir, [entry_name, filling] {
+    auto* entry = tarvo::test::Library::get().function<int()>(entry_name);
+    spoil(filling);
+    const int first = entry();
+    spoil(filling);
+    const int second = entry();
+    return first * 10 + second;
+  });
+  ASSERT_TRUE(run.returned) << describe(run);
+  EXPECT_TRUE(run.return_value == 0 || run.return_value == 11) << describe(run);
+}
+
 // Ways to make a result file unwritable for anyone, root included (the tests
 // run as root, so permission bits would not stop a write).
 struct Blocker {
@@ -170,6 +190,27 @@ inline void expect_unwritable_refused(const StatusModel& model, const Blocker& b
   ASSERT_TRUE(run.returned) << describe(run);
   EXPECT_EQ(run.return_value, 11) << run.error_output;
   EXPECT_TRUE(names_file(run.error_output, blocked)) << run.error_output;
+  EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+}
+
+// Loads a model with result files that can be written, then blocks `file` and
+// calls a writer twice: both calls name the file and end in order, and the
+// loading run reported nothing.
+inline void expect_writer_refused(const tarvo::test::WorkDir& dir, const Blocker& blocker, const char* file,
+                                  const std::function<void()>& load, const std::function<void()>& write) {
+  auto run = bounded_call(dir, [&] {
+    load();
+    std::remove(file);
+    (dir.*blocker.make)(file);
+    std::fflush(stderr);
+    const long before = std::ftell(stderr);
+    write();
+    write();  // a second call meets the same refusal, not a stale state
+    return before == 0 ? 0 : 1;
+  });
+  ASSERT_TRUE(run.returned) << describe(run);
+  EXPECT_EQ(run.return_value, 0) << run.error_output;
+  EXPECT_TRUE(names_file(run.error_output, file)) << run.error_output;
   EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
 }
 

@@ -51,20 +51,7 @@ TEST_P(RiverHostileParameters, RunEndsWithAStatus) {
   const std::string inputs[] = {robustness::source_file("examples/river/river_inp.txt"),
                                 example_up_to_the_last_switch()};
   ASSERT_LT(inputs[1].size(), inputs[0].size());
-  for (const std::string& input : inputs) {
-    WorkDir dir;
-    dir.write("river_inp.txt", input);
-    auto run = bounded_call(dir, [filling] {
-      auto* river = Library::get().function<int()>("river");
-      spoil(filling);
-      const int first = river();
-      spoil(filling);
-      const int second = river();
-      return first * 10 + second;
-    });
-    ASSERT_TRUE(run.returned) << describe(run);
-    EXPECT_TRUE(run.return_value == 0 || run.return_value == 11) << describe(run);
-  }
+  for (const std::string& input : inputs) robustness::expect_run_ends_with_status("river", "river_inp.txt", input, filling);
 }
 
 INSTANTIATE_TEST_SUITE_P(River, RiverHostileParameters, testing::ValuesIn(fillings()),

@@ -58,22 +58,7 @@ TEST_P(SemiUnwritable, ReportsTheFileAndReturns) {
   const auto [blocker, writer] = GetParam();
   WorkDir dir;
   dir.write("semi_inp.txt", robustness::source_file("examples/semi/semi_inp.txt"));
-  auto run = bounded_call(dir, [blocker = blocker, writer = writer, &dir] {
-    // Load the model with a result file that can be written, then block it.
-    call("semi_");
-    std::remove("semi_out.txt");
-    (dir.*blocker.make)("semi_out.txt");
-    std::fflush(stderr);
-    const long before = std::ftell(stderr);
-    writer.write();
-    // A second call must meet the same clear refusal, not a stale state.
-    writer.write();
-    return before == 0 ? 0 : 1;  // nothing was reported by the loading run
-  });
-  ASSERT_TRUE(run.returned) << describe(run);
-  EXPECT_EQ(run.return_value, 0) << run.error_output;
-  EXPECT_TRUE(robustness::names_file(run.error_output, "semi_out.txt")) << run.error_output;
-  EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  robustness::expect_writer_refused(dir, blocker, "semi_out.txt", [] { call("semi_"); }, writer.write);
 }
 
 INSTANTIATE_TEST_SUITE_P(Semi, SemiUnwritable, testing::Combine(testing::ValuesIn(blockers), testing::ValuesIn(writers)),

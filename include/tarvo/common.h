@@ -24,4 +24,11 @@
    character, with their lengths appended after the last listed argument. */
 typedef int32_t tarvo_text_length;
 
+/* Status of a call that returns instead of ending the process: the input was
+   accepted and every result file written; the input was refused; a result
+   file could not be written. */
+#define TARVO_OK 0
+#define TARVO_INPUT_ERROR 1
+#define TARVO_OUTPUT_ERROR 2
+
 #endif

@@ -10,19 +10,24 @@
 
 namespace {
 
+void add_names_of_list(const std::string& list_name, std::set<std::string>& names) {
+  std::ifstream list(std::string(TARVO_EXPORTS_DIR) + "/" + list_name + ".txt");
+  EXPECT_TRUE(list.good()) << "no export list " << list_name;
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    names.insert(line);
+  }
+}
+
+// The names of every folder built, and the library's own additions (all
+// prefixed tarvo_), which are listed apart.
 std::set<std::string> expected_exports() {
   std::set<std::string> names;
   std::stringstream parts(TARVO_PARTS);
   std::string part;
-  while (std::getline(parts, part, ',')) {
-    std::ifstream list(std::string(TARVO_EXPORTS_DIR) + "/" + part + ".txt");
-    EXPECT_TRUE(list.good()) << "no export list for " << part;
-    std::string line;
-    while (std::getline(list, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      names.insert(line);
-    }
-  }
+  while (std::getline(parts, part, ',')) add_names_of_list(part, names);
+  add_names_of_list("extensions", names);
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cerio/blocks.h"
+#include "cerio/driver.h"
 #include "cerio/output.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
@@ -66,6 +67,8 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
 }
 
+}  // namespace
+
 void run_model() {
   control_.n_stages = max_stages;
   RecordFile file = RecordFile::open(input_file_name, OpenStatus::none);
@@ -97,7 +100,6 @@ void run_model() {
   }
 }
 
-}  // namespace
 }  // namespace tarvo::cerio
 
 void cerio_(void) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tarvo/river.h"
+#include "river/equations.h"
 
 namespace tarvo::river {
 namespace {

@@ -20,6 +20,10 @@ constexpr const char* main_help =
     "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  print the version of tarvo\n"
+    "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
     "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
 

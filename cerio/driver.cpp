@@ -79,8 +79,12 @@ void run_model() {
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
+  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end, run_set.start,
+                     run_set.increment, Quotient::single_precision);
   label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
   label.outputs = output_count;
+  require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
+                     control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
   label.rows = cladoceran_row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 

@@ -11,7 +11,8 @@
 
 #include "core/error.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/light.h"
+#include "morva/random.h"
 
 namespace tarvo::morva {
 namespace {
@@ -196,7 +197,7 @@ void jensen_haise(float elevation, WarmestMonth warmest) {
 // start the weather stream with one discarded draw.
 void start_streams() {
   run_.iseed1 = run_.iseed2 = run_.iseed3 = -1;
-  ran1_(&run_.iseed1);
+  weather_uniform(run_.iseed1);
 }
 
 void clear_plots() {

@@ -24,17 +24,24 @@ using Clock = std::chrono::steady_clock;
 constexpr double progress_delay_seconds = 0.4;
 constexpr int poll_interval_ms = 100;
 
+using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::size_t);
+
 // Runs in the child: enter the directory, send standard error into the pipe,
-// call the entry point and hand its result back through the status pipe.
-[[noreturn]] void run_child(void* entry, const ModelInfo& model, const std::string& dir, int error_fd,
-                            int status_fd) {
+// call the model and hand its result back through the status pipe. The
+// library's returning call is used where it has one: its status tells a
+// refused input from a result file that could not be written, for every
+// model; otherwise the entry point itself.
+[[noreturn]] void run_child(void* entry, void* returning, const ModelInfo& model, const std::string& dir,
+                            int error_fd, int status_fd) {
   if (::dup2(error_fd, STDERR_FILENO) < 0) ::_exit(127);
   if (::chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "tarvo: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     ::_exit(1);
   }
   std::int32_t status = 0;
-  if (model.returns_status)
+  if (returning != nullptr)
+    status = reinterpret_cast<ReturningCall>(returning)(std::string(model.entry).c_str(), nullptr, nullptr, 0);
+  else if (model.returns_status)
     status = reinterpret_cast<std::int32_t (*)()>(entry)();
   else
     reinterpret_cast<void (*)()>(entry)();
@@ -85,6 +92,8 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
                       " (was it built without this model?)";
     return outcome;
   }
+  void* returning = ::dlsym(library.handle, "tarvo_run");
+  outcome.returning = returning != nullptr;
   int error_pipe[2];
   int status_pipe[2];
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
@@ -108,7 +117,7 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
   if (child == 0) {
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
-    run_child(entry, model, dir, error_pipe[1], status_pipe[1]);
+    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1]);
   }
   outcome.started = true;
   ::close(error_pipe[1]);

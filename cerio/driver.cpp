@@ -1,5 +1,7 @@
 // The entry point: reads "cerio_inp.txt", runs the run set and writes the two
 // result files.
+#include "cerio/driver.h"
+
 #include <cmath>
 #include <string>
 
@@ -16,7 +18,7 @@ namespace tarvo::cerio {
 namespace {
 
 // How close to the end time the model time may come and still print a row.
-constexpr float end_tolerance = 0.001f;
+constexpr double end_tolerance = 0.001;  // days
 
 bool before_end(float time_now, float time_end) {
   return time_now < time_end || std::fabs(static_cast<double>(time_now) - time_end) < end_tolerance;
@@ -66,6 +68,20 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
 }
 
+// The divisor of the row count. A print interval of 0 would divide by zero;
+// it writes a row after every step, so it counts as 1. A negative interval
+// divides as it stands, giving a negative quotient that rounds toward zero.
+float row_period(const tarvo_cerio_control& control) {
+  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
+  return static_cast<float>(steps) * control.time_step;
+}
+
+}  // namespace
+
+std::int32_t row_count(const tarvo_cerio_control& control) {
+  return count_of_single(control.time_end, control.time_start, row_period(control));
+}
+
 void run_model() {
   control_.n_stages = max_stages;
   RecordFile file = RecordFile::open(input_file_name, OpenStatus::none);
@@ -79,9 +95,13 @@ void run_model() {
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
+  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end, run_set.start,
+                     run_set.increment, Quotient::single_precision);
   label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
   label.outputs = output_count;
-  label.rows = cladoceran_row_count(control_);
+  require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
+                     control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
+  label.rows = row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 
   // Without a matching label no slot varies; the headers still show the
@@ -97,9 +117,13 @@ void run_model() {
   }
 }
 
-}  // namespace
 }  // namespace tarvo::cerio
 
 void cerio_(void) {
   tarvo::run_or_exit(tarvo::cerio::run_model);
+}
+
+void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows) {
+  *runs = tarvo::count_of_single(*end, *start, *increment);
+  *rows = tarvo::cerio::row_count(control_);
 }

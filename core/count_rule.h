@@ -2,8 +2,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "tarvo/cerio.h"
+#include <string_view>
 
 namespace tarvo {
 
@@ -16,9 +15,24 @@ std::int32_t count_of(float a, float b, float c);
 // for negative quotients (halves away from zero).
 std::int32_t count_of_single(float a, float b, float c);
 
-// Rows per run that the cladoceran result files announce: the single-precision
-// variant over (end time, start time, print interval x time step), with a
-// print interval of 0 counted as 1 (a row after every step).
-std::int32_t cladoceran_row_count(const tarvo_cerio_control& control);
+// The functions above keep a count that does not fit 32 bits in range by
+// saturating it, which a model must not run with: it would write rows until
+// the disk is full. A count is defined when its quotient is finite and the
+// count fits a signed 32-bit integer.
+enum class Quotient { double_precision, single_precision };
+bool count_fits(float a, float b, float c, Quotient quotient);
+
+// What a count counts and the names of its three values, for messages.
+struct CountTerms {
+  const char* counted;  // "runs", "rows per run"
+  const char* a;
+  const char* b;
+  const char* c;
+};
+
+// Raises InputError naming `file`, what is counted and the three values when
+// the count is not defined.
+void require_count_fits(std::string_view file, const CountTerms& terms, float a, float b, float c,
+                        Quotient quotient);
 
 }  // namespace tarvo

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/input_text.h"
 #include "core/run_set.h"
+#include "forest_succession/driver.h"
 #include "forest_succession/output.h"
 #include "forest_succession/params.h"
 #include "forest_succession/step.h"
@@ -48,13 +49,19 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
   write_statistics(dex, stats, input.shares);
 }
 
+}  // namespace
+
 int run_call() {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
   const Input input = read_input(*text, param);
 
+  require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
+                     input.start_value, input.increment, Quotient::double_precision);
   const std::int32_t runs = count_of(input.end_value, input.start_value, input.increment);
   const float print_period = static_cast<float>(input.print_interval) * input.time_step;
+  require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
+                     input.time_end, input.time_start, print_period, Quotient::double_precision);
   const std::int32_t rows = count_of(input.time_end, input.time_start, print_period);
   check_input(input, runs);
   const Titles titles = build_titles(input);
@@ -79,7 +86,6 @@ int run_call() {
   return dex.close();
 }
 
-}  // namespace
 }  // namespace tarvo::forsucc
 
 int32_t forsucc(void) {

@@ -1,57 +1,67 @@
 // The gap model's entry point: read the three input files, initialise, and
 // run the years, each one weather for the site and then every plot's water
 // balance, mortality, growth, recruitment and bookkeeping, then the grid.
+#include <string>
+
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/demography.h"
+#include "morva/driver.h"
+#include "morva/light.h"
 #include "morva/params.h"
+#include "morva/soil_water.h"
+#include "morva/weather.h"
 
 namespace tarvo::morva {
 namespace {
 
 void simulate_year() {
-  weathr_();
-  for (std::int32_t j = 1; j <= run_.ncol; ++j) {
-    for (std::int32_t i = 1; i <= run_.nrow; ++i) {
-      solwat_(&i, &j);
-      mortal_(&i, &j);
-      grow_(&i, &j);
-      regen_(&i, &j);
-      books_(&i, &j);
+  draw_year_weather();
+  // The grid was checked against the limits when the control file was read.
+  for (int j = 1; j <= run_.ncol; ++j) {
+    for (int i = 1; i <= run_.nrow; ++i) {
+      soil_water_balance(i, j);
+      kill_trees(i, j);
+      grow_trees(i, j);
+      recruit(i, j);
+      keep_books(i, j);
     }
   }
   finish_year();
 }
 
 }  // namespace
+
+void run_model() {
+  RecordFile control = RecordFile::open(control_file_name, OpenStatus::old);
+  RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
+  RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
+  read_control(control);
+  initialise(site, species);
+  run_.iyear = 1;
+  const std::int32_t years = run_.nyear;
+  for (std::int32_t year = 1; year <= years; ++year) {
+    simulate_year();
+    run_.iyear = year + 1;
+  }
+}
+
 }  // namespace tarvo::morva
 
 using namespace tarvo;
 using namespace tarvo::morva;
 
-extern "C" void morva_(void) {
-  run_or_exit([] {
-    RecordFile control = RecordFile::open(control_file_name, OpenStatus::old);
-    RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
-    RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
-    read_control(control);
-    initialise(site, species);
-    run_.iyear = 1;
-    const std::int32_t years = run_.nyear;
-    for (std::int32_t year = 1; year <= years; ++year) {
-      simulate_year();
-      run_.iyear = year + 1;
-    }
-  });
-}
+extern "C" void morva_(void) { run_or_exit(run_model); }
 
 // The initialisation alone, for a host that drives the model step by step:
 // reads the site and species files with the grid already in run_.
 extern "C" void initl_(void) {
   run_or_exit([] {
     const bool grid_fits = run_.nrow >= 1 && run_.nrow <= max_rows && run_.ncol >= 1 && run_.ncol <= max_cols;
-    if (!grid_fits) throw InputError(site_file_name, "the plot grid in run_ must be 1 to 10 rows and columns");
+    if (!grid_fits)
+      throw InputError(site_file_name, "the plot grid in run_ must be 1 to " + std::to_string(max_rows) +
+                                           " rows and 1 to " + std::to_string(max_cols) + " columns");
     RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
     RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
     initialise(site, species);

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import sqlite3
 import tempfile
 from pathlib import Path
 from typing import Any, List, Mapping, Optional, Sequence, Tuple, Union
@@ -64,7 +65,8 @@ def sweep(model: str, base: Optional[PathLike] = None, grid: Optional[Mapping[st
     plan point with seeds 1..K (the gap model).
     out: the sweep folder (default: a new temporary one); running the same
       sweep into it again resumes it. The DataFrame's ``attrs["out"]`` names
-      it.
+      it, and ``attrs["runs"]`` holds the run table itself, failed runs
+      included.
     """
     folder = Path(out) if out is not None else Path(tempfile.mkdtemp(prefix=f"tarvo-sweep-{model}-"))
     arguments = ["sweep", model]
@@ -87,6 +89,18 @@ def sweep(model: str, base: Optional[PathLike] = None, grid: Optional[Mapping[st
         elif plan is not None:
             arguments += ["--plan", os.fspath(plan)]
         checked(arguments)
-    table = read(folder / "results.sqlite")
+    database = folder / "results.sqlite"
+    table = read(database)
     table.attrs["out"] = str(folder)
+    table.attrs["runs"] = read_runs(database)
     return table
+
+
+def read_runs(database: PathLike) -> pd.DataFrame:
+    """The run table of a sweep's database: one row per run, failed runs
+    included."""
+    connection = sqlite3.connect(f"{Path(database).resolve().as_uri()}?mode=ro", uri=True)
+    try:
+        return pd.read_sql_query("SELECT * FROM runs ORDER BY run", connection)
+    finally:
+        connection.close()

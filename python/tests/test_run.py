@@ -36,7 +36,9 @@ def test_a_run_in_a_new_folder_returns_every_result_file_as_a_table(needs, model
     assert len(table) > 0
     assert set(table["file"]) == {path.name for path in expected_files}
     assert table["value"].dtype.kind == "f"
-    assert (table["set_run"] >= 1).all() and (table["row"] >= 1).all()
+    # Header numbers stand in set_run 0 or row 0.
+    assert (table["set_run"] >= 0).all() and (table["row"] >= 0).all()
+    assert (table["row"] >= 1).any()
     assert isinstance(result.seconds, float)
     # The table is the command's export of the run folder, read as it is.
     assert tarvo.read(result.dir).equals(table)

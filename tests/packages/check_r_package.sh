@@ -29,6 +29,11 @@ esac
 # The suite ran and skipped nothing that the command can do.
 grep -E '\[ FAIL [0-9]+ \| WARN [0-9]+ \| SKIP [0-9]+ \| PASS [0-9]+ \]' tarvo.Rcheck/tests/testthat.Rout
 
+# The walkthrough sweeps: it needs a command that can.
+if ! "$TARVO_COMMAND" sweep --help > /dev/null 2>&1; then
+  echo "this tarvo command has no sweep: the walkthrough is left out"
+  exit 0
+fi
 mkdir library
 R CMD INSTALL --library=library "$tarball" > install.log 2>&1 || { cat install.log; exit 1; }
 R_LIBS=$work/library Rscript "$source_dir/examples/r/walkthrough.R" "$work/walkthrough"

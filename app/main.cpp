@@ -29,6 +29,10 @@ constexpr const char* main_help =
     "  --help     this text\n"
     "  --version  the version of tarvo\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  print the version of tarvo\n"
+    "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
     "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
 

@@ -72,8 +72,10 @@ std::string entry_text(int number, const char* name) {
   return "entry " + std::to_string(number) + " (" + name + ")";
 }
 
-// Reads the entries one after the other and knows where it stands, for the
-// error messages of the entries that must be readable.
+// Reads the entries one after the other and knows where it stands. Every
+// entry must be there and every value wholly a number of its kind: a value
+// that is not would shift the rest of the file and give results that look
+// valid, so it ends the reading with an error naming the entry and its token.
 class EntryReader {
  public:
   explicit EntryReader(std::string_view text) : tokens_(text) {}
@@ -84,63 +86,66 @@ class EntryReader {
     return {tokens_.line(), std::string(token)};
   }
 
-  std::string label() { return std::string(tokens_.word(label_limit)); }
-
-  // The label of an entry that must be readable: the file must go on.
-  void required_label(int number, const char* name) {
-    require_more(number, name);
-    tokens_.word(label_limit);
+  // The label of an entry: the file must go on.
+  std::string label(const std::string& entry) {
+    require_more(entry);
+    return std::string(tokens_.word(label_limit));
   }
 
-  std::string required_word(int number, const char* name, std::size_t limit) {
-    required_label(number, name);
-    require_more(number, name);
+  std::string word(const std::string& entry, std::size_t limit) {
+    label(entry);
+    require_more(entry);
     return std::string(tokens_.word(limit));
   }
 
-  std::string required_subtitle(int number, const char* name) {
-    required_label(number, name);
-    require_more(number, name);
+  std::string subtitle(const std::string& entry) {
+    label(entry);
+    require_more(entry);
     return std::string(tokens_.rest_of_line(subtitle_limit));
   }
 
-  float required_real(int number, const char* name, Source* source = nullptr) {
-    required_label(number, name);
-    require_more(number, name);
+  // The value of an entry whose label has been read.
+  float real_value(const std::string& entry, Source* source = nullptr) {
+    require_more(entry);
     Source at = here();
     float value = 0;
-    if (!tokens_.real(value))
-      throw InputError(input_file_name, at.line, 0, at.token, entry_text(number, name) + " is not a number");
+    NumberRead read = tokens_.real(value);
+    if (read != NumberRead::number)
+      throw InputError(input_file_name, at.line, 0, at.token, entry + " " + std::string(real_problem(read)));
     if (source != nullptr) *source = at;
     return value;
   }
 
-  std::int32_t required_integer(int number, const char* name, Source* source = nullptr) {
-    required_label(number, name);
-    require_more(number, name);
+  float real(const std::string& entry, Source* source = nullptr) {
+    label(entry);
+    return real_value(entry, source);
+  }
+
+  std::int32_t integer(const std::string& entry, Source* source = nullptr) {
+    label(entry);
+    require_more(entry);
     Source at = here();
     std::int32_t value = 0;
-    if (!tokens_.integer(value))
-      throw InputError(input_file_name, at.line, 0, at.token,
-                       entry_text(number, name) + " is not a whole number");
+    NumberRead read = tokens_.integer(value);
+    if (read != NumberRead::number)
+      throw InputError(input_file_name, at.line, 0, at.token, entry + " " + std::string(integer_problem(read)));
     if (source != nullptr) *source = at;
     return value;
   }
 
-  // A parameter value: a token that is not a number is left for the next
-  // entry's label and the destination keeps its value.
-  bool optional_real(float& destination) { return tokens_.real(destination); }
-
-  std::string optional_word() { return std::string(tokens_.word(word_limit)); }
-
  private:
-  void require_more(int number, const char* name) {
-    if (tokens_.at_end())
-      throw InputError(input_file_name, tokens_.line(), 0, "end of file before " + entry_text(number, name));
+  void require_more(const std::string& entry) {
+    if (tokens_.at_end()) throw InputError(input_file_name, tokens_.line(), 0, "end of file before " + entry);
   }
 
   TokenReader tokens_;
 };
+
+std::string species_entry_text(const ParameterEntry& entry, int species) {
+  std::string text = entry_text(entry.number, entry.name);
+  if (entry.kind == Kind::species_real) text += " of species " + std::to_string(species + 1);
+  return text;
+}
 
 void read_parameter_entries(EntryReader& reader, Input& input) {
   for (const ParameterEntry& entry : parameter_entries) {
@@ -149,22 +154,21 @@ void read_parameter_entries(EntryReader& reader, Input& input) {
       case Kind::site_real: {
         int values = entry.kind == Kind::species_real ? input.species : 1;
         for (int i = 0; i < values; ++i) {
-          std::string label = reader.label();
+          const std::string what = species_entry_text(entry, i);
+          std::string label = reader.label(what);
           int target = entry.slot + i;
-          if (entry.slot == slot::dbh_max) input.dbh_max_source[i] = reader.here();
-          bool read = reader.optional_real(input.table[target]);
-          if (entry.slot == slot::dbh_max) input.dbh_max_source[i].read = read;
+          Source source;
+          input.table[target] = reader.real_value(what, &source);
+          if (entry.slot == slot::dbh_max) input.dbh_max_source[i] = source;
           if (same_label(label, input.sensitivity_name)) input.sensitivity_slot = target;
         }
         break;
       }
       case Kind::word:
-        reader.label();
-        input.*entry.word = reader.optional_word();
+        input.*entry.word = reader.word(entry_text(entry.number, entry.name), word_limit);
         break;
       case Kind::ignored_word:
-        reader.label();
-        reader.optional_word();
+        reader.word(entry_text(entry.number, entry.name), word_limit);
         break;
     }
   }
@@ -176,26 +180,36 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS])
   Input input;
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
   EntryReader reader(text);
-  input.sensitivity_name = reader.required_word(1, "sensitivity name", label_limit);
-  input.end_value = reader.required_real(2, "end value");
-  input.start_value = reader.required_real(3, "start value", &input.start_source);
-  input.increment = reader.required_real(4, "increment", &input.increment_source);
-  input.subtitle = reader.required_subtitle(5, "subtitle");
-  input.time_start = reader.required_real(6, "start time");
-  input.time_end = reader.required_real(7, "end time");
-  input.time_step = reader.required_real(8, "time step");
-  // A negative print interval is taken as the unsigned count it stands for.
-  input.print_interval = static_cast<std::uint32_t>(reader.required_integer(9, "print interval"));
-  input.time_unit = reader.required_word(10, "time_unit", word_limit);
+  input.sensitivity_name = reader.word(entry_text(1, "sensitivity name"), label_limit);
+  input.end_value = reader.real(entry_text(2, "end value"));
+  input.start_value = reader.real(entry_text(3, "start value"), &input.start_source);
+  input.increment = reader.real(entry_text(4, "increment"), &input.increment_source);
+  input.subtitle = reader.subtitle(entry_text(5, "subtitle"));
+  input.time_start = reader.real(entry_text(6, "start time"));
+  input.time_end = reader.real(entry_text(7, "end time"));
+  // A step of 0 or below would never carry the clock towards the end time.
+  Source step_source;
+  input.time_step = reader.real(entry_text(8, "time step"), &step_source);
+  if (!(input.time_step > 0.0f))
+    throw InputError(input_file_name, step_source.line, 0, step_source.token,
+                     entry_text(8, "time step") + " must be above 0");
+  // Every printed row follows at least one step.
+  Source interval_source;
+  const std::int32_t interval = reader.integer(entry_text(9, "print interval"), &interval_source);
+  if (interval < 1)
+    throw InputError(input_file_name, interval_source.line, 0, interval_source.token,
+                     entry_text(9, "print interval") + " must be at least 1");
+  input.print_interval = static_cast<std::uint32_t>(interval);
+  input.time_unit = reader.word(entry_text(10, "time_unit"), word_limit);
   Source species_source;
-  input.species = reader.required_integer(11, "n_species", &species_source);
+  input.species = reader.integer(entry_text(11, "n_species"), &species_source);
   if (input.species < 0 || input.species > max_species)
     throw InputError(input_file_name, species_source.line, 0, species_source.token,
                      entry_text(11, "n_species") + " must be a whole number from 0 to " +
                          std::to_string(max_species));
-  input.shares = reader.required_integer(12, "rel_output") != 0;
-  input.proportional_recruits = reader.required_integer(13, "regen_mode") == 1;
-  input.rel_unit = reader.required_word(14, "rel_unit", word_limit);
+  input.shares = reader.integer(entry_text(12, "rel_output")) != 0;
+  input.proportional_recruits = reader.integer(entry_text(13, "regen_mode")) == 1;
+  input.rel_unit = reader.word(entry_text(14, "rel_unit"), word_limit);
   read_parameter_entries(reader, input);
   return input;
 }
@@ -234,15 +248,8 @@ void check_input(const Input& input, std::int32_t runs) {
       check_stepped_dbh_max(input, i, runs);
     } else if (input.table[target] == 0.0f) {
       const Source& source = input.dbh_max_source[i];
-      const std::string undefined = ", which leaves its height curve undefined";
-      if (source.read)
-        throw InputError(input_file_name, source.line, 0, source.token, dbh_max_text(i) + " is 0" + undefined);
-      if (source.token.empty())
-        throw InputError(input_file_name, source.line, 0,
-                         dbh_max_text(i) + " is missing at the end of the file and the value left in place is 0" +
-                             undefined);
       throw InputError(input_file_name, source.line, 0, source.token,
-                       dbh_max_text(i) + " is not a number and the value it leaves in place is 0" + undefined);
+                       dbh_max_text(i) + " is 0, which leaves its height curve undefined");
     }
   }
 }

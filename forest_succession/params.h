@@ -54,12 +54,11 @@ inline constexpr int no_slot = -1;
 // Where a value stands in the input file, for error messages.
 struct Source {
   int line = 0;
-  std::string token;  // the token at the value's place (empty at the end of the file)
-  bool read = true;   // false when the token was not a number
+  std::string token;  // the value as it stands in the file
 };
 
 // Everything read from the input file. The parameter table starts as a copy
-// of `param`, so a value that cannot be read leaves its slot as it was.
+// of `param`, so the slots of species beyond the count keep what they held.
 struct Input {
   std::string sensitivity_name;
   float end_value = 0;
@@ -84,10 +83,10 @@ struct Input {
   Source dbh_max_source[max_species];
 };
 
-// Reads every entry of the input text in file order. Entries 1 to 14 (the run
-// set, times, units and switches) must be readable and the species count must
-// lie in 0..4; parameter values that cannot be read leave their slot of
-// `table` unchanged. Raises InputError naming the file, entry and token.
+// Reads every entry of the input text in file order. Every entry must be
+// there and every value wholly a number of its kind; the time step must be
+// above 0, the print interval at least 1 and the species count in 0..4.
+// Raises InputError naming the file, line, entry and token.
 Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]);
 
 // Rejects a maximum diameter of 0 for a species in use in any run (its height

@@ -1,9 +1,8 @@
 // Reading "river_inp.txt": 118 label/value entries in file order.
 //
-// The run-set entries, the switches and the file itself must be readable: a
-// run cannot be defined without them, so they are checked and a fault is an
-// error naming the entry and its token. A parameter whose value is not a
-// number keeps its earlier value, and the token is read as the next label.
+// Every entry must be there and every value wholly a number of its kind: a
+// value that is not would shift the rest of the file and give results that
+// look valid, so it is an error naming the entry and its token.
 #include "river/params.h"
 
 #include <cstddef>
@@ -111,23 +110,19 @@ std::string entry_text(int number, std::string_view meaning) {
 struct ValueSpot {
   int line = 0;
   std::string_view token;
-  bool read = false;  // the token was read as the value
 };
 
-// Reads entries from the token stream and reports the ones a run cannot do
-// without.
+// Reads entries from the token stream, each of which must be there.
 class EntryReader {
  public:
   explicit EntryReader(std::string_view text) : tokens_(text) {}
 
-  std::string_view label(int number, std::string_view meaning, bool required) {
-    if (required) require(number, meaning);
+  std::string_view label(int number, std::string_view meaning) {
+    require(number, meaning);
     return tokens_.word(label_limit);
   }
 
-  std::string_view word(std::size_t limit) { return tokens_.word(limit); }
-
-  std::string_view required_word(int number, std::string_view meaning, std::size_t limit) {
+  std::string_view word(int number, std::string_view meaning, std::size_t limit) {
     require(number, meaning);
     return tokens_.word(limit);
   }
@@ -137,31 +132,30 @@ class EntryReader {
     return tokens_.rest_of_line(subtitle_limit);
   }
 
-  // A value that must be one whole number token.
-  float required_real(int number, std::string_view meaning) {
-    const Token token = whole_token(number, meaning);
-    TokenReader number_text(token.text);
+  // A value that must be one whole real token.
+  float real(int number, std::string_view meaning, ValueSpot* spot = nullptr) {
+    require(number, meaning);
+    const ValueSpot here = where();
     float value = 0;
-    if (!number_text.real(value) || !number_text.at_end()) fail(token, number, meaning, "is not a number");
+    const NumberRead read = tokens_.real(value);
+    if (read != NumberRead::number) fail(here, number, meaning, real_problem(read));
+    if (spot != nullptr) *spot = here;
     return value;
   }
 
-  std::int32_t required_integer(int number, std::string_view meaning) {
-    const Token token = whole_token(number, meaning);
-    TokenReader number_text(token.text);
+  std::int32_t integer(int number, std::string_view meaning, ValueSpot* spot = nullptr) {
+    require(number, meaning);
+    const ValueSpot here = where();
     std::int32_t value = 0;
-    if (!number_text.integer(value) || !number_text.at_end())
-      fail(token, number, meaning, "is not a whole number between -2147483648 and 2147483647");
+    const NumberRead read = tokens_.integer(value);
+    if (read != NumberRead::number) fail(here, number, meaning, integer_problem(read));
+    if (spot != nullptr) *spot = here;
     return value;
   }
 
-  // A parameter value: stored when it reads as a number, left alone otherwise.
-  ValueSpot parameter(float& value) {
-    ValueSpot spot;
-    spot.token = tokens_.peek_token();
-    spot.line = tokens_.line();
-    spot.read = tokens_.real(value);
-    return spot;
+  [[noreturn]] static void fail(const ValueSpot& spot, int number, std::string_view meaning, std::string_view why) {
+    throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token),
+                     entry_text(number, meaning) + " " + std::string(why));
   }
 
  private:
@@ -171,22 +165,9 @@ class EntryReader {
                        entry_text(number, meaning) + " is missing: the file ends before it");
   }
 
-  struct Token {
-    std::string_view text;
-    int line;
-  };
-
-  Token whole_token(int number, std::string_view meaning) {
-    require(number, meaning);
-    const std::string_view text = tokens_.peek_token();
-    const int line = tokens_.line();
-    tokens_.word(text.size());
-    return {text, line};
-  }
-
-  [[noreturn]] static void fail(const Token& token, int number, std::string_view meaning, std::string_view why) {
-    throw InputError(std::string(input_file_name), token.line, 0, std::string(token.text),
-                     entry_text(number, meaning) + " " + std::string(why));
+  ValueSpot where() {
+    const std::string_view token = tokens_.peek_token();
+    return {tokens_.line(), token};
   }
 
   TokenReader tokens_;
@@ -195,27 +176,33 @@ class EntryReader {
 // Entries 1 to 10.
 RunSetEntries read_run_set(EntryReader& in) {
   RunSetEntries run_set;
-  in.label(1, "sensitivity parameter name", true);
-  run_set.sensitivity_name = in.required_word(1, "sensitivity parameter name", label_limit);
-  in.label(2, "end value", true);
-  run_set.end_value = in.required_real(2, "end value");
-  in.label(3, "start value", true);
-  run_set.start_value = in.required_real(3, "start value");
-  in.label(4, "increment", true);
-  run_set.increment = in.required_real(4, "increment");
-  in.label(5, "subtitle", true);
+  in.label(1, "sensitivity parameter name");
+  run_set.sensitivity_name = in.word(1, "sensitivity parameter name", label_limit);
+  in.label(2, "end value");
+  run_set.end_value = in.real(2, "end value");
+  in.label(3, "start value");
+  run_set.start_value = in.real(3, "start value");
+  in.label(4, "increment");
+  run_set.increment = in.real(4, "increment");
+  in.label(5, "subtitle");
   run_set.subtitle = in.subtitle(5, "subtitle");
-  in.label(6, "start time", true);
-  run_set.start_time = in.required_real(6, "start time");
-  in.label(7, "end time", true);
-  run_set.end_time = in.required_real(7, "end time");
-  in.label(8, "time step", true);
-  run_set.time_step = in.required_real(8, "time step");
-  in.label(9, "print interval", true);
-  // A negative interval counts steps as an unsigned 32-bit number would.
-  run_set.print_interval = static_cast<std::uint32_t>(in.required_integer(9, "print interval"));
-  in.label(10, "text", true);
-  in.required_word(10, "text", word_limit);
+  in.label(6, "start time");
+  run_set.start_time = in.real(6, "start time");
+  in.label(7, "end time");
+  run_set.end_time = in.real(7, "end time");
+  // A step of 0 or below would never carry the clock towards the end time.
+  in.label(8, "time step");
+  ValueSpot step_spot;
+  run_set.time_step = in.real(8, "time step", &step_spot);
+  if (!(run_set.time_step > 0.0f)) EntryReader::fail(step_spot, 8, "time step", "must be above 0");
+  // Every printed row follows at least one step.
+  in.label(9, "print interval");
+  ValueSpot interval_spot;
+  const std::int32_t interval = in.integer(9, "print interval", &interval_spot);
+  if (interval < 1) EntryReader::fail(interval_spot, 9, "print interval", "must be at least 1");
+  run_set.print_interval = static_cast<std::uint32_t>(interval);
+  in.label(10, "text");
+  in.word(10, "text", word_limit);
   return run_set;
 }
 
@@ -241,11 +228,8 @@ std::string_view switch_name(int id) {
 void reject_zero(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
-  const ValueSpot& spot = spots[parameter];
-  std::string what = entry_text(entry_of_slot(parameter), parameter_name(parameter));
-  what += spot.read ? " must not be 0" : " is not a number and its value is 0";
-  what += std::string(why);
-  throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token), what);
+  EntryReader::fail(spots[parameter], entry_of_slot(parameter), parameter_name(parameter),
+                    "must not be 0" + std::string(why));
 }
 
 void check_divisors(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots) {
@@ -273,22 +257,23 @@ RiverInput read_river_input(std::string_view text, ParameterTable previous) {
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {
       case Kind::text:
-        in.label(entry.number, "text", false);
-        in.word(word_limit);
+        in.label(entry.number, "text");
+        in.word(entry.number, "text", word_limit);
         break;
       case Kind::word:
-        in.label(entry.number, "word", false);
-        input.words[entry.target] = in.word(word_limit);
+        in.label(entry.number, "word");
+        input.words[entry.target] = in.word(entry.number, "word", word_limit);
         break;
       case Kind::integer: {
         std::string_view name = switch_name(entry.target);
-        in.label(entry.number, name, true);
-        switch_of(input.switches, entry.target) = in.required_integer(entry.number, name);
+        in.label(entry.number, name);
+        switch_of(input.switches, entry.target) = in.integer(entry.number, name);
         break;
       }
       case Kind::parameter: {
-        std::string_view label = in.label(entry.number, parameter_name(entry.target), false);
-        spots[entry.target] = in.parameter(input.parameters[entry.target]);
+        std::string_view name = parameter_name(entry.target);
+        std::string_view label = in.label(entry.number, name);
+        input.parameters[entry.target] = in.real(entry.number, name, &spots[entry.target]);
         if (equal_ignoring_case(label, input.run_set.sensitivity_name)) input.sensitivity_slot = entry.target;
         break;
       }

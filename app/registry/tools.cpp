@@ -224,12 +224,12 @@ bool token_is_number(std::string_view token, Kind kind, double* value) {
   TokenReader reader(token);
   if (kind == Kind::integer) {
     std::int32_t number = 0;
-    if (!reader.integer(number) || !reader.at_end()) return false;
+    if (reader.integer(number) != NumberRead::number || !reader.at_end()) return false;
     if (value != nullptr) *value = number;
     return true;
   }
   float number = 0;
-  if (!reader.real(number) || !reader.at_end()) return false;
+  if (reader.real(number) != NumberRead::number || !reader.at_end()) return false;
   if (value != nullptr) *value = number;
   return true;
 }

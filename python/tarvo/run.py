@@ -112,7 +112,9 @@ def run(model: str, dir: Optional[PathLike] = None, values: Optional[Mapping[str
         example(model, folder)
     set_values(folder, chosen)
     started = time.perf_counter()
-    checked(["run", model, str(folder)])
+    # The model reads its input itself, so that a refusal is reported as the
+    # model reports it (the command's own check would report first).
+    checked(["run", model, str(folder), "--no-check"])
     seconds = time.perf_counter() - started
     files = [folder / name for name in model_files(model, "results") if (folder / name).is_file()]
     return Result(read(folder), folder, files, seconds)

@@ -18,7 +18,9 @@ tarvo_run <- function(model, dir = NULL, values = list()) {
     tarvo_checked(c("set", dir, settings))
   }
   started <- proc.time()[["elapsed"]]
-  tarvo_checked(c("run", model, dir))
+  # The model reads its input itself, so that a refusal is reported as the
+  # model reports it (the command's own check would report first).
+  tarvo_checked(c("run", model, dir, "--no-check"))
   seconds <- proc.time()[["elapsed"]] - started
   results <- tarvo_read(dir)
   files <- file.path(dir, model_files(model, "results"))

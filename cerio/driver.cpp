@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
+#include "core/run_set.h"
 
 namespace tarvo::cerio {
 namespace {
@@ -85,28 +86,26 @@ void run_model() {
   read_header(file, run_set);
   // Slots the chosen mode does not read hold 0.
   TableStorage as_read{};
-  const std::string_view name{run_set.name.data(), run_set.name.size()};
+  const std::string_view name{run_set.sensitivity_name.data(), run_set.sensitivity_name.size()};
   const Sensitivity sensitivity = read_parameters(file, Table{as_read.data()}, name);
 
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
-  label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
+  label.runs = count_of_single(run_set.end_value, run_set.start_value, run_set.increment);
   label.outputs = output_count;
   label.rows = row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 
   // Without a matching label no slot varies; the headers still show the
   // value the parameter would have.
-  float value = run_set.start;
-  for (int run = 1;; ++run) {
-    if (sensitivity.slot != 0) Table{as_read.data()}[sensitivity.slot] = value;
-    label.run = run;
-    label.value = value;
-    simulate_run(as_read, label);
-    value += run_set.increment;
-    if (run >= label.runs) break;
-  }
+  float* varied = sensitivity.slot ? &Table{as_read.data()}[*sensitivity.slot] : nullptr;
+  for_each_run(varied, run_set.start_value, run_set.increment, label.runs, RunsBelowOne::one,
+               [&](std::int64_t run, float value) {
+                 label.run = static_cast<int>(run);
+                 label.value = value;
+                 simulate_run(as_read, label);
+               });
 }
 
 }  // namespace tarvo::cerio

@@ -20,6 +20,10 @@ constexpr const char* main_help =
     "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  print the version of tarvo\n"
+    "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
     "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
 
@@ -40,6 +44,10 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "example") return command_example(arguments);
   if (command == "run") return command_run(arguments);
   if (command == "plot") return command_plot(arguments);
+  if (command == "inputs") return command_inputs(arguments);
+  if (command == "set") return command_set(arguments);
+  if (command == "check") return command_check(arguments);
+  if (command == "export") return command_export(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

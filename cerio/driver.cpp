@@ -69,14 +69,18 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
 }
 
+// The divisor of the row count. A print interval of 0 would divide by zero;
+// it writes a row after every step, so it counts as 1. A negative interval
+// divides as it stands, giving a negative quotient that rounds toward zero.
+float row_period(const tarvo_cerio_control& control) {
+  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
+  return static_cast<float>(steps) * control.time_step;
+}
+
 }  // namespace
 
 std::int32_t row_count(const tarvo_cerio_control& control) {
-  // A print interval of 0 would divide by zero; it writes a row after every
-  // step, so it counts as 1. A negative interval divides as it stands, giving
-  // a negative quotient that rounds toward zero.
-  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
-  return count_of_single(control.time_end, control.time_start, static_cast<float>(steps) * control.time_step);
+  return count_of_single(control.time_end, control.time_start, row_period(control));
 }
 
 void run_model() {
@@ -92,8 +96,12 @@ void run_model() {
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
+  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end_value,
+                     run_set.start_value, run_set.increment, Quotient::single_precision);
   label.runs = count_of_single(run_set.end_value, run_set.start_value, run_set.increment);
   label.outputs = output_count;
+  require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
+                     control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
   label.rows = row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 

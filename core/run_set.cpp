@@ -7,11 +7,12 @@
 namespace tarvo {
 namespace {
 
-std::string_view meaning(int number) { return run_set_entry_meaning[number - 1]; }
+std::string header_entry(int number) { return entry_text(number, run_set_entry_meaning[number - 1]); }
 
 float real_entry(TokenEntries& entries, TokenRunSetHeader& header, int number) {
-  entries.label(number, meaning(number), true);
-  return entries.required_real(number, meaning(number), &header.place[number - 1]);
+  const std::string entry = header_entry(number);
+  entries.label(entry);
+  return entries.real(entry, &header.place[number - 1]);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -51,19 +52,24 @@ float read_real_record(RecordFile& file, RecordPlace& place) {
 TokenRunSetHeader read_token_run_set_header(TokenEntries& entries) {
   using namespace run_set_entry;
   TokenRunSetHeader header;
-  entries.label(name, meaning(name), true);
-  header.sensitivity_name = entries.required_word(name, meaning(name), token_label_limit);
+  entries.label(header_entry(name));
+  header.sensitivity_name = entries.word(header_entry(name), token_label_limit);
   header.end_value = real_entry(entries, header, end_value);
   header.start_value = real_entry(entries, header, start_value);
   header.increment = real_entry(entries, header, increment);
-  entries.label(subtitle, meaning(subtitle), true);
-  header.subtitle = entries.required_subtitle(subtitle, meaning(subtitle));
+  entries.label(header_entry(subtitle));
+  header.subtitle = entries.subtitle(header_entry(subtitle));
   header.start_time = real_entry(entries, header, start_time);
   header.end_time = real_entry(entries, header, end_time);
+  // A step of 0 or below would never carry the clock towards the end time.
   header.time_step = real_entry(entries, header, time_step);
-  entries.label(print_interval, meaning(print_interval), true);
-  header.print_interval = static_cast<std::uint32_t>(
-      entries.required_integer(print_interval, meaning(print_interval), &header.place[print_interval - 1]));
+  if (!(header.time_step > 0.0f))
+    entries.reject(header.place[time_step - 1], header_entry(time_step), "must be above 0");
+  // Every printed row follows at least one step.
+  entries.label(header_entry(print_interval));
+  const std::int32_t interval = entries.integer(header_entry(print_interval), &header.place[print_interval - 1]);
+  if (interval < 1) entries.reject(header.place[print_interval - 1], header_entry(print_interval), "must be at least 1");
+  header.print_interval = static_cast<std::uint32_t>(interval);
   return header;
 }
 

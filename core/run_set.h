@@ -34,14 +34,13 @@ struct TokenRunSetHeader {
   float start_time = 0;
   float end_time = 0;
   float time_step = 0;
-  // Steps between printed rows; a negative interval counts steps as an
-  // unsigned 32-bit number would.
-  std::uint32_t print_interval = 0;
+  std::uint32_t print_interval = 0;  // steps between printed rows, at least 1
   ValuePlace place[9];  // where each entry's value stood, entry 1 first
 };
 
 // Reads entries 1 to 9. Every entry is required and every number must be one
-// whole token; a fault raises InputError naming the entry and its token.
+// whole token, the time step above 0 and the print interval at least 1; a
+// fault raises InputError naming the entry and its token.
 TokenRunSetHeader read_token_run_set_header(TokenEntries& entries);
 
 // The header as the fixed-column model reads it: one record per entry, a

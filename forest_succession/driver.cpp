@@ -56,8 +56,12 @@ int run_call() {
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
   const Input input = read_input(*text, param);
 
+  require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
+                     input.start_value, input.increment, Quotient::double_precision);
   const std::int32_t runs = count_of(input.end_value, input.start_value, input.increment);
   const float print_period = static_cast<float>(input.print_interval) * input.time_step;
+  require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
+                     input.time_end, input.time_start, print_period, Quotient::double_precision);
   const std::int32_t rows = count_of(input.time_end, input.time_start, print_period);
   check_input(input, runs);
   const Titles titles = build_titles(input);

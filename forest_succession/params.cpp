@@ -63,6 +63,12 @@ constexpr ParameterEntry parameter_entries[] = {
     {51, "text", Kind::ignored_word, no_table_slot, nullptr},
 };
 
+std::string species_entry_text(const ParameterEntry& entry, int species) {
+  std::string text = entry_text(entry.number, entry.name);
+  if (entry.kind == Kind::species_real) text += " of species " + std::to_string(species + 1);
+  return text;
+}
+
 void read_parameter_entries(TokenEntries& reader, Input& input) {
   for (const ParameterEntry& entry : parameter_entries) {
     switch (entry.kind) {
@@ -70,21 +76,23 @@ void read_parameter_entries(TokenEntries& reader, Input& input) {
       case Kind::site_real: {
         int values = entry.kind == Kind::species_real ? input.species : 1;
         for (int i = 0; i < values; ++i) {
-          const std::string_view label = reader.label(entry.number, entry.name, false);
+          const std::string what = species_entry_text(entry, i);
+          const std::string_view label = reader.label(what);
           const int target = entry.slot + i;
-          const ValuePlace place = reader.parameter(input.table[target]);
+          ValuePlace place;
+          input.table[target] = reader.real(what, &place);
           if (entry.slot == slot::dbh_max) input.dbh_max_place[i] = place;
           input.sensitivity.consider(label, input.sensitivity_name, target, place.line);
         }
         break;
       }
       case Kind::word:
-        reader.label(entry.number, entry.name, false);
-        input.*entry.word = std::string(reader.word(word_limit));
+        reader.label(entry_text(entry.number, entry.name));
+        input.*entry.word = std::string(reader.word(entry_text(entry.number, entry.name), word_limit));
         break;
       case Kind::ignored_word:
-        reader.label(entry.number, entry.name, false);
-        reader.word(word_limit);
+        reader.label(entry_text(entry.number, entry.name));
+        reader.word(entry_text(entry.number, entry.name), word_limit);
         break;
     }
   }
@@ -108,19 +116,23 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS])
   input.time_end = header.end_time;
   input.time_step = header.time_step;
   input.print_interval = header.print_interval;
-  reader.label(10, "time_unit", true);
-  input.time_unit = std::string(reader.required_word(10, "time_unit", word_limit));
+  const auto word = [&](int number, const char* name) {
+    reader.label(entry_text(number, name));
+    return std::string(reader.word(entry_text(number, name), word_limit));
+  };
+  const auto integer = [&](int number, const char* name, ValuePlace* place = nullptr) {
+    reader.label(entry_text(number, name));
+    return reader.integer(entry_text(number, name), place);
+  };
+  input.time_unit = word(10, "time_unit");
   ValuePlace species_place;
-  reader.label(11, "n_species", true);
-  input.species = reader.required_integer(11, "n_species", &species_place);
+  input.species = integer(11, "n_species", &species_place);
   if (input.species < 0 || input.species > max_species)
-    reader.reject(species_place, 11, "n_species", "must be a whole number from 0 to " + std::to_string(max_species));
-  reader.label(12, "rel_output", true);
-  input.shares = reader.required_integer(12, "rel_output") != 0;
-  reader.label(13, "regen_mode", true);
-  input.proportional_recruits = reader.required_integer(13, "regen_mode") == 1;
-  reader.label(14, "rel_unit", true);
-  input.rel_unit = std::string(reader.required_word(14, "rel_unit", word_limit));
+    reader.reject(species_place, entry_text(11, "n_species"),
+                  "must be a whole number from 0 to " + std::to_string(max_species));
+  input.shares = integer(12, "rel_output") != 0;
+  input.proportional_recruits = integer(13, "regen_mode") == 1;
+  input.rel_unit = word(14, "rel_unit");
   read_parameter_entries(reader, input);
   return input;
 }
@@ -159,15 +171,8 @@ void check_input(const Input& input, std::int32_t runs) {
       check_stepped_dbh_max(input, i, runs);
     } else if (input.table[target] == 0.0f) {
       const ValuePlace& source = input.dbh_max_place[i];
-      const std::string undefined = ", which leaves its height curve undefined";
-      if (source.read)
-        throw InputError(input_file_name, source.line, 0, std::string(source.token), dbh_max_text(i) + " is 0" + undefined);
-      if (source.token.empty())
-        throw InputError(input_file_name, source.line, 0,
-                         dbh_max_text(i) + " is missing at the end of the file and the value left in place is 0" +
-                             undefined);
       throw InputError(input_file_name, source.line, 0, std::string(source.token),
-                       dbh_max_text(i) + " is not a number and the value it leaves in place is 0" + undefined);
+                       dbh_max_text(i) + " is 0, which leaves its height curve undefined");
     }
   }
 }

@@ -55,8 +55,7 @@ static_assert(slot::recruits + max_species == slot::count && slot::count <= TARV
 inline constexpr int no_table_slot = -1;
 
 // Everything read from the input file. The parameter table starts as a copy
-// of `param`, so a value that cannot be read leaves its slot as it was. The
-// places point into the input text.
+// of `param`, so the slots of species beyond the count keep what they held.
 struct Input {
   std::string sensitivity_name;
   float end_value = 0;
@@ -77,14 +76,15 @@ struct Input {
   float table[TARVO_PARAM_SLOTS] = {};
   Sensitivity sensitivity;
 
+  // Where values stood in the input text (which they point into).
   ValuePlace start_place, increment_place;
   ValuePlace dbh_max_place[max_species];
 };
 
-// Reads every entry of the input text in file order. Entries 1 to 14 (the run
-// set, times, units and switches) must be readable and the species count must
-// lie in 0..4; parameter values that cannot be read leave their slot of
-// `table` unchanged. Raises InputError naming the file, entry and token.
+// Reads every entry of the input text in file order. Every entry must be
+// there and every value wholly a number of its kind; the time step must be
+// above 0, the print interval at least 1 and the species count in 0..4.
+// Raises InputError naming the file, line, entry and token.
 Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]);
 
 // Rejects a maximum diameter of 0 for a species in use in any run (its height

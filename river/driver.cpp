@@ -52,17 +52,21 @@ std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
   const RiverInput input = read_river_input(*text, shared_table());
-  // Only an accepted input changes the shared parameter table.
-  std::copy(input.parameters.begin(), input.parameters.end(), param);
-
   const RunSetEntries& set = input.run_set;
-  const Titles titles = build_titles(input);
   HeaderCounts counts;
+  require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
+                     set.start_value, set.increment, Quotient::double_precision);
   counts.runs = count_of(set.end_value, set.start_value, set.increment);
   // The print period is formed in double precision and rounded once: an
   // interval above 2^24 steps would lose digits if it were rounded first.
   const float print_period = static_cast<float>(static_cast<double>(set.print_interval) * set.time_step);
+  require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
+                     set.end_time, set.start_time, print_period, Quotient::double_precision);
   counts.rows = count_of(set.end_time, set.start_time, print_period);
+
+  // Only an accepted input changes the shared parameter table.
+  std::copy(input.parameters.begin(), input.parameters.end(), param);
+  const Titles titles = build_titles(input);
 
   ResultFile out(out_file_name, ResultFile::Mode::truncate);
   ResultFile dex(dex_file_name, ResultFile::Mode::truncate);

@@ -1,9 +1,8 @@
 // Reading "river_inp.txt": 118 label/value entries in file order.
 //
-// The run-set entries, the switches and the file itself must be readable: a
-// run cannot be defined without them, so they are checked and a fault is an
-// error naming the entry and its token. A parameter whose value is not a
-// number keeps its earlier value, and the token is read as the next label.
+// Every entry must be there and every value wholly a number of its kind: a
+// value that is not would shift the rest of the file and give results that
+// look valid, so it is an error naming the entry and its token.
 #include "river/params.h"
 
 #include <cstddef>
@@ -109,8 +108,8 @@ RunSetEntries read_run_set(TokenEntries& in) {
   run_set.end_time = header.end_time;
   run_set.time_step = header.time_step;
   run_set.print_interval = header.print_interval;
-  in.label(10, "text", true);
-  in.required_word(10, "text", word_limit);
+  in.label(entry_text(10, "text"));
+  in.word(entry_text(10, "text"), word_limit);
   return run_set;
 }
 
@@ -136,11 +135,10 @@ std::string_view switch_name(int id) {
 void reject_zero(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
-  const ValuePlace& spot = spots[parameter];
-  std::string what = entry_text(entry_of_slot(parameter), parameter_name(parameter));
-  what += spot.read ? " must not be 0" : " is not a number and its value is 0";
-  what += std::string(why);
-  throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token), what);
+  const ValuePlace& place = spots[parameter];
+  throw InputError(std::string(input_file_name), place.line, 0, std::string(place.token),
+                   entry_text(entry_of_slot(parameter), parameter_name(parameter)) + " must not be 0" +
+                       std::string(why));
 }
 
 void check_divisors(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots) {
@@ -167,23 +165,28 @@ RiverInput read_river_input(std::string_view text, ParameterTable previous) {
   input.run_set = read_run_set(in);
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {
-      case Kind::text:
-        in.label(entry.number, "text", false);
-        in.word(word_limit);
+      case Kind::text: {
+        const std::string what = entry_text(entry.number, "text");
+        in.label(what);
+        in.word(what, word_limit);
         break;
-      case Kind::word:
-        in.label(entry.number, "word", false);
-        input.words[entry.target] = in.word(word_limit);
+      }
+      case Kind::word: {
+        const std::string what = entry_text(entry.number, "word");
+        in.label(what);
+        input.words[entry.target] = in.word(what, word_limit);
         break;
+      }
       case Kind::integer: {
-        std::string_view name = switch_name(entry.target);
-        in.label(entry.number, name, true);
-        switch_of(input.switches, entry.target) = in.required_integer(entry.number, name);
+        const std::string what = entry_text(entry.number, switch_name(entry.target));
+        in.label(what);
+        switch_of(input.switches, entry.target) = in.integer(what);
         break;
       }
       case Kind::parameter: {
-        std::string_view label = in.label(entry.number, parameter_name(entry.target), false);
-        spots[entry.target] = in.parameter(input.parameters[entry.target]);
+        const std::string what = entry_text(entry.number, parameter_name(entry.target));
+        const std::string_view label = in.label(what);
+        input.parameters[entry.target] = in.real(what, &spots[entry.target]);
         input.sensitivity.consider(label, input.run_set.sensitivity_name, entry.target, spots[entry.target].line);
         break;
       }

@@ -146,9 +146,10 @@ struct RiverInput {
   std::string_view word(Word which) const { return words[static_cast<int>(which)]; }
 };
 
-// Reads and checks the whole input text. Parameter entries whose value cannot
-// be read keep the value they have in `previous`. Raises InputError for an
-// unreadable or missing run-set entry or switch, and for a zero divisor.
+// Reads and checks the whole input text, starting from the table `previous`.
+// Every entry must be there and every value wholly a number of its kind; the
+// time step must be above 0 and the print interval at least 1. Raises
+// InputError naming the line, entry and token, also for a zero divisor.
 RiverInput read_river_input(std::string_view text, ParameterTable previous);
 
 }  // namespace tarvo::river

@@ -134,8 +134,12 @@ TEST(TokenRunSetHeader, FaultsAreWordedOnceForEveryEntry) {
       {"subtitle missing", "sens x\nend 3\nstart 1\nincrement 1\n",
        "model_inp.txt:5: entry 5 (subtitle) is missing: the file ends before it"},
       {"number with trailing text", "sens x\nend 3abc\n", "model_inp.txt:2: entry 2 (end value) is not a number: \"3abc\""},
+      {"time step 0", full.substr(0, full.find("dt")) + "dt 0\n",
+       "model_inp.txt:8: entry 8 (time step) must be above 0: \"0\""},
+      {"interval 0", full.substr(0, full.find("interval")) + "interval 0\n",
+       "model_inp.txt:9: entry 9 (print interval) must be at least 1: \"0\""},
       {"interval not whole", full.substr(0, full.find("interval")) + "interval 4.5\n",
-       "model_inp.txt:9: entry 9 (print interval) is not a whole number between -2147483648 and 2147483647: \"4.5\""},
+       "model_inp.txt:9: entry 9 (print interval) is not a whole number: \"4.5\""},
   };
   for (const Case& c : cases) {
     TokenEntries entries("model_inp.txt", c.text);

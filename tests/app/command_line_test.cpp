@@ -43,7 +43,9 @@ TEST(CommandLine, HelpNamesTheVersionOptionAndItAnswers) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   const AppResult version = run_tarvo({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("tarvo ") + TARVO_VERSION + "\n");
+  // The version line, then where the commands are listed.
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("tarvo ") + TARVO_VERSION + "\n");
+  EXPECT_NE(version.out.find("--help"), std::string::npos) << version.out;
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatusTwo) {

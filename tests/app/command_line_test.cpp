@@ -35,6 +35,19 @@ TEST(CommandLine, EverySubcommandHasHelp) {
   EXPECT_FALSE(dir.exists("river_inp.txt"));
 }
 
+// The version is asked for with an option that the top-level help names.
+TEST(CommandLine, HelpNamesTheVersionOptionAndItAnswers) {
+  WorkDir dir;
+  const AppResult help = run_tarvo({"--help"}, dir.path());
+  ASSERT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+  const AppResult version = run_tarvo({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  // The version line, then where the commands are listed.
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("tarvo ") + TARVO_VERSION + "\n");
+  EXPECT_NE(version.out.find("--help"), std::string::npos) << version.out;
+}
+
 TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;

@@ -54,7 +54,7 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
 int run_call() {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
-  const Input input = read_input(*text, param);
+  const Input input = working_on(input_file_name, [&] { return read_input(*text, param); });
 
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
                      input.start_value, input.increment, Quotient::double_precision);

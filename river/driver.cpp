@@ -51,7 +51,7 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
 std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  const RiverInput input = read_river_input(*text, shared_table());
+  const RiverInput input = working_on(input_file_name, [&] { return read_river_input(*text, shared_table()); });
   const RunSetEntries& set = input.run_set;
   HeaderCounts counts;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,

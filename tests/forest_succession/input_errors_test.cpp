@@ -139,7 +139,8 @@ TEST(ForsuccInputErrors, MissingOrUnreadableInputFile) {
   outcome = tarvo::test::forsucc::collect(directory, tarvo::test::call_entry(directory, "forsucc", true));
   ASSERT_TRUE(outcome.call.returned);
   EXPECT_EQ(outcome.call.return_value, 1);
-  EXPECT_EQ(outcome.call.error_output, "tarvo: forsucc_inp.txt: cannot be opened or read\n");
+  EXPECT_EQ(outcome.call.error_output,
+            "tarvo: forsucc_inp.txt: is a directory, not a regular file: an input is read only from a regular file\n");
   EXPECT_FALSE(outcome.out_exists);
 }
 

@@ -54,7 +54,7 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
 int run_call() {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
-  const Input input = read_input(*text, param);
+  const Input input = working_on(input_file_name, [&] { return read_input(*text, param); });
 
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
                      input.start_value, input.increment, Quotient::double_precision);
@@ -76,8 +76,8 @@ int run_call() {
   write_out_header(out, header);
   write_dex_header(dex, header);
 
-  float* slot = input.sensitivity_slot == no_slot ? nullptr : &param[input.sensitivity_slot];
-  for_each_run(slot, input.start_value, input.increment, runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, input.start_value, input.increment, runs, RunsBelowOne::none, [&](std::int64_t run, float value) {
     write_run_header(out, run, input.sensitivity_name, value);
     write_run_header(dex, run, input.sensitivity_name, value);
     simulate_run(out, dex, input, rows);

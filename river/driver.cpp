@@ -51,7 +51,7 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
 std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  const RiverInput input = read_river_input(*text, shared_table());
+  const RiverInput input = working_on(input_file_name, [&] { return read_river_input(*text, shared_table()); });
   const RunSetEntries& set = input.run_set;
   HeaderCounts counts;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
@@ -73,8 +73,9 @@ std::int32_t run_river_model() {
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
-  float* slot = input.sensitivity_slot ? &param[*input.sensitivity_slot] : nullptr;
-  for_each_run(slot, set.start_value, set.increment, counts.runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, set.start_value, set.increment, counts.runs, RunsBelowOne::none,
+               [&](std::int64_t run, float value) {
     write_run_header(out, run, set.sensitivity_name, value);
     write_run_header(dex, run, set.sensitivity_name, value);
     simulate_run(input, counts.rows, out, dex);

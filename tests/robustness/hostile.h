@@ -194,8 +194,9 @@ inline void expect_unwritable_refused(const StatusModel& model, const Blocker& b
 }
 
 // Loads a model with result files that can be written, then blocks `file` and
-// calls a writer twice: both calls name the file and end in order, and the
-// loading run reported nothing.
+// calls a writer: it names the file and ends the process with exit status 2,
+// as an input error does, so that no host takes the lost results for a
+// success; the loading run reported nothing.
 inline void expect_writer_refused(const tarvo::test::WorkDir& dir, const Blocker& blocker, const char* file,
                                   const std::function<void()>& load, const std::function<void()>& write) {
   auto run = bounded_call(dir, [&] {
@@ -203,15 +204,16 @@ inline void expect_writer_refused(const tarvo::test::WorkDir& dir, const Blocker
     std::remove(file);
     (dir.*blocker.make)(file);
     std::fflush(stderr);
-    const long before = std::ftell(stderr);
+    if (std::ftell(stderr) != 0) return 1;
     write();
-    write();  // a second call meets the same refusal, not a stale state
-    return before == 0 ? 0 : 1;
+    return 0;
   });
-  ASSERT_TRUE(run.returned) << describe(run);
-  EXPECT_EQ(run.return_value, 0) << run.error_output;
+  ASSERT_TRUE(run.exited) << describe(run);
+  EXPECT_FALSE(run.returned) << describe(run);
+  EXPECT_EQ(run.exit_status, 2) << run.error_output;
   EXPECT_TRUE(names_file(run.error_output, file)) << run.error_output;
   EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << "one line: " << run.error_output;
 }
 
 // Test names "FullDevice_out" and the like, for (blocker, result file) pairs.

@@ -71,7 +71,7 @@ TableStorage start_lake() {
   tarvo::cerio::RunSet run_set;
   tarvo::cerio::read_header(file, run_set);
   TableStorage table{};
-  tarvo::cerio::read_parameters(file, Table{table.data()}, {run_set.name.data(), run_set.name.size()});
+  tarvo::cerio::read_parameters(file, Table{table.data()}, {run_set.sensitivity_name.data(), run_set.sensitivity_name.size()});
   tarvo::cerio::prepare_run(Table{table.data()});
   control_.time_now = control_.time_start;
   control_.steps_done = 0;

@@ -78,8 +78,8 @@ int run_call() {
   write_out_header(out, header);
   write_dex_header(dex, header);
 
-  float* slot = input.sensitivity_slot == no_slot ? nullptr : &param[input.sensitivity_slot];
-  for_each_run(slot, input.start_value, input.increment, runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, input.start_value, input.increment, runs, RunsBelowOne::none, [&](std::int64_t run, float value) {
     write_run_header(out, run, input.sensitivity_name, value);
     write_run_header(dex, run, input.sensitivity_name, value);
     simulate_run(out, dex, input, rows);

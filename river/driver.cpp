@@ -75,8 +75,9 @@ std::int32_t run_river_model() {
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
-  float* slot = input.sensitivity_slot ? &param[*input.sensitivity_slot] : nullptr;
-  for_each_run(slot, set.start_value, set.increment, counts.runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, set.start_value, set.increment, counts.runs, RunsBelowOne::none,
+               [&](std::int64_t run, float value) {
     write_run_header(out, run, set.sensitivity_name, value);
     write_run_header(dex, run, set.sensitivity_name, value);
     simulate_run(input, counts.rows, out, dex);

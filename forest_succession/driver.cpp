@@ -70,8 +70,10 @@ int run_call() {
   // and the result files, so a rejected input leaves an earlier call's
   // results as they were.
   std::copy(input.table, input.table + slot::count, param);
-  ResultFile out(out_file_name, ResultFile::Mode::truncate);
-  ResultFile dex(dex_file_name, ResultFile::Mode::truncate);
+  // Both files are written beside the earlier ones and replace them only
+  // when both are complete: a write that fails leaves the earlier results.
+  ResultFile out(out_file_name, ResultFile::Mode::replace);
+  ResultFile dex(dex_file_name, ResultFile::Mode::replace);
   const Header header{runs, rows, &input, &titles};
   write_out_header(out, header);
   write_dex_header(dex, header);
@@ -83,7 +85,10 @@ int run_call() {
     simulate_run(out, dex, input, rows);
   });
   out.close();
-  return dex.close();
+  const int status = dex.close();
+  out.commit();
+  dex.commit();
+  return status;
 }
 
 }  // namespace tarvo::forsucc

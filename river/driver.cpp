@@ -68,8 +68,10 @@ std::int32_t run_river_model() {
   std::copy(input.parameters.begin(), input.parameters.end(), param);
   const Titles titles = build_titles(input);
 
-  ResultFile out(out_file_name, ResultFile::Mode::truncate);
-  ResultFile dex(dex_file_name, ResultFile::Mode::truncate);
+  // Both files are written beside the earlier ones and replace them only
+  // when both are complete: a write that fails leaves the earlier results.
+  ResultFile out(out_file_name, ResultFile::Mode::replace);
+  ResultFile dex(dex_file_name, ResultFile::Mode::replace);
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
@@ -81,7 +83,10 @@ std::int32_t run_river_model() {
     simulate_run(input, counts.rows, out, dex);
   });
   out.close();
-  return dex.close();
+  const int status = dex.close();
+  out.commit();
+  dex.commit();
+  return status;
 }
 
 }  // namespace tarvo::river

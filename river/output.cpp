@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "river/equations.h"
+#include "tarvo/river.h"
 
 namespace tarvo::river {
 namespace {

@@ -1,7 +1,7 @@
-// The exported data blocks of the cladoceran model (control_ lives with the
-// count rule that reads it).
+// The exported data blocks of the cladoceran model.
 #include "cerio/blocks.h"
 
+struct tarvo_cerio_control control_;
 struct tarvo_cerio_counter counter_;
 struct tarvo_cerio_state1 state1_;
 struct tarvo_cerio_state2 state2_;

@@ -1,5 +1,7 @@
 // The entry point: reads "cerio_inp.txt", runs the run set and writes the two
 // result files.
+#include "cerio/driver.h"
+
 #include <cmath>
 #include <string>
 
@@ -66,6 +68,16 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
 }
 
+}  // namespace
+
+std::int32_t row_count(const tarvo_cerio_control& control) {
+  // A print interval of 0 would divide by zero; it writes a row after every
+  // step, so it counts as 1. A negative interval divides as it stands, giving
+  // a negative quotient that rounds toward zero.
+  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
+  return count_of_single(control.time_end, control.time_start, static_cast<float>(steps) * control.time_step);
+}
+
 void run_model() {
   control_.n_stages = max_stages;
   RecordFile file = RecordFile::open(input_file_name, OpenStatus::none);
@@ -81,7 +93,7 @@ void run_model() {
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
   label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
   label.outputs = output_count;
-  label.rows = cladoceran_row_count(control_);
+  label.rows = row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 
   // Without a matching label no slot varies; the headers still show the
@@ -97,9 +109,13 @@ void run_model() {
   }
 }
 
-}  // namespace
 }  // namespace tarvo::cerio
 
 void cerio_(void) {
   tarvo::run_or_exit(tarvo::cerio::run_model);
+}
+
+void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows) {
+  *runs = tarvo::count_of_single(*end, *start, *increment);
+  *rows = tarvo::cerio::row_count(control_);
 }

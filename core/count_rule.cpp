@@ -35,12 +35,4 @@ std::int32_t count_of_single(float a, float b, float c) {
   return count_from_rounded(rounded);
 }
 
-std::int32_t cladoceran_row_count(const tarvo_cerio_control& control) {
-  // A print interval of 0 would divide by zero; it writes a row after every
-  // step, so it counts as 1. A negative interval divides as it stands, giving
-  // a negative quotient that rounds toward zero.
-  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
-  return count_of_single(control.time_end, control.time_start, static_cast<float>(steps) * control.time_step);
-}
-
 }  // namespace tarvo

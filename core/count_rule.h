@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "tarvo/cerio.h"
-
 namespace tarvo {
 
 // count(a, b, c): 1 when c is 0; otherwise round((a - b) / c) + 1 with halves
@@ -15,10 +13,5 @@ std::int32_t count_of(float a, float b, float c);
 // The variant with the quotient in single precision and rounding toward zero
 // for negative quotients (halves away from zero).
 std::int32_t count_of_single(float a, float b, float c);
-
-// Rows per run that the cladoceran result files announce: the single-precision
-// variant over (end time, start time, print interval x time step), with a
-// print interval of 0 counted as 1 (a row after every step).
-std::int32_t cladoceran_row_count(const tarvo_cerio_control& control);
 
 }  // namespace tarvo

@@ -1,8 +1,7 @@
 // Exported objects and functions that belong to no single model: the count
-// rule, the parameter table shared by two models, the cladoceran control block
-// the count rule reads, and the reserved zero-filled objects.
+// rule, the parameter table shared by two models, and the reserved
+// zero-filled objects.
 #include "core/count_rule.h"
-#include "tarvo/cerio.h"
 #include "tarvo/core.h"
 
 float yd[TARVO_RESERVED_SIZE];
@@ -27,13 +26,6 @@ float xba[TARVO_RESERVED_SIZE];
 
 float param[TARVO_PARAM_SLOTS];
 
-struct tarvo_cerio_control control_;
-
 int32_t in_as_round(float a, float b, float c) { return tarvo::count_of(a, b, c); }
 
 int32_t in_as_round1(float a, float b, float c) { return tarvo::count_of(a, b, c); }
-
-void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows) {
-  *runs = tarvo::count_of_single(*end, *start, *increment);
-  *rows = tarvo::cladoceran_row_count(control_);
-}

@@ -1,10 +1,13 @@
-// The gap model's exported data blocks, its limits, 1-based accessors in the
-// model's own index order, and the few internal pieces its files share: the
-// random-stream machinery and the seedling queue.
+// The gap model's exported data blocks: its limits, the layout pins, 1-based
+// accessors in the model's own index order, and the counts and conversions
+// that keep whatever a host leaves in the blocks inside the arrays.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "tarvo/morva.h"
 
@@ -25,9 +28,6 @@ inline constexpr int nitrogen_classes = 3;
 inline constexpr int shade_classes = 5;
 inline constexpr int leaf_forms = 9;      // groups 1 to 9 have tables; group 0 its own equation
 inline constexpr int queue_length = 7;    // seedling queue positions (longest delay is 6)
-
-// Threshold of degree-days and of the growing season, deg C.
-inline constexpr double season_threshold = 5.56;
 
 // Storage layout is part of the interface: pin it.
 static_assert(sizeof(tarvo_morva_run) == 14 * 4);
@@ -99,38 +99,34 @@ inline float& rootf20(int l, int k) { return site_.rootf20[k - 1][l - 1]; }
 inline float& fdrt(int e, int s) { return spp_.fdrt[s - 1][e - 1]; }
 inline std::int32_t& ndead(int e, int s) { return spp_.ndead[s - 1][e - 1]; }
 
-// ---------------------------------------------------------------------------
-// Random streams. One uniform algorithm (two combined multiplicative
-// congruential generators with a 32-entry shuffle table) serves three
-// independent streams; the seed lives in run_, the rest of each stream's state
-// is private to the file that owns the stream.
-struct UniformStream {
-  std::int32_t second_state = 123456789;
-  std::int32_t table[32] = {};
-  std::int32_t last_output = 0;
-};
+// Species, rows, columns and trees the loops may visit: the block's count,
+// kept within the array sizes.
+inline int species_count() { return std::clamp<std::int32_t>(run_.nspec, 0, max_species); }
+inline int grid_rows() { return std::clamp<std::int32_t>(run_.nrow, 0, max_rows); }
+inline int grid_cols() { return std::clamp<std::int32_t>(run_.ncol, 0, max_cols); }
+inline int trees_on(int i, int j) { return std::clamp<std::int32_t>(ntree(i, j), 0, max_trees); }
 
-// Next uniform in (0, 1) of `stream`; a seed <= 0 restarts the stream first.
-float uniform_deviate(UniformStream& stream, std::int32_t& seed);
+// Layers of the plot's soil type; 0 for a soil type outside the table.
+inline int soil_layers(int soil_type) {
+  if (soil_type < 1 || soil_type > max_soils) return 0;
+  return std::clamp<std::int32_t>(site_.nlay[soil_type - 1], 0, max_layers);
+}
 
-// A normal generator keeps the second deviate of each polar pair for the next
-// call; the pending deviate lives as long as the process.
-struct NormalGenerator {
-  bool pending = false;
-  float deviate = 0;
-};
+// True for a species number that indexes the species arrays.
+inline bool known_species(std::int32_t s) { return s >= 1 && s <= max_species; }
 
-// Standard normal deviate (polar method) drawing its uniforms from `uniform`.
-float normal_deviate(NormalGenerator& generator, float (*uniform)(std::int32_t*), std::int32_t& seed);
+// Integer part (truncation toward zero) of x, saturated to the 32-bit range; a
+// value that is not a number gives 0.
+inline std::int32_t integer_part(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(x);
+}
 
-// ---------------------------------------------------------------------------
-// Seedling queue of recruitment: element (a, s, i, j) holds the seedlings of
-// species s on plot (i, j) that entered the queue a - 1 years ago. It outlives
-// a call of morva_ and is cleared in year 1.
-struct SeedlingQueue {
-  float seedq[max_cols][max_rows][max_species][queue_length];
-  float& at(int a, int s, int i, int j) { return seedq[j - 1][i - 1][s - 1][a - 1]; }
-};
-extern SeedlingQueue seedling_queue;
+// Adds one to a year counter without overflowing it.
+inline void count_one_more(std::int32_t& counter) {
+  if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+}
 
 }  // namespace tarvo::morva

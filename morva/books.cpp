@@ -7,6 +7,7 @@
 
 #include "morva/blocks.h"
 #include "morva/equations.h"
+#include "morva/light.h"
 
 namespace tarvo::morva {
 namespace {
@@ -82,13 +83,8 @@ void nitrogen_responses(int i, int j, float demand) {
 }
 
 }  // namespace
-}  // namespace tarvo::morva
 
-using namespace tarvo::morva;
-
-extern "C" void books_(int32_t* row, int32_t* column) {
-  const int i = *row, j = *column;
-  if (!plot_in_grid(i, j)) return;
+void keep_books(int i, int j) {
   const int species = std::clamp(run_.nspec, 0, max_species);
   clear_plot_sums(i, j, species);
   const float area = site_.parea;
@@ -131,4 +127,11 @@ extern "C" void books_(int32_t* row, int32_t* column) {
   light_profile(i, j, highest);
   itop(i, j) = highest;
   nitrogen_responses(i, j, demand);
+}
+
+}  // namespace tarvo::morva
+
+extern "C" void books_(int32_t* row, int32_t* column) {
+  if (!tarvo::morva::plot_in_grid(*row, *column)) return;
+  tarvo::morva::keep_books(*row, *column);
 }

@@ -3,23 +3,27 @@
 // recruitment from sprouts and from a seedling queue that delays
 // establishment by shade tolerance. Two random streams serve them: the
 // mortality stream and the recruitment stream, each with its own state.
+#include "morva/demography.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "morva/blocks.h"
 #include "morva/equations.h"
-#include "morva/stand.h"
+#include "morva/random.h"
 
 namespace tarvo::morva {
-
-SeedlingQueue seedling_queue;
-
 namespace {
 
-UniformStream recruitment_stream;
-UniformStream mortality_stream;
-NormalGenerator recruitment_normal;
+// Seedling queue of recruitment: element (a, s, i, j) holds the seedlings of
+// species s on plot (i, j) that entered the queue a - 1 years ago. It outlives
+// a call of morva_ and is cleared in year 1.
+struct SeedlingQueue {
+  float seedq[max_cols][max_rows][max_species][queue_length];
+  float& at(int a, int s, int i, int j) { return seedq[j - 1][i - 1][s - 1][a - 1]; }
+};
+SeedlingQueue seedling_queue;
 
 // A yearly death probability of 4.605 / maximum age lets one tree in a hundred
 // reach its maximum age (e^-4.605 = 0.01).
@@ -35,17 +39,6 @@ constexpr float smallest_sprouting_dbh = 5;
 // times 99 sprouts times a seedling vigour below 1.6), so that whatever a host
 // leaves in the blocks cannot make the removal of surplus sprouts endless.
 constexpr std::int32_t sprout_cap = 100000;
-
-bool dies_of_age(float agemx, std::int32_t& seed) {
-  const float u = uniform_deviate(mortality_stream, seed);
-  return u < age_mortality_constant / agemx;
-}
-
-bool dies_of_poor_growth(std::int32_t poor_years, std::int32_t& seed) {
-  if (poor_years < 2) return false;
-  const float u = uniform_deviate(mortality_stream, seed);
-  return u < poor_growth_mortality;
-}
 
 // Nitrogen response a species sees: 1 when it is not limited by nitrogen.
 float nitrogen_limit(int s) {
@@ -88,6 +81,8 @@ void compact_tree_list(int i, int j) {
   for (int k = kept + 1; k <= last; ++k) clear_slot(k, i, j);
 }
 
+}  // namespace
+
 void kill_trees(int i, int j) {
   for (int s = 1; s <= species_count(); ++s) ndead(1, s) = ndead(2, s) = 0;
   bool any_died = false;
@@ -109,6 +104,8 @@ void kill_trees(int i, int j) {
   }
   if (any_died) compact_tree_list(i, j);
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Growth.
@@ -204,7 +201,7 @@ void remove_surplus_sprouts(Recruits& r, std::int32_t surplus) {
     cumulative[s] = cumulative[s - 1] + (r.sprout_expectation[s] > 0 ? share : 0.0f);
   std::int32_t removed = 0;
   while (removed < surplus) {
-    const int s = select_species(cumulative, r.species, uniform_deviate(recruitment_stream, run_.iseed2));
+    const int s = select_species(cumulative, r.species, recruitment_uniform(run_.iseed2));
     if (s > 0 && r.added[s] > 0) {
       --r.added[s];
       ++removed;
@@ -215,7 +212,7 @@ void remove_surplus_sprouts(Recruits& r, std::int32_t surplus) {
 // Draws how many matured seedlings establish in the free places and adds
 // them species by species; returns how many.
 std::int32_t establish_seedlings(Recruits& r, std::int32_t free_places, int i, int j) {
-  const float u = uniform_deviate(recruitment_stream, run_.iseed2);
+  const float u = recruitment_uniform(run_.iseed2);
   const std::int32_t x = std::min(free_places, integer_part(static_cast<double>(u) + r.matured));
   if (x <= 0) return x;
   float cumulative[max_species + 1] = {};
@@ -224,7 +221,7 @@ std::int32_t establish_seedlings(Recruits& r, std::int32_t free_places, int i, i
     cumulative[s] = cumulative[s - 1] + p;
   }
   for (std::int32_t n = 0; n < x; ++n) {
-    const int s = select_species(cumulative, r.species, uniform_deviate(recruitment_stream, run_.iseed2));
+    const int s = select_species(cumulative, r.species, recruitment_uniform(run_.iseed2));
     if (s > 0) ++r.added[s];
   }
   return x;
@@ -239,7 +236,7 @@ void plant(const Recruits& r, int i, int j) {
     if (spp_.regw[s - 1] == 0) continue;
     for (std::int32_t t = 0; t < r.added[s] && n < max_trees; ++t) {
       ++n;
-      const float z = normal_deviate(recruitment_normal, ran2_, run_.iseed2);
+      const float z = recruitment_normal(run_.iseed2);
       ispec(n, i, j) = s;
       dbh(n, i, j) = static_cast<float>(2.5 + 0.5 * std::fabs(static_cast<double>(z)));
       icb(n, i, j) = 1;
@@ -248,6 +245,8 @@ void plant(const Recruits& r, int i, int j) {
   }
   ntree(i, j) = n;
 }
+
+}  // namespace
 
 void recruit(int i, int j) {
   if (run_.iyear == 1) {
@@ -266,7 +265,7 @@ void recruit(int i, int j) {
     // the seedling environment allows.
     const double dead = ndead(1, s) + static_cast<double>(ndead(2, s)) * vigour;
     r.sprout_expectation[s] = static_cast<float>(spp_.nsprt[s - 1] * dead);
-    const float u = uniform_deviate(recruitment_stream, run_.iseed2);
+    const float u = recruitment_uniform(run_.iseed2);
     r.added[s] = std::clamp(integer_part(static_cast<double>(r.sprout_expectation[s]) + u), 0, sprout_cap);
     r.sprouts += r.added[s];
   }
@@ -288,17 +287,27 @@ void recruit(int i, int j) {
   plant(r, i, j);
 }
 
-}  // namespace
+void grow_trees(int i, int j) {
+  const int n = trees_on(i, j);
+  for (int k = 1; k <= n; ++k) grow_tree(k, i, j);
+}
+
+bool dies_of_age(float agemx, std::int32_t& seed) {
+  const float u = mortality_uniform(seed);
+  return u < age_mortality_constant / agemx;
+}
+
+bool dies_of_poor_growth(std::int32_t poor_years, std::int32_t& seed) {
+  if (poor_years < 2) return false;
+  const float u = mortality_uniform(seed);
+  return u < poor_growth_mortality;
+}
 
 }  // namespace tarvo::morva
 
 using namespace tarvo::morva;
 
 extern "C" {
-
-float ran2_(int32_t* seed) { return uniform_deviate(recruitment_stream, *seed); }
-float ran3_(int32_t* seed) { return uniform_deviate(mortality_stream, *seed); }
-float gauss2_(int32_t* seed) { return normal_deviate(recruitment_normal, ran2_, *seed); }
 
 int32_t amort_(float* agemx, int32_t* seed) { return dies_of_age(*agemx, *seed) ? 1 : 0; }
 int32_t smort_(int32_t* nogro, int32_t* seed) { return dies_of_poor_growth(*nogro, *seed) ? 1 : 0; }
@@ -310,8 +319,7 @@ void mortal_(int32_t* i, int32_t* j) {
 
 void grow_(int32_t* i, int32_t* j) {
   if (!plot_in_grid(*i, *j)) return;
-  const int n = trees_on(*i, *j);
-  for (int k = 1; k <= n; ++k) grow_tree(k, *i, *j);
+  grow_trees(*i, *j);
 }
 
 void regen_(int32_t* i, int32_t* j) {

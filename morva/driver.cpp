@@ -4,21 +4,25 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/demography.h"
+#include "morva/light.h"
 #include "morva/params.h"
+#include "morva/soil_water.h"
+#include "morva/weather.h"
 
 namespace tarvo::morva {
 namespace {
 
 void simulate_year() {
-  weathr_();
-  for (std::int32_t j = 1; j <= run_.ncol; ++j) {
-    for (std::int32_t i = 1; i <= run_.nrow; ++i) {
-      solwat_(&i, &j);
-      mortal_(&i, &j);
-      grow_(&i, &j);
-      regen_(&i, &j);
-      books_(&i, &j);
+  draw_year_weather();
+  // The grid was checked against the limits when the control file was read.
+  for (int j = 1; j <= run_.ncol; ++j) {
+    for (int i = 1; i <= run_.nrow; ++i) {
+      soil_water_balance(i, j);
+      kill_trees(i, j);
+      grow_trees(i, j);
+      recruit(i, j);
+      keep_books(i, j);
     }
   }
   finish_year();

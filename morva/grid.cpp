@@ -7,7 +7,8 @@
 
 #include "core/error.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/light.h"
+#include "morva/reports.h"
 
 namespace tarvo::morva {
 
@@ -106,7 +107,6 @@ TracerFigures tracer_figures(const GridSums& sums) {
 
 }  // namespace
 
-// Leaf area of a plot: the sum over its light layers.
 float plot_lai(int i, int j) {
   double sum = 0;
   for (int h = 1; h <= leaf_layers; ++h) sum += fla(h, i, j);

@@ -11,7 +11,8 @@
 
 #include "core/error.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/light.h"
+#include "morva/random.h"
 
 namespace tarvo::morva {
 
@@ -204,7 +205,7 @@ void jensen_haise(float elevation, WarmestMonth warmest) {
 // replicates restarts them from its own seed instead of 1.
 void start_streams() {
   run_.iseed1 = run_.iseed2 = run_.iseed3 = -replicate_seed;
-  ran1_(&run_.iseed1);
+  weather_uniform(run_.iseed1);
 }
 
 void clear_plots() {

@@ -1,12 +1,14 @@
 // Random streams of the gap model: the uniform generator shared by the three
-// streams, the polar normal deviate, and the weather stream with its normal
-// and gamma deviates.
+// streams, the polar normal deviate, the gamma deviate of the weather, and the
+// private state of the weather, recruitment and mortality streams.
+#include "morva/random.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "morva/blocks.h"
+#include "tarvo/morva.h"
 
 namespace tarvo::morva {
 namespace {
@@ -39,9 +41,13 @@ void restart(UniformStream& stream, std::int32_t& seed) {
   stream.last_output = stream.table[0];
 }
 
-// The weather stream's private state and its normal generator.
+// The private state of the three streams, and the normal generators of the
+// two that draw normal deviates.
 UniformStream weather_stream;
-NormalGenerator weather_normal;
+NormalGenerator weather_normal_generator;
+UniformStream recruitment_stream;
+NormalGenerator recruitment_normal_generator;
+UniformStream mortality_stream;
 
 // Smallest product of uniforms the low-order gamma deviate accepts.
 constexpr double smallest_product = 0.000001;
@@ -51,7 +57,7 @@ float gamma_by_product(int order, std::int32_t& seed) {
   double x;
   do {
     x = 1.0;
-    for (int k = 0; k < order; ++k) x *= ran1_(&seed);
+    for (int k = 0; k < order; ++k) x *= uniform_deviate(weather_stream, seed);
   } while (x < smallest_product);
   // The product is stored in single precision; its logarithm is taken in
   // double, as every formula is (std::log of a float would be logf).
@@ -63,8 +69,8 @@ float gamma_by_rejection(int order, std::int32_t& seed) {
   const float b = static_cast<float>(order - 1);
   const float s = static_cast<float>(std::sqrt(2.0 * b + 1.0));
   for (;;) {
-    const float y1 = static_cast<float>(2.0 * ran1_(&seed) - 1.0);
-    const float y2 = static_cast<float>(2.0 * ran1_(&seed) - 1.0);
+    const float y1 = static_cast<float>(2.0 * uniform_deviate(weather_stream, seed) - 1.0);
+    const float y2 = static_cast<float>(2.0 * uniform_deviate(weather_stream, seed) - 1.0);
     if (double(y1) * y1 + double(y2) * y2 > 1.0) continue;
     if (y1 == 0.0f) continue;  // tangent of a right angle: no finite candidate
     const float t = y2 / y1;
@@ -74,7 +80,7 @@ float gamma_by_rejection(int order, std::int32_t& seed) {
     if (std::isnan(w)) w = -675.81;
     w = std::clamp(w, -675.81, 741.66);
     const float e = static_cast<float>((1.0 + double(t) * t) * std::exp(w));
-    if (ran1_(&seed) <= e) return x;
+    if (uniform_deviate(weather_stream, seed) <= e) return x;
   }
 }
 
@@ -94,15 +100,15 @@ float uniform_deviate(UniformStream& stream, std::int32_t& seed) {
   return u < largest_uniform ? u : largest_uniform;  // a NaN also gives the bound
 }
 
-float normal_deviate(NormalGenerator& generator, float (*uniform)(std::int32_t*), std::int32_t& seed) {
+float normal_deviate(NormalGenerator& generator, UniformStream& uniform, std::int32_t& seed) {
   if (generator.pending) {
     generator.pending = false;
     return generator.deviate;
   }
   float y1, y2, r;
   do {
-    y1 = static_cast<float>(2.0 * uniform(&seed) - 1.0);
-    y2 = static_cast<float>(2.0 * uniform(&seed) - 1.0);
+    y1 = static_cast<float>(2.0 * uniform_deviate(uniform, seed) - 1.0);
+    y2 = static_cast<float>(2.0 * uniform_deviate(uniform, seed) - 1.0);
     r = static_cast<float>(double(y1) * y1 + double(y2) * y2);
   } while (!(r > 0.0f && r < 1.0f));
   const float f = static_cast<float>(std::sqrt(-2.0 * std::log(double(r)) / r));
@@ -111,20 +117,35 @@ float normal_deviate(NormalGenerator& generator, float (*uniform)(std::int32_t*)
   return static_cast<float>(double(y2) * f);
 }
 
+float weather_uniform(std::int32_t& seed) { return uniform_deviate(weather_stream, seed); }
+
+float weather_normal(std::int32_t& seed) { return normal_deviate(weather_normal_generator, weather_stream, seed); }
+
+float weather_gamma(std::int32_t order, std::int32_t& seed) {
+  if (order < 1) return 0.0f;
+  if (order <= 5) return gamma_by_product(order, seed);
+  return gamma_by_rejection(order, seed);
+}
+
+float recruitment_uniform(std::int32_t& seed) { return uniform_deviate(recruitment_stream, seed); }
+
+float recruitment_normal(std::int32_t& seed) {
+  return normal_deviate(recruitment_normal_generator, recruitment_stream, seed);
+}
+
+float mortality_uniform(std::int32_t& seed) { return uniform_deviate(mortality_stream, seed); }
+
 }  // namespace tarvo::morva
 
 using namespace tarvo::morva;
 
 extern "C" {
 
-float ran1_(int32_t* seed) { return uniform_deviate(weather_stream, *seed); }
-
-float gauss1_(int32_t* seed) { return normal_deviate(weather_normal, ran1_, *seed); }
-
-float gamma_(int32_t* order, int32_t* seed) {
-  if (*order < 1) return 0.0f;
-  if (*order <= 5) return gamma_by_product(*order, *seed);
-  return gamma_by_rejection(*order, *seed);
-}
+float ran1_(int32_t* seed) { return weather_uniform(*seed); }
+float ran2_(int32_t* seed) { return recruitment_uniform(*seed); }
+float ran3_(int32_t* seed) { return mortality_uniform(*seed); }
+float gauss1_(int32_t* seed) { return weather_normal(*seed); }
+float gauss2_(int32_t* seed) { return recruitment_normal(*seed); }
+float gamma_(int32_t* order, int32_t* seed) { return weather_gamma(*order, *seed); }
 
 }

@@ -9,7 +9,8 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "morva/blocks.h"
-#include "morva/stand.h"
+#include "morva/light.h"
+#include "morva/reports.h"
 
 namespace tarvo::morva {
 

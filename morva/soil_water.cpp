@@ -1,11 +1,13 @@
 // Soil water balance of one plot: twelve months of sixteen sub-steps through
 // the plot's layered soil, the days of the growing season each layer spends
 // at or below its wilting point, and the species' drought responses.
+#include "morva/soil_water.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "morva/blocks.h"
-#include "morva/stand.h"
 
 namespace tarvo::morva {
 
@@ -114,6 +116,8 @@ float weighted_dry_fraction(const Profile& p, float (*roots)(int, int)) {
 float tree_roots(int l, int k) { return rootf(l, k); }
 float seedling_roots(int l, int k) { return rootf20(l, k); }
 
+}  // namespace
+
 void soil_water_balance(int i, int j) {
   Profile p;
   p.soil = isoil(i, j);
@@ -158,8 +162,6 @@ void soil_water_balance(int i, int j) {
     fdrt(2, s) = drought_response(spp_.idrt[s - 1], dry_trees);
   }
 }
-
-}  // namespace
 
 float drought_response(std::int32_t drought_class, float dry_fraction) {
   // A class of 0 tolerates no dry days at all.

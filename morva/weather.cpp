@@ -1,11 +1,14 @@
 // The year's weather: monthly temperature and precipitation drawn from the
 // climate statistics, the growing season from the temperature curve, and the
 // degree-day response of every species.
+#include "morva/weather.h"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "morva/blocks.h"
 #include "morva/equations.h"
+#include "morva/random.h"
 
 namespace tarvo::morva {
 namespace {
@@ -17,13 +20,13 @@ constexpr int days_in_month[months] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 3
 // the mean itself when the month's precipitation does not vary.
 float monthly_precipitation(int m) {
   if (site_.psd[m - 1] == 0.0f) return site_.pmean[m - 1];
-  const float g = gamma_(&site_.pshape[m - 1], &run_.iseed1);
+  const float g = weather_gamma(site_.pshape[m - 1], run_.iseed1);
   return std::max(0.0f, static_cast<float>(double(g) / site_.prate[m - 1]));
 }
 
-// Day of year on which the straight line through the mid-month temperatures
-// of months m1 and m2 reaches the threshold.
-float threshold_day(int m1, float t1, int m2, float t2, float threshold) {
+}  // namespace
+
+float threshold_day(std::int32_t m1, float t1, std::int32_t m2, float t2, float threshold) {
   if (m1 < 1 || m1 > months || m2 < 1 || m2 > months) return 0.0f;
   const int d1 = mid_month_day[m1 - 1] - (m1 == months ? 365 : 0);
   const int d2 = mid_month_day[m2 - 1];
@@ -31,19 +34,7 @@ float threshold_day(int m1, float t1, int m2, float t2, float threshold) {
   return static_cast<float>((double(threshold) - (double(t2) - d2 * double(k))) / k);
 }
 
-}  // namespace
-
-}  // namespace tarvo::morva
-
-using namespace tarvo::morva;
-
-extern "C" {
-
-float tline_(int32_t* month1, float* temperature1, int32_t* month2, float* temperature2, float* threshold) {
-  return threshold_day(*month1, *temperature1, *month2, *temperature2, *threshold);
-}
-
-void weathr_(void) {
+void draw_year_weather() {
   site_.dstart = 1.0f;
   site_.dend = 365.0f;
   float degree_days = 0.0f;
@@ -51,7 +42,7 @@ void weathr_(void) {
   const float threshold = static_cast<float>(season_threshold);
 
   for (int m = 1; m <= months; ++m) {
-    const float z = gauss1_(&run_.iseed1);
+    const float z = weather_normal(run_.iseed1);
     site_.tmon[m - 1] = static_cast<float>(site_.tmean[m - 1] + double(z) * site_.tsd[m - 1]);
     site_.pmon[m - 1] = monthly_precipitation(m);
     site_.pxtra[m - 1] = static_cast<float>(double(site_.pmon[m - 1]) * site_.finflow);
@@ -76,5 +67,17 @@ void weathr_(void) {
   for (int s = 1; s <= species; ++s)
     spp_.fdd[s - 1] = degree_day_response(spp_.ddmin[s - 1], spp_.ddmax[s - 1], degree_days);
 }
+
+}  // namespace tarvo::morva
+
+using namespace tarvo::morva;
+
+extern "C" {
+
+float tline_(int32_t* month1, float* temperature1, int32_t* month2, float* temperature2, float* threshold) {
+  return threshold_day(*month1, *temperature1, *month2, *temperature2, *threshold);
+}
+
+void weathr_(void) { draw_year_weather(); }
 
 }

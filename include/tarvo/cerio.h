@@ -187,6 +187,13 @@ TARVO_API extern struct tarvo_cerio_index index_;
    that cannot be written is reported and ends the call. */
 TARVO_API void cerio_(void);
 
+/* The count rule with the quotient in single precision and rounding toward
+   zero for negative quotients. Stores the run count for (end, start,
+   increment) and the row count for the model's control block: end time,
+   start time and print interval x time step, a print interval of 0 counting
+   as 1. */
+TARVO_API void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows);
+
 /* The readers read "cerio_inp.txt" record by record: the first of them to be
    called opens it (creating it empty when it is missing) and the others go on
    from where the last one stopped. Input errors end the process as for

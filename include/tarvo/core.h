@@ -11,11 +11,6 @@ TARVO_BEGIN_DECLS
 TARVO_API int32_t in_as_round(float a, float b, float c);
 TARVO_API int32_t in_as_round1(float a, float b, float c);
 
-/* The same rule with the quotient in single precision and rounding toward
-   zero for negative quotients. Stores the run count for (end, start, increment)
-   and the row count for the cladoceran model's control block. */
-TARVO_API void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows);
-
 /* Reserved data objects: zero-filled, read and written by no entry point. */
 #define TARVO_RESERVED_SIZE 256
 TARVO_API extern float yd[TARVO_RESERVED_SIZE];

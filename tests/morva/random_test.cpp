@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "morva/blocks.h"
+#include "morva/random.h"
 #include "support/host.h"
 
 namespace {
@@ -124,27 +124,23 @@ TEST(NormalGenerator, SecondCallReturnsTheKeptDeviateWithoutDrawing) {
   UniformStream stream;
   NormalGenerator generator;
   std::int32_t seed = -1;
-  static UniformStream* current = nullptr;
-  current = &stream;
-  const auto uniform = +[](std::int32_t* s) { return uniform_deviate(*current, *s); };
 
-  EXPECT_NEAR(normal_deviate(generator, uniform, seed), first_normal, 1e-6);
+  EXPECT_NEAR(normal_deviate(generator, stream, seed), first_normal, 1e-6);
   EXPECT_TRUE(generator.pending);
   const std::int32_t seed_after_pair = seed;
-  EXPECT_NEAR(normal_deviate(generator, uniform, seed), pending_normal, 1e-6);
+  EXPECT_NEAR(normal_deviate(generator, stream, seed), pending_normal, 1e-6);
   EXPECT_EQ(seed, seed_after_pair) << "the kept deviate must not draw";
   EXPECT_FALSE(generator.pending);
 }
 
 TEST(NormalGenerator, PairsAreStandardNormal) {
-  static UniformStream stream;
+  UniformStream stream;
   NormalGenerator generator;
   std::int32_t seed = -3;
-  const auto uniform = +[](std::int32_t* s) { return uniform_deviate(stream, *s); };
   double sum = 0, squares = 0, beyond_two = 0;
   constexpr int draws = 100000;
   for (int n = 0; n < draws; ++n) {
-    const double z = normal_deviate(generator, uniform, seed);
+    const double z = normal_deviate(generator, stream, seed);
     sum += z;
     squares += z * z;
     beyond_two += std::fabs(z) > 2.0;

@@ -26,7 +26,8 @@ constexpr const char* run_help =
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
-    "(its report is shown as the library wrote it), 1 for any other failure.\n"
+    "(its report is shown as the library wrote it), 3 when a result file could\n"
+    "not be written, 1 for any other failure.\n"
     "\n"
     "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
 
@@ -59,6 +60,11 @@ int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
   if (!outcome.returned) {
     // The library ended the process itself: pass its status on.
     return outcome.exit_status != 0 ? outcome.exit_status : exit_failure;
+  }
+  if (outcome.returning) {
+    // The library reported the failure already.
+    if (outcome.status == 1) return exit_input_error;
+    if (outcome.status == 2) return exit_output_error;
   }
   if (outcome.status != 0) {
     complain(name + " returned status " + std::to_string(outcome.status));

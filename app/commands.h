@@ -14,6 +14,8 @@ namespace tarvo::app {
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;
 inline constexpr int exit_usage = 2;
+inline constexpr int exit_input_error = 2;   // a model refused its input
+inline constexpr int exit_output_error = 3;  // a result file could not be written
 
 using Arguments = std::vector<std::string>;
 

@@ -18,6 +18,7 @@ namespace tarvo::app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::size_t);
 
 // A progress line appears only once a call has lasted this long, so quick
 // runs print nothing but their summary.
@@ -25,10 +26,13 @@ constexpr double progress_delay_seconds = 0.4;
 constexpr int poll_interval_ms = 100;
 
 // Runs in the child: do the caller's preparation, enter the directory, send
-// standard error into the pipe, call the entry point, hand its result back
-// through the status pipe and do the caller's work on the results.
-[[noreturn]] void run_child(void* entry, const ModelInfo& model, const std::string& dir, int error_fd,
-                            int status_fd, const ChildSteps& steps) {
+// standard error into the pipe, call the model, hand its result back through
+// the status pipe and do the caller's work on the results. The library's
+// returning call is used where it has one: its status tells a refused input
+// from a result file that could not be written, for every model; otherwise
+// the entry point itself.
+[[noreturn]] void run_child(void* entry, void* returning, const ModelInfo& model, const std::string& dir,
+                            int error_fd, int status_fd, const ChildSteps& steps) {
   if (::dup2(error_fd, STDERR_FILENO) < 0) ::_exit(127);
   if (steps.before) {
     const std::string why = steps.before();
@@ -42,7 +46,9 @@ constexpr int poll_interval_ms = 100;
     ::_exit(1);
   }
   std::int32_t status = 0;
-  if (model.returns_status)
+  if (returning != nullptr)
+    status = reinterpret_cast<ReturningCall>(returning)(std::string(model.entry).c_str(), nullptr, nullptr, 0);
+  else if (model.returns_status)
     status = reinterpret_cast<std::int32_t (*)()>(entry)();
   else
     reinterpret_cast<void (*)()>(entry)();
@@ -102,6 +108,8 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
                       " (was it built without this model?)";
     return call;
   }
+  void* returning = ::dlsym(library.handle, "tarvo_run");
+  outcome.returning = returning != nullptr;
   int error_pipe[2];
   int status_pipe[2];
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
@@ -125,7 +133,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   if (child == 0) {
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
-    run_child(entry, model, dir, error_pipe[1], status_pipe[1], steps);
+    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], steps);
   }
   outcome.started = true;
   ::close(error_pipe[1]);

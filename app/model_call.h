@@ -22,7 +22,9 @@ struct CallOutcome {
   int exit_status = 0;        // exit status of the child
   int signal = 0;             // signal that ended it
   bool returned = false;      // the entry point returned (did not end the process)
-  int status = 0;             // what forsucc and river returned
+  bool returning = false;     // made through tarvo_run: status is 0 (done), 1 (input refused)
+                              // or 2 (a result file could not be written)
+  int status = 0;             // what tarvo_run, or forsucc and river, returned
   std::string error_output;   // what the library wrote on standard error
   double seconds = 0;         // wall-clock time of the call
 };

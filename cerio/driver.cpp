@@ -18,7 +18,7 @@ namespace tarvo::cerio {
 namespace {
 
 // How close to the end time the model time may come and still print a row.
-constexpr float end_tolerance = 0.001f;
+constexpr double end_tolerance = 0.001;  // days
 
 bool before_end(float time_now, float time_end) {
   return time_now < time_end || std::fabs(static_cast<double>(time_now) - time_end) < end_tolerance;

@@ -5,16 +5,20 @@
 namespace tarvo::cerio {
 namespace {
 
-// The model's constants are single-precision numbers, as its formulas were
-// first written.
-constexpr float radians_per_day = 0.01720548f;    // 6.28 / 365
-constexpr float radians_per_degree = 0.017444445f;  // 3.14 / 180
-constexpr float spring_equinox_day = 82.2f;
-constexpr float max_declination = 0.4093f;        // radians
-constexpr float hours_per_radian = 7.639f;        // 24 / 3.14
-constexpr float twilight_term = 0.1047f;
-constexpr float e_number = 2.7182817f;
-constexpr float half_turn = 3.14f;
+// The formulas' constants, each the decimal number as the model writes it,
+// in double precision like the rest of the formula.
+constexpr double radians_per_day = 0.01720548;     // 6.28 / 365
+constexpr double radians_per_degree = 0.017444445;  // 3.14 / 180
+constexpr double spring_equinox_day = 82.2;        // day of year
+constexpr double max_declination = 0.4093;         // radians
+constexpr double hours_per_radian = 7.639;         // 24 / 3.14
+constexpr double twilight_term = 0.1047;
+constexpr double e_number = 2.7182817;
+constexpr double half_turn = 3.14;
+constexpr double extinction_per_chlorophyll = 0.0088;
+constexpr double extinction_per_chlorophyll_power = 0.053;
+// The power is taken in single precision, so its exponent is a float.
+constexpr float chlorophyll_exponent = 0.6666667f;
 
 float single(double v) { return static_cast<float>(v); }
 
@@ -53,14 +57,15 @@ float parabola(double v, double low, double high) {
 float chlorophyll_measure(double algae, double factor, double divisor) { return single(algae * factor / divisor); }
 
 float extinction(float chlorophyll, double background) {
-  return single(0.0088f * static_cast<double>(chlorophyll) +
-                0.053f * static_cast<double>(std::pow(chlorophyll, 0.6666667f)) + background);
+  return single(extinction_per_chlorophyll * chlorophyll +
+                extinction_per_chlorophyll_power * static_cast<double>(std::pow(chlorophyll, chlorophyll_exponent)) +
+                background);
 }
 
 float steele_depth_average(float light_ratio, float kz) {
   double deep = std::exp(single(-static_cast<double>(light_ratio) * std::exp(-kz)));
   double surface = std::exp(-light_ratio);
-  return single(e_number / static_cast<double>(kz) * (deep - surface));
+  return single(e_number / kz * (deep - surface));
 }
 
 float logistic(double max, double mid, double v, double width) {

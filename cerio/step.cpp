@@ -13,6 +13,10 @@ namespace {
 
 float single(double v) { return static_cast<float>(v); }
 
+// Steps whose time lies this close to a year after the start time reset the
+// algae to their start values, days.
+constexpr double algae_reset_window = 0.1;
+
 // Stores the environment of time t: the annual waves in the seasonal mode,
 // constant values otherwise (no light, the constant photoperiod and temperature).
 void set_environment(Table p, float t) {
@@ -48,7 +52,7 @@ void seasonal_production(Table p, float t, float& g1, float& g2) {
   float ft1 = parabola(temperature, p[slot::algae_temp_min_1], p[slot::algae_temp_max_1]);
   float ft2 = parabola(temperature, p[slot::algae_temp_min_2], p[slot::algae_temp_max_2]);
   float shading = state2_.algae_prev;
-  if (std::fabs(static_cast<double>(control_.time_start) + 365 - t) <= 0.1f) {
+  if (std::fabs(static_cast<double>(control_.time_start) + 365 - t) <= algae_reset_window) {
     state2_.algae_1 = p[slot::algae_init_1];
     state2_.algae_2 = p[slot::algae_init_2];
     shading = state2_.algae_1 + state2_.algae_2;

@@ -38,25 +38,52 @@ OutputError::OutputError(std::string file_name, std::string why)
 
 std::string OutputError::message() const { return file + ": " + reason; }
 
+namespace {
+constexpr std::string_view report_prefix = "tarvo: ";
+}
+
+std::string report_line(std::string_view message) {
+  std::string line(report_prefix);
+  line += message;
+  return line;
+}
+
 void report_error(std::string_view message) noexcept {
+  // Written in pieces so that reporting needs no memory (it may report that
+  // memory ran out).
   std::fflush(stdout);
-  std::fprintf(stderr, "tarvo: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(report_prefix.size()), report_prefix.data(),
+               static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
+}
+
+std::string current_exception_message() {
+  try {
+    throw;
+  } catch (const InputError& error) {
+    return error.message();
+  } catch (const OutputError& error) {
+    return error.message();
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
 }
 
 void report_current_exception() noexcept {
   try {
     throw;
-  } catch (const InputError& error) {
-    report_error(error.message());
-  } catch (const OutputError& error) {
-    report_error(error.message());
   } catch (const std::bad_alloc&) {
     report_error("out of memory");
-  } catch (const std::exception& error) {
-    report_error(error.what());
   } catch (...) {
-    report_error("unexpected failure");
+    try {
+      report_error(current_exception_message());
+    } catch (...) {
+      report_error("unexpected failure");
+    }
   }
 }
 

@@ -46,7 +46,11 @@ inline constexpr bool input_errors_return_to_caller = false;
 // Exit status of the process after a fixed-column input error.
 inline constexpr int input_error_exit_status = 2;
 
-// Writes "tarvo: <message>\n" on the standard error stream.
+// The line a user sees for an error: "tarvo: <message>".
+std::string report_line(std::string_view message);
+
+// Writes the report line of message, and a newline, on the standard error
+// stream.
 void report_error(std::string_view message) noexcept;
 
 // Both guards run the body in the IEEE default floating-point environment
@@ -65,8 +69,12 @@ int run_or_status(Body&& body) noexcept;
 
 [[noreturn]] void exit_after_input_error(const InputError& error) noexcept;
 
-// Reports the exception being handled (inside a catch block): input and
-// output errors by their message, anything else by what it says.
+// What the exception being handled (inside a catch block) says: input and
+// output errors their message, anything else what it says.
+std::string current_exception_message();
+
+// Reports the exception being handled (inside a catch block) on the standard
+// error stream.
 void report_current_exception() noexcept;
 
 }  // namespace tarvo

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/input_text.h"
 #include "core/run_set.h"
+#include "forest_succession/driver.h"
 #include "forest_succession/output.h"
 #include "forest_succession/params.h"
 #include "forest_succession/step.h"
@@ -48,6 +49,8 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
   write_statistics(dex, stats, input.shares);
 }
 
+}  // namespace
+
 int run_call() {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
@@ -79,7 +82,6 @@ int run_call() {
   return dex.close();
 }
 
-}  // namespace
 }  // namespace tarvo::forsucc
 
 int32_t forsucc(void) {

@@ -2,7 +2,9 @@
 
    A host writes a model's input file into the working directory, calls the
    model's entry point and reads the result files the call leaves there. Calls
-   must not overlap: the models keep their state in the exported data blocks. */
+   must not overlap: the models keep their state in the exported data blocks.
+   tarvo_run (tarvo/run.h) calls any model the same way but returns a status
+   instead of ending the process on a bad input. */
 #ifndef TARVO_H
 #define TARVO_H
 
@@ -13,5 +15,6 @@
 #include "tarvo/river.h"
 #include "tarvo/cerio.h"
 #include "tarvo/morva.h"
+#include "tarvo/run.h"
 
 #endif

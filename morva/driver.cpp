@@ -5,6 +5,7 @@
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
 #include "morva/demography.h"
+#include "morva/driver.h"
 #include "morva/light.h"
 #include "morva/params.h"
 #include "morva/soil_water.h"
@@ -29,26 +30,27 @@ void simulate_year() {
 }
 
 }  // namespace
+
+void run_model() {
+  RecordFile control = RecordFile::open(control_file_name, OpenStatus::old);
+  RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
+  RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
+  read_control(control);
+  initialise(site, species);
+  run_.iyear = 1;
+  const std::int32_t years = run_.nyear;
+  for (std::int32_t year = 1; year <= years; ++year) {
+    simulate_year();
+    run_.iyear = year + 1;
+  }
+}
+
 }  // namespace tarvo::morva
 
 using namespace tarvo;
 using namespace tarvo::morva;
 
-extern "C" void morva_(void) {
-  run_or_exit([] {
-    RecordFile control = RecordFile::open(control_file_name, OpenStatus::old);
-    RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
-    RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
-    read_control(control);
-    initialise(site, species);
-    run_.iyear = 1;
-    const std::int32_t years = run_.nyear;
-    for (std::int32_t year = 1; year <= years; ++year) {
-      simulate_year();
-      run_.iyear = year + 1;
-    }
-  });
-}
+extern "C" void morva_(void) { run_or_exit(run_model); }
 
 // The initialisation alone, for a host that drives the model step by step:
 // reads the site and species files with the grid already in run_.

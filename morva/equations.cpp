@@ -10,47 +10,47 @@
 namespace tarvo::morva {
 namespace {
 
-constexpr float breast_height = 1.37f;  // m
+constexpr double breast_height = 1.37;  // m
 
 // Shade-tolerance classes 1 (least tolerant) to 5.
 struct ShadeClass {
-  float compensation;  // light below which a layer bears no leaves
-  float b, c;          // light response coefficients
+  double compensation;  // light below which a layer bears no leaves
+  double b, c;          // light response coefficients
 };
 constexpr ShadeClass shade_table[shade_classes] = {
-    {0.15f, 1.18855f, 1.57851f}, {0.12f, 1.78588f, 1.25977f}, {0.09f, 2.4392f, 1.12598f},
-    {0.06f, 3.29031f, 1.04689f}, {0.03f, 4.16533f, 1.02046f},
+    {0.15, 1.18855, 1.57851}, {0.12, 1.78588, 1.25977}, {0.09, 2.4392, 1.12598},
+    {0.06, 3.29031, 1.04689}, {0.03, 4.16533, 1.02046},
 };
 
 // Nitrogen classes 1 to 3.
 struct NitrogenClass {
-  float a, b, c;
+  double a, b, c;
 };
 constexpr NitrogenClass nitrogen_table[nitrogen_classes] = {
-    {0.17588f, -4.02952f, 1.03748f},
-    {0.12242f, -5.38804f, 1.00892f},
-    {0.00898f, -4.12162f, 1.01712f},
+    {0.17588, -4.02952, 1.03748},
+    {0.12242, -5.38804, 1.00892},
+    {0.00898, -4.12162, 1.01712},
 };
 
 // Leaf-form groups 1 to 9: leaf area from sapwood, and woody biomass.
 struct LeafForm {
-  float t0;          // leaf area per sapwood area
-  float t1;          // sapwood coefficient
-  float t2;          // sapwood width limit, cm
-  float t3;          // crown-base diameter ratio of a crown reaching the lowest layer
-  float t4, t5, t6;  // crown-ratio coefficients
-  float wa, wb;      // biomass coefficients
+  double t0;          // leaf area per sapwood area
+  double t1;          // sapwood coefficient
+  double t2;          // sapwood width limit, cm
+  double t3;          // crown-base diameter ratio of a crown reaching the lowest layer
+  double t4, t5, t6;  // crown-ratio coefficients
+  double wa, wb;      // biomass coefficients
 };
 constexpr LeafForm leaf_form_table[leaf_forms] = {
-    {0.56f, 0.0341f, 4.67f, 0.95f, 0.67829f, -1.64733f, 0.96904f, 2.6933f, -3.4053f},
-    {0.18f, 0.0108f, 18.19f, 0.95f, 0.56095f, -1.4699f, 0.90895f, 2.6031f, -3.4032f},
-    {0.54f, 0.046f, 5.43f, 0.89f, 0.62908f, -1.50058f, 0.8715f, 2.332f, -1.7383f},
-    {0.46f, 0.0178f, 16.3f, 0.96f, 0.52481f, -1.66358f, 1.13877f, 2.5638f, -2.5095f},
-    {0.45f, 0.0393f, 5.72f, 0.96f, 0.95671f, -2.10213f, 1.14542f, 2.3293f, -1.8817f},
-    {0.21f, 0.0314f, 15.1f, 0.95f, 0.50339f, -1.46336f, 0.95997f, 2.6273f, -2.7894f},
-    {0.1f, 0.0314f, 15.1f, 0.95f, 0.25347f, -1.22922f, 0.97576f, 2.687f, -3.0703f},
-    {0.4f, 0.0314f, 15.1f, 0.95f, 0.50339f, -1.46336f, 0.95997f, 2.7242f, -3.3763f},
-    {0.33f, 0.0314f, 15.1f, 0.95f, 0.50339f, -1.46336f, 0.95997f, 2.6273f, -2.7894f},
+    {0.56, 0.0341, 4.67, 0.95, 0.67829, -1.64733, 0.96904, 2.6933, -3.4053},
+    {0.18, 0.0108, 18.19, 0.95, 0.56095, -1.4699, 0.90895, 2.6031, -3.4032},
+    {0.54, 0.046, 5.43, 0.89, 0.62908, -1.50058, 0.8715, 2.332, -1.7383},
+    {0.46, 0.0178, 16.3, 0.96, 0.52481, -1.66358, 1.13877, 2.5638, -2.5095},
+    {0.45, 0.0393, 5.72, 0.96, 0.95671, -2.10213, 1.14542, 2.3293, -1.8817},
+    {0.21, 0.0314, 15.1, 0.95, 0.50339, -1.46336, 0.95997, 2.6273, -2.7894},
+    {0.1, 0.0314, 15.1, 0.95, 0.25347, -1.22922, 0.97576, 2.687, -3.0703},
+    {0.4, 0.0314, 15.1, 0.95, 0.50339, -1.46336, 0.95997, 2.7242, -3.3763},
+    {0.33, 0.0314, 15.1, 0.95, 0.50339, -1.46336, 0.95997, 2.6273, -2.7894},
 };
 
 // Leaf area of group 0, which has an equation of its own.
@@ -65,7 +65,7 @@ float height_formula(float dbh, float hb1, float hb2, float hb3) {
 }
 
 float tree_height(float dbh, float hb1, float hb2, float hb3) {
-  return std::max(breast_height, height_formula(dbh, hb1, hb2, hb3));
+  return static_cast<float>(std::max(breast_height, double(height_formula(dbh, hb1, hb2, hb3))));
 }
 
 int top_layer(float height_formula_value) {
@@ -112,8 +112,8 @@ float diameter_increment(float grate, float leaves, float dbh, float height, flo
   return static_cast<float>(numerator / denominator);
 }
 
-float compensation_light(int shade_class) {
-  if (shade_class < 1 || shade_class > shade_classes) return 1.0f;
+double compensation_light(int shade_class) {
+  if (shade_class < 1 || shade_class > shade_classes) return 1.0;
   return shade_table[shade_class - 1].compensation;
 }
 

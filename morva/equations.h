@@ -38,7 +38,7 @@ float diameter_increment(float grate, float leaf_area, float dbh, float height, 
 float light_response(int shade_class, float light);
 
 // Compensation light of a shade-tolerance class: below it a layer bears no leaves.
-float compensation_light(int shade_class);
+double compensation_light(int shade_class);
 
 // Nitrogen response of nitrogen class 1 to 3 to the supply ratio; 1 for class 0.
 float nitrogen_response(int nitrogen_class, float supply_ratio);

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/input_text.h"
 #include "core/run_set.h"
+#include "river/driver.h"
 #include "river/output.h"
 #include "river/params.h"
 #include "river/step.h"
@@ -45,6 +46,8 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
   statistics.write(dex);
 }
 
+}  // namespace
+
 std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
@@ -76,7 +79,6 @@ std::int32_t run_river_model() {
   return dex.close();
 }
 
-}  // namespace
 }  // namespace tarvo::river
 
 int32_t river(void) {

@@ -9,6 +9,7 @@
 #include "core/fixed_reader.h"
 #include "core/format.h"
 #include "semi/blocks.h"
+#include "semi/driver.h"
 #include "semi/output.h"
 #include "semi/params.h"
 
@@ -85,24 +86,22 @@ void run_stepping_loop() {
 
 }  // namespace
 
+void run_model() {
+  RecordFile input = RecordFile::open(input_file_name, OpenStatus::none);
+  HeldInput held(input);
+  readind_();
+  readparam_();
+  select_();
+  initialize_();
+  run_stepping_loop();
+}
+
+void continue_model() {
+  if (runnable()) run_stepping_loop();
+}
+
 }  // namespace tarvo::semi
 
-void semi_(void) {
-  using namespace tarvo::semi;
-  tarvo::run_or_exit([] {
-    tarvo::RecordFile input = tarvo::RecordFile::open(input_file_name, tarvo::OpenStatus::none);
-    HeldInput held(input);
-    readind_();
-    readparam_();
-    select_();
-    initialize_();
-    run_stepping_loop();
-  });
-}
+void semi_(void) { tarvo::run_or_exit(tarvo::semi::run_model); }
 
-void simula_(void) {
-  using namespace tarvo::semi;
-  tarvo::run_or_exit([] {
-    if (runnable()) run_stepping_loop();
-  });
-}
+void simula_(void) { tarvo::run_or_exit(tarvo::semi::continue_model); }

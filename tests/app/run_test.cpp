@@ -235,21 +235,15 @@ TEST_P(InputErrors, ArePassedOnWithTheLibrarysReportAndStatus) {
     EXPECT_EQ(library.return_value, broken.library_status);
   }
 
-  // The command shows that report unchanged, and like the library it leaves
-  // the results of an earlier run as they were.
+  // The command shows that report unchanged and ends with status 2 for every
+  // model, and like the library it leaves the results of an earlier run as
+  // they were.
   WorkDir dir;
   prepare(dir);
   for (const std::string& result : model.results) dir.write(result, "left from an earlier run\n");
   const AppResult app = run_tarvo({"run", model.name}, dir.path());
-  EXPECT_EQ(app.err.rfind(library.error_output, 0), 0u) << app.err << "\nlibrary:\n" << library.error_output;
-  if (broken.ends_process) {
-    EXPECT_EQ(app.status, broken.library_status);
-    EXPECT_EQ(app.err, library.error_output);
-  } else {
-    EXPECT_EQ(app.status, 1);
-    EXPECT_NE(app.err.find(std::string(model.entry) + " returned status " + std::to_string(broken.library_status)),
-              std::string::npos);
-  }
+  EXPECT_EQ(app.status, 2);
+  EXPECT_EQ(app.err, library.error_output);
   EXPECT_EQ(app.out.find("took"), std::string::npos) << app.out;
   for (const std::string& result : model.results)
     EXPECT_EQ(dir.read(result), "left from an earlier run\n") << result;
@@ -268,6 +262,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInput{"forsucc", "forsucc_inp.txt", "Sensitivity dbh_max\nEnd 40\n", 1, false},
         BrokenInput{"river", "river_inp.txt", "Sensitivity p_load\nEnd 30000\n", 1, false}),
     [](const auto& info) { return std::string(info.param.model) + "_" + std::to_string(info.index); });
+
+class UnwritableResults : public ::testing::TestWithParam<ModelCase> {};
+
+// A folder in place of the first result file: the command passes on the
+// library's report, which names the file, and ends with status 3.
+TEST_P(UnwritableResults, EndTheRunWithStatusThree) {
+  const ModelCase& model = GetParam();
+  REQUIRE_MODEL(model);
+  WorkDir dir;
+  for (const std::string& input : model.inputs)
+    dir.write(input, file_text(example_folder(model.folder) + "/" + input));
+  dir.make_directory(model.results[0]);
+  const AppResult app = run_tarvo({"run", model.name}, dir.path());
+  EXPECT_EQ(app.status, 3) << app.err;
+  EXPECT_EQ(app.err.rfind("tarvo: " + model.results[0], 0), 0u) << app.err;
+  EXPECT_EQ(app.out.find("took"), std::string::npos) << app.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, UnwritableResults, ::testing::ValuesIn(model_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunProgress, IsShownOnATerminalWhileALongRunLasts) {
   const ModelCase& model = model_named("morva");

@@ -18,7 +18,7 @@ def cosf(x): return libm.cosf(f(x))
 def acosf(x): return libm.acosf(f(x))
 def expf(x): return libm.expf(f(x))
 def powf(x, y): return libm.powf(f(x), f(y))
-C = f  # single-precision constants as written
+def C(x): return x  # constants as written, in double precision; powf rounds its exponent itself
 
 def parse_real(field):
     s = field.replace(' ', '')

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/registry/registry.h"
 
 namespace tarvo::app {
 
@@ -23,6 +24,10 @@ int command_models(const Arguments& arguments);
 int command_example(const Arguments& arguments);
 int command_run(const Arguments& arguments);
 int command_plot(const Arguments& arguments);
+int command_inputs(const Arguments& arguments);
+int command_set(const Arguments& arguments);
+int command_check(const Arguments& arguments);
+int command_export(const Arguments& arguments);
 
 // "tarvo: <message>" on standard error.
 void complain(const std::string& message);
@@ -39,5 +44,8 @@ struct ExampleCopy {
   std::vector<std::string> written;
 };
 ExampleCopy copy_example(const ModelInfo& model, const std::string& dir, bool force);
+
+// Every fault of model's input files in dir, each naming its file as dir/file.
+std::vector<registry::Problem> check_inputs(const ModelInfo& model, const std::string& dir);
 
 }  // namespace tarvo::app

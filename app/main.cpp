@@ -40,6 +40,10 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "example") return command_example(arguments);
   if (command == "run") return command_run(arguments);
   if (command == "plot") return command_plot(arguments);
+  if (command == "inputs") return command_inputs(arguments);
+  if (command == "set") return command_set(arguments);
+  if (command == "check") return command_check(arguments);
+  if (command == "export") return command_export(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

@@ -92,11 +92,14 @@ RunSetFile parse_run_set(const std::string& path, const std::string& text) {
     const std::string key = header_key(line);
     RunSetHeader& header = file.header;
     if (key.starts_with("number_of_runs")) {
-      header.runs = parse_integer(header_value(line)).value_or(0);
+      header.runs_text = header_value(line);
+      header.runs = parse_integer(header.runs_text).value_or(0);
     } else if (key.starts_with("number_of_var") || key.starts_with("number_of_states")) {
-      header.columns = parse_integer(header_value(line)).value_or(0);
+      header.columns_text = header_value(line);
+      header.columns = parse_integer(header.columns_text).value_or(0);
     } else if (key.starts_with("number_of_data")) {
-      header.rows = parse_integer(header_value(line)).value_or(0);
+      header.rows_text = header_value(line);
+      header.rows = parse_integer(header.rows_text).value_or(0);
     } else if (key == "title") {
       header.title = header_value(line);
     } else if (key == "sub_title") {
@@ -165,6 +168,7 @@ LandscapeFile parse_landscape(const std::string& path, const std::string& text) 
       const auto states = parse_integer(last_word(i));
       if (!states) fail(path, i, "no number of states");
       file.states = *states;
+      file.states_text = last_word(i);
     } else if (starts_with_ignoring_case(line, "Delta t")) {
       file.time_step = last_word(i);
     } else if (starts_with_ignoring_case(line, "Simulation time")) {
@@ -173,7 +177,7 @@ LandscapeFile parse_landscape(const std::string& path, const std::string& text) 
       if (i + 1 == lines.size()) fail(path, i, "no initial condition");
       file.initial = fixed_row(++i);
     } else if (starts_with_ignoring_case(line, "Transition probabilities")) {
-      i += static_cast<std::size_t>(std::max(file.states, 0));
+      for (int s = 0; s < file.states && i + 1 < lines.size(); ++s) file.probabilities.push_back(fixed_row(++i));
     } else if (starts_with_ignoring_case(line, "Time then states")) {
       have_rows = true;
     } else {
@@ -221,6 +225,7 @@ StandReportFile parse_stand_reports(const std::string& path, const std::string& 
       const auto year = parse_integer(header_value(line));
       if (!year) fail(path, i, "no year");
       report.year = *year;
+      report.year_text = header_value(line);
       file.reports.push_back(std::move(report));
       section = Section::none;
       continue;
@@ -252,6 +257,16 @@ StandReportFile parse_stand_reports(const std::string& path, const std::string& 
       report.species_table.push_back(number_row(path, i, words));
     } else if (section == Section::aggregates) {
       report.aggregates.emplace_back(trim(line));
+      for (std::string_view word : split_words(line)) {
+        // "(cm)," and "1/ha:" are words of the text; the numbers stand alone.
+        if (word.find_first_of("0123456789") == std::string_view::npos && lower(word) != "nan" &&
+            lower(word) != "-nan" && lower(word) != "inf" && lower(word) != "-inf")
+          continue;
+        if (const auto value = parse_number(word)) {
+          report.aggregate_numbers.text.emplace_back(word);
+          report.aggregate_numbers.value.push_back(*value);
+        }
+      }
     }
   }
   return file;

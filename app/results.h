@@ -26,6 +26,7 @@ struct RunSetHeader {
   int runs = 0;       // "Number_of_runs"
   int columns = 0;    // announced number of columns after the time
   int rows = 0;       // "Number_of_data": rows per run
+  std::string runs_text, columns_text, rows_text;  // the three counts as written
   std::string title;
   std::string subtitle;
   std::string y_axis_title;
@@ -57,7 +58,9 @@ struct LandscapeFile {
   int states = 0;
   std::string time_step;   // decades, as written
   std::string end_time;    // decades, as written
+  std::string states_text; // number of states, as written
   NumberRow initial;       // initial condition of every state
+  std::vector<NumberRow> probabilities;  // one line per source state
   std::vector<NumberRow> rows;  // time, every state, total
 };
 
@@ -75,11 +78,13 @@ TracerFile parse_tracer(const std::string& path, const std::string& text);
 // One stand report of m_print_out.txt.
 struct StandReport {
   int year = 0;
+  std::string year_text;                         // as written
   std::vector<std::string> species;              // codes, as written (four characters)
   std::vector<NumberRow> diameter_classes;       // per species: trees per ha in 10 classes
   NumberRow all_classes;                         // all species
   std::vector<NumberRow> species_table;          // per species: density .. frequency
   std::vector<std::string> aggregates;           // the "Stand Aggregates" lines, as written
+  NumberRow aggregate_numbers;                   // their numbers, in order
 };
 
 struct StandReportFile {

@@ -36,6 +36,33 @@ void PrintfExponentRow(benchmark::State& state) {
 }
 BENCHMARK(PrintfExponentRow);
 
+// The fixed-point conversions of the semi-Markov and cladoceran rows.
+void FormatFixedRow(benchmark::State& state) {
+  char buffer[256];
+  float value = 0.7318f;
+  for (auto _ : state) {
+    tarvo::TextSink sink(buffer, sizeof buffer);
+    for (int k = 0; k < 10; ++k) sink.print("%6.3f", {value * static_cast<float>(k + 1)});
+    benchmark::DoNotOptimize(sink.view().data());
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(FormatFixedRow);
+
+void PrintfFixedRow(benchmark::State& state) {
+  char buffer[256];
+  float value = 0.7318f;
+  for (auto _ : state) {
+    int at = 0;
+    for (int k = 0; k < 10; ++k)
+      at += std::snprintf(buffer + at, sizeof buffer - static_cast<std::size_t>(at), "%6.3f",
+                          static_cast<double>(value * static_cast<float>(k + 1)));
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(PrintfFixedRow);
+
 void ReadFixedColumnMatrix(benchmark::State& state) {
   std::string text;
   for (int r = 0; r < 40; ++r) {

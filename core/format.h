@@ -53,6 +53,8 @@ class TextSink {
 
  private:
   void append(std::string_view text, int width, bool left);
+  // `text` points into a scratch buffer at least 32 bytes long.
+  void append_converted(const char* text, std::size_t length, int width, bool left);
 
   char* buffer_;
   std::size_t capacity_;

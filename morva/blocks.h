@@ -21,6 +21,9 @@ inline constexpr int max_species = 20;
 inline constexpr int max_soils = 9;
 inline constexpr int max_layers = 10;     // layers of one soil type
 inline constexpr int max_trees = 200;     // tree slots of one plot
+// A plot holds one tree per square metre of its area (run_.maxtr is the whole
+// part of the area), so its area may not exceed the tree slots, m2.
+inline constexpr double largest_plot_area = max_trees;
 inline constexpr int leaf_layers = 85;    // 1-m light layers
 inline constexpr int light_levels = 86;   // light at the bottom of each layer, and above the top
 inline constexpr int months = 12;

@@ -1,6 +1,8 @@
 // The gap model's entry point: read the three input files, initialise, and
 // run the years, each one weather for the site and then every plot's water
 // balance, mortality, growth, recruitment and bookkeeping, then the grid.
+#include <string>
+
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
@@ -57,7 +59,9 @@ extern "C" void morva_(void) { run_or_exit(run_model); }
 extern "C" void initl_(void) {
   run_or_exit([] {
     const bool grid_fits = run_.nrow >= 1 && run_.nrow <= max_rows && run_.ncol >= 1 && run_.ncol <= max_cols;
-    if (!grid_fits) throw InputError(site_file_name, "the plot grid in run_ must be 1 to 10 rows and columns");
+    if (!grid_fits)
+      throw InputError(site_file_name, "the plot grid in run_ must be 1 to " + std::to_string(max_rows) +
+                                           " rows and 1 to " + std::to_string(max_cols) + " columns");
     RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
     RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
     initialise(site, species);

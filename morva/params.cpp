@@ -4,10 +4,14 @@
 #include "morva/params.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/error.h"
 #include "morva/blocks.h"
@@ -31,6 +35,11 @@ std::string text_of(double value) {
 }
 
 std::string text_of(std::int32_t value) { return std::to_string(value); }
+
+// "must be low to high", the limits of a check as its message states them.
+std::string must_be(std::int32_t low, std::int32_t high) {
+  return " must be " + text_of(low) + " to " + text_of(high);
+}
 
 [[noreturn]] void reject(const RecordFile& file, int record, int column, const std::string& field,
                          const std::string& reason) {
@@ -64,7 +73,7 @@ SiteHeader read_site_header(RecordFile& site) {
             {Target::text(name, 24), unused1, unused2, header.elevation, site_.sunang, site_.fbeam,
              site_.fdiff, site_.xk, site_.plotin, header.shade_height, run_.nsoil, site_.finflow});
   if (run_.nsoil < 0 || run_.nsoil > max_soils)
-    reject(site, site.record_number(), 1, text_of(run_.nsoil), "number of soil types must be 0 to 9");
+    reject(site, site.record_number(), 1, text_of(run_.nsoil), "number of soil types" + must_be(0, max_soils));
   return header;
 }
 
@@ -74,7 +83,7 @@ void read_soil_types(RecordFile& site) {
     site.read("(i5,f6.2,2x,a20)", {site_.nlay[k - 1], site_.avn[k - 1], Target::text(name, 20)});
     const std::int32_t layers = site_.nlay[k - 1];
     if (layers < 0 || layers > max_layers)
-      reject(site, site.record_number(), 1, text_of(layers), "number of soil layers must be 0 to 10");
+      reject(site, site.record_number(), 1, text_of(layers), "number of soil layers" + must_be(0, max_layers));
     if (layers == 0) {
       site.read("(3f6.2)", {});  // a soil without layers still takes its record
       continue;
@@ -105,9 +114,10 @@ void set_plot_area(const RecordFile& site, float shade_height) {
       run_.nrise = whole_part(rise, site, 3, 1, text_of(site_.sunang), "rise of the direct beam across a plot");
     }
   }
-  if (!(area > 0.0 && area <= max_trees))
+  if (!(area > 0.0 && area <= largest_plot_area))
     reject(site, plot_record, 1, field,
-           "plot area of " + text_of(area) + " square metres must be above 0 and at most 200");
+           "plot area of " + text_of(area) + " square metres must be above 0 and at most " +
+               text_of(largest_plot_area));
   site_.parea = static_cast<float>(area);
   run_.maxtr = static_cast<std::int32_t>(site_.parea);
 }
@@ -233,41 +243,116 @@ void clear_plots() {
 // ---------------------------------------------------------------------------
 // Species file.
 
+// A species takes two records: its code and two names, then its parameters.
+// The second record's layout, field by field in file order: the member of
+// spp_ it fills, its descriptor, its width, and the blank columns before it.
+struct SpeciesField {
+  const char* name;
+  float (tarvo_morva_spp::*real)[max_species];
+  std::int32_t (tarvo_morva_spp::*integer)[max_species];
+  const char* descriptor;
+  int width;
+  int blanks_before;
+};
+constexpr SpeciesField species_parameters[] = {
+    {"agemx", &tarvo_morva_spp::agemx, nullptr, "f5.0", 5, 0},
+    {"dbhmx", &tarvo_morva_spp::dbhmx, nullptr, "f4.0", 4, 0},
+    {"hb1", &tarvo_morva_spp::hb1, nullptr, "f7.3", 7, 0},
+    {"hb2", &tarvo_morva_spp::hb2, nullptr, "f8.4", 8, 0},
+    {"hb3", &tarvo_morva_spp::hb3, nullptr, "f7.4", 7, 0},
+    {"grate", &tarvo_morva_spp::grate, nullptr, "f5.0", 5, 0},
+    {"iform", nullptr, &tarvo_morva_spp::iform, "i3", 3, 0},
+    {"ddmin", &tarvo_morva_spp::ddmin, nullptr, "f5.0", 5, 1},
+    {"ddmax", &tarvo_morva_spp::ddmax, nullptr, "f5.0", 5, 0},
+    {"ilite", nullptr, &tarvo_morva_spp::ilite, "i2", 2, 1},
+    {"idrt", nullptr, &tarvo_morva_spp::idrt, "i2", 2, 0},
+    {"initr", nullptr, &tarvo_morva_spp::initr, "i2", 2, 0},
+    {"regw", &tarvo_morva_spp::regw, nullptr, "f3.0", 3, 0},
+    {"nsprt", nullptr, &tarvo_morva_spp::nsprt, "i2", 2, 0},
+    {"sprtmx", &tarvo_morva_spp::sprtmx, nullptr, "f4.0", 4, 0},
+};
+constexpr int species_parameter_count = static_cast<int>(std::size(species_parameters));
+constexpr int code_length = 4;
+constexpr int species_name_length = 24;
+
+// First column of a field of the parameter record.
+constexpr int species_column(std::string_view name) {
+  int column = 1;
+  for (const SpeciesField& field : species_parameters) {
+    column += field.blanks_before;
+    if (name == field.name) return column;
+    column += field.width;
+  }
+  throw "no such field of the species record";  // in a constant expression: a compile-time error
+}
+constexpr int iform_column = species_column("iform");
+constexpr int ilite_column = species_column("ilite");
+constexpr int initr_column = species_column("initr");
+constexpr int regw_column = species_column("regw");
+
+// The descriptor list of both records, put together from the layout.
+constexpr auto species_descriptor = [] {
+  std::array<char, 160> text{};
+  std::size_t n = 0;
+  const auto add = [&](std::string_view piece) {
+    for (char c : piece) text[n++] = c;
+  };
+  add("(a4,2x,2a24,/");
+  for (int k = 0; k < species_parameter_count; ++k) {
+    if (k > 0) add(",");
+    if (species_parameters[k].blanks_before > 0) add("1x,");
+    add(species_parameters[k].descriptor);
+  }
+  add(")");
+  return text;
+}();
+static_assert(std::string_view(species_descriptor.data()) ==
+              "(a4,2x,2a24,/f5.0,f4.0,f7.3,f8.4,f7.4,f5.0,i3,1x,f5.0,f5.0,1x,i2,i2,i2,f3.0,i2,f4.0)");
+
 // Checks the classes that select rows of the model's constant tables, and the
 // sign of the seedling weight (only the first species may ask for equal
 // weights with a negative one).
 void check_species(const RecordFile& species, int s) {
   const int record = species.record_number();
-  const auto out_of_table = [&](int column, std::int32_t value, const char* reason) {
+  const auto out_of_table = [&](int column, std::int32_t value, const std::string& reason) {
     reject(species, record, column, text_of(value), reason);
   };
   if (spp_.iform[s - 1] < 0 || spp_.iform[s - 1] > leaf_forms)
-    out_of_table(37, spp_.iform[s - 1], "leaf-form group must be 0 to 9");
+    out_of_table(iform_column, spp_.iform[s - 1], "leaf-form group" + must_be(0, leaf_forms));
   if (spp_.ilite[s - 1] < 1 || spp_.ilite[s - 1] > shade_classes)
-    out_of_table(52, spp_.ilite[s - 1], "shade-tolerance class must be 1 to 5");
+    out_of_table(ilite_column, spp_.ilite[s - 1], "shade-tolerance class" + must_be(1, shade_classes));
   if (spp_.initr[s - 1] < 0 || spp_.initr[s - 1] > nitrogen_classes)
-    out_of_table(56, spp_.initr[s - 1], "nitrogen class must be 0 to 3");
+    out_of_table(initr_column, spp_.initr[s - 1], "nitrogen class" + must_be(0, nitrogen_classes));
   if (s > 1 && spp_.regw[s - 1] < 0.0f)
-    reject(species, record, 58, text_of(spp_.regw[s - 1]),
+    reject(species, record, regw_column, text_of(spp_.regw[s - 1]),
            "only the first species may give a negative seedling weight");
+}
+
+// The member of spp_ that a field of the parameter record fills for species x (0-based).
+Target parameter_target(const SpeciesField& field, int x) {
+  return field.real != nullptr ? Target((spp_.*field.real)[x]) : Target((spp_.*field.integer)[x]);
+}
+
+// Reads the two records of species s into spp_.
+template <std::size_t... k>
+void read_species_records(RecordFile& species, int s, std::index_sequence<k...>) {
+  const int x = s - 1;
+  char common_name[species_name_length], latin_name[species_name_length];
+  species.read(species_descriptor.data(),
+               {Target::text(spp_.scode[x], code_length), Target::text(common_name, species_name_length),
+                Target::text(latin_name, species_name_length), parameter_target(species_parameters[k], x)...});
 }
 
 void read_species(RecordFile& species) {
   species.read("(i4)", {run_.nspec});
   if (run_.nspec < 0 || run_.nspec > max_species)
-    reject(species, species.record_number(), 1, text_of(run_.nspec), "number of species must be 0 to 20");
+    reject(species, species.record_number(), 1, text_of(run_.nspec), "number of species" + must_be(0, max_species));
   for (int s = 1; s <= run_.nspec; ++s) {
-    char common_name[24], latin_name[24];
-    const int x = s - 1;
-    species.read("(a4,2x,2a24,/f5.0,f4.0,f7.3,f8.4,f7.4,f5.0,i3,1x,2f5.0,       1x,3i2,f3.0,i2,f4.0)",
-                 {Target::text(spp_.scode[x], 4), Target::text(common_name, 24), Target::text(latin_name, 24),
-                  spp_.agemx[x], spp_.dbhmx[x], spp_.hb1[x], spp_.hb2[x], spp_.hb3[x], spp_.grate[x],
-                  spp_.iform[x], spp_.ddmin[x], spp_.ddmax[x], spp_.ilite[x], spp_.idrt[x], spp_.initr[x],
-                  spp_.regw[x], spp_.nsprt[x], spp_.sprtmx[x]});
+    read_species_records(species, s, std::make_index_sequence<species_parameter_count>{});
     check_species(species, s);
     ndead(1, s) = ndead(2, s) = 0;
     fdrt(1, s) = fdrt(2, s) = 1.0f;
-    spp_.fdd[x] = 1.0f;
+    spp_.fdd[s - 1] = 1.0f;
   }
 }
 
@@ -294,9 +379,9 @@ void read_control(RecordFile& control) {
   control.read("(a72,10(/i5))", {Target::text(title, 72), run_.igrid, run_.nrow, run_.ncol, run_.nyear,
                                  run_.iprint, run_.itrace});
   if (run_.nrow < 1 || run_.nrow > max_rows)
-    reject(control, 3, 1, text_of(run_.nrow), "number of plot rows must be 1 to 10");
+    reject(control, 3, 1, text_of(run_.nrow), "number of plot rows" + must_be(1, max_rows));
   if (run_.ncol < 1 || run_.ncol > max_cols)
-    reject(control, 4, 1, text_of(run_.ncol), "number of plot columns must be 1 to 10");
+    reject(control, 4, 1, text_of(run_.ncol), "number of plot columns" + must_be(1, max_cols));
 }
 
 void initialise(RecordFile& site, RecordFile& species) {

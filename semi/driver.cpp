@@ -12,6 +12,7 @@
 #include "semi/driver.h"
 #include "semi/output.h"
 #include "semi/params.h"
+#include "semi/step.h"
 
 namespace tarvo::semi {
 
@@ -33,14 +34,17 @@ void write_current_row() {
 
 // One block: steps until nprint have been taken since the last row (at least
 // one), then the totals.
-void run_block() {
+// Nothing but the loop touches the blocks while it runs, so the transitions
+// listed at its start serve every block.
+void run_block(TransitionSet& transitions) {
   do {
-    calcul_();
+    step_over(transitions);
     contro_.istep += 1;
     contro_.tnow += contro_.dt;
   } while (contro_.istep < contro_.nprint);
   contro_.istep = 0;
-  agrega_();
+  if (!transitions.valid) list_transitions(transitions, true);
+  total_amounts(transitions);
 }
 
 // The run goes on while the end time lies ahead or within 0.001 of the clock.
@@ -73,6 +77,7 @@ std::optional<float> clock_stall_before_end() {
 // Rows and blocks alternate until the end time is passed; the block after the
 // last row is computed but not written.
 void run_stepping_loop() {
+  TransitionSet transitions;
   do {
     write_current_row();
     if (const std::optional<float> stall = clock_stall_before_end()) {
@@ -80,7 +85,7 @@ void run_stepping_loop() {
                           {contro_.dt, *stall}));
       return;
     }
-    run_block();
+    run_block(transitions);
   } while (end_not_passed());
 }
 

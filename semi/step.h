@@ -18,4 +18,36 @@ struct Transition {
 
 Transition transition(int s, int d);
 
+// The transitions a step has to visit, source by source and destination by
+// destination within a source, with the ones arriving in each state listed
+// source by source. A transition that sends nothing (probability 0), has no
+// lag, holds nothing (pool and stages +0) and has a finite stage fraction
+// stays empty through every step and only ever adds zeros to sums that start
+// at +0, so a step that leaves it out computes the same bits, as long as
+// every entered amount is finite (0 times an infinity would not be 0).
+struct TransitionSet {
+  struct Member {
+    int s;
+    int d;
+    Transition t;
+  };
+  bool valid = false;  // false: list again before the next step
+  int states = 0;
+  int count = 0;
+  Member at[max_states * max_states];
+  int from_begin[max_states + 1];           // members from source s: from_begin[s-1] .. from_begin[s]-1
+  int into[max_states * max_states];        // member indices by destination, sources ascending
+  int into_begin[max_states + 1];
+};
+
+// Lists the transitions that can change anything, or every pair of states.
+void list_transitions(TransitionSet& set, bool every_pair);
+
+// One time step over the set, with every pair when an entered amount is not
+// finite; the set is listed again after such a step.
+void step_over(TransitionSet& set);
+
+// xtot from the listed transitions.
+void total_amounts(const TransitionSet& set);
+
 }  // namespace tarvo::semi

@@ -96,6 +96,42 @@ TEST(Format, MatchesPrintfOverEveryMagnitude) {
   EXPECT_GT(compared, 0);
 }
 
+// The models also print double-precision quotients; the fast integer path
+// must round their exact binary values as printf does, ties to even included.
+TEST(Format, MatchesPrintfOnDoublesAndExactTies) {
+  struct Case {
+    const char* conversion;
+    double value;
+  };
+  const Case ties[] = {
+      {"%6.3f", 0.0625},  {"%6.3f", 0.1875},   {"%6.2f", 0.125},    {"%6.2f", 0.375},  {"%6.1f", 0.25},
+      {"%6.1f", -0.75},   {"%6.3f", -0.0005},  {"%6.3f", -0.0004},  {"%6.0f", 2.5},    {"%6.0f", 3.5},
+      {"%10.2e", 1.125},  {"%10.2e", 1.375},   {"%10.2e", 112.5},   {"%10.2e", 1125.0}, {"%10.3e", 1.0625e6},
+      {"%10.2e", 99.5},   {"%10.2e", 9.995},   {"%1.4e", 4.0e21},   {"%10.2f", 1e18},  {"%10.2f", 9.3e18},
+      {"%10.4e", 5e-324}, {"%6.3f", 2.2e-308}, {"%10.2e", 1.7e308}, {"%6.2f", -0.0},   {"%.3e", 1e-5},
+  };
+  for (const Case& c : ties) EXPECT_EQ(ours(c.conversion, c.value), c_reference(c.conversion, c.value)) << c.conversion << " of " << c.value;
+
+  const char* conversions[] = {"%10.2e", "%1.4e", "%.3e", "%6.3f", "%10.4f", "%6.2f"};
+  std::mt19937_64 random(20261224);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_real_distribution<double> ordinary(-2000.0, 2000.0);
+  for (int n = 0; n < 300'000; ++n) {
+    std::uint64_t pattern = bits(random);
+    double any;
+    std::memcpy(&any, &pattern, sizeof any);
+    double near = ordinary(random);
+    for (double value : {any, near}) {
+      if (!std::isfinite(value)) continue;
+      for (const char* conversion : conversions) {
+        bool fixed = conversion[std::strlen(conversion) - 1] == 'f';
+        if (fixed && std::fabs(value) > 1e12) continue;
+        ASSERT_EQ(ours(conversion, value), c_reference(conversion, value)) << conversion << " of " << value;
+      }
+    }
+  }
+}
+
 // A host passing a text of length 0 gives an empty view without a pointer;
 // it prints as nothing, padded like any text (the sanitizer build checks that
 // no null pointer reaches the copy).

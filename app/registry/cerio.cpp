@@ -1,0 +1,226 @@
+// Cladoceran stage-structure model: cerio_inp.txt, cerio_out.txt, cerio_dex.txt.
+#include <vector>
+
+#include "app/registry/tables.h"
+
+namespace tarvo::app::registry::detail {
+
+namespace {
+
+using enum Kind;
+
+constexpr const char* input_file = "cerio_inp.txt";
+constexpr int value_column = 18;  // every record: a label in columns 1-17, the value in 18-34
+constexpr int value_width = 17;
+constexpr int stages = 3;
+
+// Animals are counted per litre, algae as carbon per litre, time in days.
+const InputSpec inputs[] = {
+    {"sensitivity_name", input_file, text, "", any(), "label of the parameter the run set varies"},
+    {"end_value", input_file, real, "", any(), "last value of the varied parameter"},
+    {"start_value", input_file, real, "", any(), "value of the varied parameter in the first run"},
+    {"increment", input_file, real, "", any(), "step of the varied parameter from run to run (0: one run)"},
+    {"subtitle", input_file, text, "", any(), "copied into the Sub_title lines of the result files"},
+    {"start_time", input_file, real, "d", any(), "time of the first printed row"},
+    {"end_time", input_file, real, "d", any(), "time at which a run stops"},
+    {"time_step", input_file, real, "d", above(0), "length of one step"},
+    {"print_interval", input_file, real, "", at_least(0), "steps between two printed rows (cut to a whole number)"},
+    {"env_mode", input_file, integer, "", any(),
+     "0: seasonal waves, algae grow; 1: constant, algae supplied up to ceilings; other: constant, supplied", true},
+    {"supply_mode", input_file, integer, "", any(), "outside the seasonal mode, 1: the supply is a sine wave", true},
+    {"stage_gain[stage]", input_file, real, "1", above(0), "growth over the stage at its shortest duration"},
+    {"dur_min[stage]", input_file, real, "d", above(0), "shortest duration of the stage, also its initial duration"},
+    {"dur_max[stage]", input_file, real, "d", above(0), "length of the history kept for the stage"},
+    {"male_feed_ratio", input_file, real, "1", at_least(0), "ingestion of a male over that of a female"},
+    {"ingest_max[stage]", input_file, real, "µg C/(ind d)", at_least(0), "largest ingestion of one animal"},
+    {"ingest_half_sat[stage]", input_file, real, "µg C/l", at_least(0), "total algae of half the largest ingestion"},
+    {"zoo_temp_max", input_file, real, "°C", any(), "upper temperature limit of feeding"},
+    {"zoo_temp_min", input_file, real, "°C", any(), "lower temperature limit of feeding"},
+    {"zoo_photo_max", input_file, real, "h", between(0, 24), "upper photoperiod limit of feeding"},
+    {"zoo_photo_min", input_file, real, "h", between(0, 24), "lower photoperiod limit of feeding"},
+    {"modifier_mid[stage]", input_file, real, "1", any(), "level of the feeding modifier of half-rate feeding"},
+    {"modifier_width[stage]", input_file, real, "1", any(), "width of the feeding modifier's response"},
+    {"sexual_egg_rate_max", input_file, real, "1/d", at_least(0), "most sexual eggs per adult female per day"},
+    {"birth_rate_max", input_file, real, "1/d", at_least(0), "most neonates per adult female per day"},
+    {"sexual_egg_mid", input_file, real, "1", any(), "relative adult food at the midpoint of sexual-egg production"},
+    {"sexual_egg_width", input_file, real, "1", any(), "width of the sexual-egg response (negative: more on poorer food)"},
+    {"birth_mid", input_file, real, "1", any(), "relative adult food at the midpoint of neonate production"},
+    {"birth_width", input_file, real, "1", any(), "width of the neonate response"},
+    {"mating_half_sat", input_file, real, "1", at_least(0), "ratio of males to adults of half mating success"},
+    {"male_birth_ratio", input_file, real, "1", at_least(0), "males born per neonate not born female"},
+    {"food_mid", input_file, real, "1", at_least(0), "relative adult food at which half the neonates are female"},
+    {"food_width", input_file, real, "1", any(), "width of the female-birth response"},
+    {"mort_base[stage]", input_file, real, "1/d", at_least(0), "background mortality of the stage"},
+    {"egg_mort", input_file, real, "1/d", at_least(0), "loss rate of carried sexual eggs and of resting eggs"},
+    {"starve_mort_max[stage]", input_file, real, "1", at_least(0), "largest relative increase of mortality by starvation"},
+    {"starve_mid[stage]", input_file, real, "1", any(), "starvation index of half the increase"},
+    {"starve_width[stage]", input_file, real, "1", any(), "width of the starvation response"},
+    {"dd_base_temp", input_file, real, "°C", any(), "base temperature of the degree-day sum of hatching"},
+    {"deposit_temp", input_file, real, "°C", any(), "at or below it the carried eggs become resting eggs"},
+    {"hatch_degree_days", input_file, real, "°C d", at_least(0), "degree-day sum at which resting eggs hatch"},
+    {"photo_base", input_file, real, "h", between(0, 24), "base photoperiod of the photoperiod sum"},
+    {"hatch_photo_sum", input_file, real, "h d", at_least(0), "photoperiod sum at which resting eggs hatch"},
+    {"supply[alga]", input_file, real, "µg C/(l d)", at_least(0), "supply rate of the alga (amplitude of a wave)"},
+    {"ceiling[alga]", input_file, real, "µg C/l", at_least(0), "level of the alga at or above which its supply stops"},
+    {"period_factor[alga]", input_file, real, "1", any(), "period factor of the alga's supply wave"},
+    {"supply_period", input_file, real, "d", any(), "common period scale of both supply waves"},
+    {"supply_lag_2", input_file, real, "d", any(), "delay of the supply wave of alga 2"},
+    {"quality[alga]", input_file, real, "1", at_least(0), "food quality of the alga"},
+    {"algae_growth_max[alga]", input_file, real, "1/d", at_least(0), "largest growth rate of the alga"},
+    {"water_temp_mean", input_file, real, "°C", any(), "mean of the temperature wave, or the constant temperature"},
+    {"water_temp_amp", input_file, real, "°C", at_least(0), "amplitude of the temperature wave"},
+    {"light_mean", input_file, real, "W/m²", at_least(0), "mean of the surface light wave"},
+    {"light_amp", input_file, real, "W/m²", at_least(0), "amplitude of the surface light wave"},
+    {"water_temp_phase", input_file, real, "d", any(), "day the temperature wave rises through its mean"},
+    {"light_phase", input_file, real, "d", any(), "day the light wave rises through its mean"},
+    {"latitude", input_file, real, "°", between(-90, 90), "latitude of the lake, for the photoperiod"},
+    {"photo_const", input_file, real, "h", between(0, 24), "constant photoperiod"},
+    {"modifier_level", input_file, real, "1", any(), "level of a factor that modifies feeding"},
+    {"chl_divisor", input_file, real, "1", above(0), "divisor converting total algae to chlorophyll"},
+    {"chl_factor", input_file, real, "µg chl/µg C", at_least(0), "factor of that conversion"},
+    {"light_sat", input_file, real, "W/m²", above(0), "saturating light of the algae"},
+    {"ext_background", input_file, real, "1/m", at_least(0), "light extinction of the water without algae"},
+    {"mix_depth", input_file, real, "m", above(0), "depth of the mixed layer"},
+    {"algae_temp_max[alga]", input_file, real, "°C", any(), "upper temperature limit of the alga"},
+    {"algae_temp_min[alga]", input_file, real, "°C", any(), "lower temperature limit of the alga"},
+    {"algae_init[alga]", input_file, real, "µg C/l", at_least(0), "the alga at the start of a run"},
+    {"resting_eggs_init", input_file, real, "1/l", at_least(0), "resting eggs in the sediment at the start of a run"},
+};
+
+#define RUN_SET_RESULTS(file)                                                                             \
+  {file, "runs", "Number_of_runs", "", "number of runs of the run set (header)"},                         \
+      {file, "columns", "Number_of_states", "", "number of columns after the time (header)"},            \
+      {file, "rows_per_run", "Number_of_data", "", "rows per run the header announces"},                  \
+      {file, "parameter_value", "Run number=  k:  name =value", "",                                       \
+       "value of the varied parameter in the run (run header)"}
+
+const ResultSpec results[] = {
+    RUN_SET_RESULTS("cerio_out.txt"),
+    {"cerio_out.txt", "time", "Time", "d", "time of the row"},
+    {"cerio_out.txt", "eggs", "Eggs", "1/l", "sexual eggs carried by the females"},
+    {"cerio_out.txt", "females_neonate", "Fem_neon", "1/l", "neonate females"},
+    {"cerio_out.txt", "females_adult", "Fem_adult", "1/l", "adult females"},
+    {"cerio_out.txt", "males", "Males", "1/l", "males of the neonate and adult stages"},
+    {"cerio_out.txt", "algae[alga]", "Algae1, Algae2", "µg C/l", "the alga"},
+    {"cerio_out.txt", "total", "Total", "1/l", "all animals plus three times the eggs"},
+    {"cerio_out.txt", "temperature", "Temp", "°C", "water temperature"},
+    {"cerio_out.txt", "photoperiod", "Photoper", "h", "photoperiod"},
+    {"cerio_out.txt", "light", "Light", "W/m²", "light"},
+    RUN_SET_RESULTS("cerio_dex.txt"),
+    {"cerio_dex.txt", "COLUMN_max", "max", "unit of the column", "largest value of the column in the run"},
+    {"cerio_dex.txt", "COLUMN_min", "min", "unit of the column", "smallest value of the column in the run"},
+    {"cerio_dex.txt", "COLUMN_avg", "avg", "unit of the column", "time-weighted average of the column"},
+    {"cerio_dex.txt", "COLUMN_rms", "rms", "unit of the column",
+     "root mean square deviation of the column from its running average"},
+    {"cerio_dex.txt", "COLUMN_end", "end", "unit of the column", "value of the column at the end of the run"},
+};
+
+#undef RUN_SET_RESULTS
+
+// The parameter records after record 12. A name ending in "*" is a group of
+// one record per stage; "" is a separator record (two ignored text fields).
+using Records = std::vector<const char*>;
+
+const Records common_records = {
+    "stage_gain*", "",
+    "dur_min*", "dur_max*", "",
+    "male_feed_ratio", "",
+    "ingest_max*", "",
+    "ingest_half_sat*", "",
+    "zoo_temp_max", "zoo_temp_min", "",
+    "zoo_photo_max", "zoo_photo_min", "",
+    "modifier_mid*", "modifier_width*", "",
+    "sexual_egg_rate_max", "birth_rate_max", "",
+    "sexual_egg_mid", "sexual_egg_width", "birth_mid", "birth_width", "mating_half_sat", "male_birth_ratio",
+    "food_mid", "food_width", "",
+    "mort_base*", "egg_mort", "",
+    "starve_mort_max*", "",
+    "starve_mid*", "starve_width*", "",
+    "dd_base_temp", "deposit_temp", "hatch_degree_days", "",
+    "photo_base", "hatch_photo_sum", "",
+};
+
+const Records seasonal_records = {
+    "quality[1]", "quality[2]", "",
+    "algae_growth_max[1]", "algae_growth_max[2]", "",
+    "water_temp_mean", "water_temp_amp", "",
+    "light_mean", "light_amp", "",
+    "water_temp_phase", "light_phase", "",
+    "latitude", "",
+    "modifier_level", "",
+    "chl_divisor", "",
+    "chl_factor", "",
+    "light_sat", "",
+    "ext_background", "",
+    "mix_depth", "",
+    "algae_temp_max[1]", "algae_temp_min[1]", "algae_temp_max[2]", "algae_temp_min[2]", "",
+    "algae_init[1]", "algae_init[2]", "",
+    "resting_eggs_init", "",
+};
+
+const Records ceiling_records = {"supply[1]", "supply[2]", "", "ceiling[1]", "ceiling[2]", ""};
+const Records supply_wave_records = {
+    "period_factor[1]", "period_factor[2]", "", "supply_period", "supply_lag_2", ""};
+const Records ceiling_rest_records = {
+    "quality[1]", "quality[2]", "",
+    "water_temp_mean", "",
+    "photo_const", "",
+    "modifier_level", "",
+    "algae_init[1]", "algae_init[2]", "",
+    "resting_eggs_init", "",
+};
+const Records constant_records = {
+    "quality[1]", "quality[2]", "",
+    "water_temp_mean", "water_temp_amp", "",
+    "light_mean", "light_amp", "",
+    "water_temp_phase", "light_phase", "",
+    "photo_const", "",
+    "modifier_level", "",
+    "algae_init[1]", "algae_init[2]", "",
+    "resting_eggs_init", "",
+};
+
+void lay_out(const InputFiles& files, Layout& layout) {
+  FixedFile file(files, input_file, inputs, layout);
+  const char* header[] = {"sensitivity_name", "end_value", "start_value", "increment", "subtitle",
+                          "start_time", "end_time", "time_step", "print_interval"};
+  int record = 1;
+  for (const char* name : header) file.add(name, name, record++, value_column, value_width);
+  if (!file.need(10, "separator")) return;
+  const auto env_mode = file.count("env_mode", "env_mode", 11, value_column, value_width);
+  const auto supply_mode = file.count("supply_mode", "supply_mode", 12, value_column, value_width);
+  if (!env_mode || !supply_mode) return;
+  record = 13;
+  const auto walk = [&](const Records& records) {
+    for (const std::string name : records) {
+      if (name.empty()) {
+        file.need(record++, "separator");
+      } else if (name.back() == '*') {
+        const std::string family = name.substr(0, name.size() - 1);
+        for (int stage = 1; stage <= stages; ++stage)
+          file.add(family, indexed(family, {stage}), record++, value_column, value_width);
+      } else {
+        file.add(family_of(name), name, record++, value_column, value_width);
+      }
+    }
+  };
+  walk(common_records);
+  if (*env_mode == 0) {
+    walk(seasonal_records);
+  } else if (*env_mode == 1) {
+    walk(ceiling_records);
+    if (*supply_mode == 1) walk(supply_wave_records);
+    walk(ceiling_rest_records);
+  } else {
+    walk(constant_records);
+  }
+}
+
+}  // namespace
+
+const ModelTables& cerio_tables() {
+  static const ModelTables tables{inputs, results, lay_out, nullptr};
+  return tables;
+}
+
+}  // namespace tarvo::app::registry::detail

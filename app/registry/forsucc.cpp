@@ -1,0 +1,139 @@
+// Forest succession model: forsucc_inp.txt, forsucc_out.txt, forsucc_dex.txt.
+#include "app/registry/tables.h"
+
+namespace tarvo::app::registry::detail {
+
+namespace {
+
+using enum Kind;
+
+constexpr const char* input_file = "forsucc_inp.txt";
+constexpr int most_species = 4;
+constexpr int label_limit = 19;
+constexpr int word_limit = 39;
+constexpr int subtitle_limit = 99;
+
+// Time is in the unit of time_unit: years in the bundled example.
+const InputSpec inputs[] = {
+    {"sensitivity_name", input_file, text, "", any(),
+     "label of the parameter the run set varies (letter case ignored)", false, label_limit},
+    {"end_value", input_file, real, "", any(), "last value of the varied parameter"},
+    {"start_value", input_file, real, "", any(), "value of the varied parameter in the first run"},
+    {"increment", input_file, real, "", any(), "step of the varied parameter from run to run (0: one run)"},
+    {"subtitle", input_file, text, "", any(), "copied into the Sub_title lines of the result files", false,
+     subtitle_limit},
+    {"start_time", input_file, real, "yr", any(), "time of the first printed row"},
+    {"end_time", input_file, real, "yr", any(), "time at which a run stops"},
+    {"time_step", input_file, real, "yr", above(0), "length of one step"},
+    {"print_interval", input_file, integer, "", at_least(0), "steps between two printed rows"},
+    {"time_unit", input_file, text, "", any(), "word appended to \"Time\" in the result files", false, word_limit},
+    {"n_species", input_file, integer, "", between(1, most_species), "number of species", true},
+    {"rel_output", input_file, integer, "", any(), "0: absolute species columns; other: shares of the stand total"},
+    {"regen_mode", input_file, integer, "", any(), "1: recruits proportional to stems; other: a fixed number per event"},
+    {"rel_unit", input_file, text, "", any(), "word appended to the share columns and the y-axis title", false,
+     word_limit},
+    {"dbh_init[species]", input_file, real, "cm", above(0), "initial diameter at breast height of the mean tree"},
+    {"dbh_max[species]", input_file, real, "cm", above(0), "largest stem diameter"},
+    {"height_max[species]", input_file, real, "cm", above(0), "largest tree height"},
+    {"ba_unit", input_file, text, "", any(), "word appended to the basal-area columns and the y-axis title", false,
+     word_limit},
+    {"num_init[species]", input_file, real, "1/ha", at_least(0), "initial number of stems"},
+    {"num_unit", input_file, text, "", any(), "word appended to the stem-number columns", false, word_limit},
+    {"age_init[species]", input_file, real, "yr", at_least(0), "initial age of the mean tree"},
+    {"light_max[species]", input_file, real, "1", at_least(0), "asymptote of the light response"},
+    {"light_coef[species]", input_file, real, "1", any(), "coefficient of the light response"},
+    {"light_comp[species]", input_file, real, "1", fraction(), "light compensation point, relative light"},
+    {"temp_min[species]", input_file, real, "°C", any(), "lower temperature limit of growth"},
+    {"temp_max[species]", input_file, real, "°C", any(), "upper temperature limit of growth"},
+    {"growth_rate[species]", input_file, real, "1", at_least(0), "growth constant of the diameter increment"},
+    {"leaf_coef[species]", input_file, real, "1", at_least(0), "leaf area of the mean tree per squared diameter"},
+    {"mort_prob[species]", input_file, real, "1/yr", fraction(), "intrinsic mortality probability per time unit"},
+    {"light_full", input_file, real, "1", at_least(0), "light above the canopy"},
+    {"light_ext", input_file, real, "ha/cm²", at_least(0), "light extinction per unit of leaf area"},
+    {"site_temp", input_file, real, "°C", any(), "temperature of the site"},
+    {"ba_max", input_file, real, "cm²/ha", above(0), "largest basal area of the stand"},
+    {"stress_prob", input_file, real, "1/yr", fraction(), "extra mortality probability of slow-growing trees"},
+    {"growth_min", input_file, real, "cm/yr", at_least(0),
+     "diameter increment below which a mean tree counts as slow-growing"},
+    {"regen_interval", input_file, real, "yr", above(0), "time between two regeneration events"},
+    {"recruits[species]", input_file, real, "1/ha", at_least(0),
+     "recruits per regeneration event (fixed mode) or per stem (proportional mode)"},
+};
+
+const ResultSpec results[] = {
+    {"forsucc_out.txt", "runs", "Number_of_runs", "", "number of runs of the run set (header)"},
+    {"forsucc_out.txt", "columns", "Number_of Variables (States+1)", "", "number of columns after the time (header)"},
+    {"forsucc_out.txt", "rows_per_run", "Number of data", "", "printed rows per run (header)"},
+    {"forsucc_out.txt", "parameter_value", "Simulation run number=k:  name=value", "",
+     "value of the varied parameter in the run (run header)"},
+    {"forsucc_out.txt", "time", "Time + time_unit", "yr", "time of the row"},
+    {"forsucc_out.txt", "basal_area[species]", "BA1 .. BAn + ba_unit", "cm²/ha", "basal area of the species"},
+    {"forsucc_out.txt", "basal_area_share[species]", "RelBA1 .. RelBAn + rel_unit", "1",
+     "share of the species in the stand's basal area (share mode)"},
+    {"forsucc_out.txt", "basal_area_total", "BATotal + ba_unit", "cm²/ha", "basal area of the stand"},
+    {"forsucc_out.txt", "stems[species]", "Num1 .. Numn + num_unit", "1/ha", "stems of the species"},
+    {"forsucc_out.txt", "stems_share[species]", "RelNum1 .. RelNumn + rel_unit", "1",
+     "share of the species in the stand's stems (share mode)"},
+    {"forsucc_out.txt", "stems_total", "NumTotal + num_unit", "1/ha", "stems of the stand"},
+    {"forsucc_dex.txt", "runs", "Number_of_runs", "", "number of runs of the run set (header)"},
+    {"forsucc_dex.txt", "columns", "Number_of Variables (States+1)", "", "number of columns (header)"},
+    {"forsucc_dex.txt", "rows_per_run", "Number of data", "", "printed rows per run of the out file (header)"},
+    {"forsucc_dex.txt", "parameter_value", "Simulation run number=k:  name=value", "",
+     "value of the varied parameter in the run (run header)"},
+    {"forsucc_dex.txt", "COLUMN_max", "max", "unit of the column", "largest value of the column in the run"},
+    {"forsucc_dex.txt", "COLUMN_min", "min", "unit of the column", "smallest value of the column in the run"},
+    {"forsucc_dex.txt", "COLUMN_avg", "avg", "unit of the column", "time-weighted average of the column"},
+    {"forsucc_dex.txt", "COLUMN_rms", "rms", "unit of the column",
+     "root mean square deviation of the column from its running average"},
+    {"forsucc_dex.txt", "COLUMN_end", "end", "unit of the column", "value of the column at the end of the run"},
+};
+
+void lay_out(const InputFiles& files, Layout& layout) {
+  TokenFile file(files, input_file, inputs, layout);
+  for (const char* name : {"sensitivity_name", "end_value", "start_value", "increment", "subtitle", "start_time",
+                           "end_time", "time_step", "print_interval", "time_unit", "n_species"})
+    file.pair(name, name);
+  const auto n = file.count_of_last();
+  for (const char* name : {"rel_output", "regen_mode", "rel_unit"}) file.pair(name, name);
+  if (!n) return;
+  const auto per_species = [&](const char* family) {
+    for (int s = 1; s <= *n; ++s) file.pair(family, indexed(family, {s}));
+  };
+  per_species("dbh_init");
+  per_species("dbh_max");
+  per_species("height_max");
+  file.pair("ba_unit", "ba_unit");
+  per_species("num_init");
+  file.pair("num_unit", "num_unit");
+  per_species("age_init");
+  file.ignored_pair();
+  per_species("light_max");
+  per_species("light_coef");
+  per_species("light_comp");
+  file.ignored_pair();
+  per_species("temp_min");
+  per_species("temp_max");
+  file.ignored_pair();
+  per_species("growth_rate");
+  file.ignored_pair();
+  per_species("leaf_coef");
+  file.ignored_pair();
+  per_species("mort_prob");
+  for (const char* name : {"light_full", "light_ext", "site_temp", "ba_max", "stress_prob", "growth_min",
+                           "regen_interval"}) {
+    file.ignored_pair();
+    file.pair(name, name);
+  }
+  file.ignored_pair();
+  per_species("recruits");
+  file.ignored_pair();
+}
+
+}  // namespace
+
+const ModelTables& forsucc_tables() {
+  static const ModelTables tables{inputs, results, lay_out, nullptr};
+  return tables;
+}
+
+}  // namespace tarvo::app::registry::detail

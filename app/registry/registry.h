@@ -1,0 +1,215 @@
+// The registry of named inputs and result columns: the one place that says
+// what every value of every model's input files and result files is called,
+// where it stands, what kind and unit it has and which values make sense.
+//
+// Everything in the command that names an input or a result column (inputs,
+// set, check, export, plot, the docs tables, the sweep) takes it from here.
+//
+// Names are lower snake case. An entry that repeats per state, transition,
+// species, soil type, stage, month, ... carries its indices, counted from 1:
+// "initial_amount[3]", "probability[1,2]" (from state 1 to state 2),
+// "dbh_max[2]". How many of each there are follows the input files of the
+// directory (the number of states, species, soil types, ...).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue.h"
+
+namespace tarvo::app::registry {
+
+enum class Kind { real, integer, text };
+const char* kind_name(Kind kind);  // "real", "integer", "text"
+
+// The values an entry accepts: the limits the library refuses, and physical
+// sense where the model has none (a negative time step, a fraction above 1).
+// Bounds are inclusive unless marked open; a missing bound is no limit.
+struct Range {
+  std::optional<double> min, max;
+  bool min_open = false;  // value must be strictly above min
+  bool max_open = false;  // value must be strictly below max
+  bool contains(double value) const;
+  std::string text() const;  // "0 to 1", "> 0", ">= 0", "1 to 20", "" (any)
+};
+
+// One line of the registry's table of inputs, as the docs show it: the name
+// with its index placeholders ("probability[from,to]", "dbh_max[species]").
+struct InputSpec {
+  const char* name;
+  const char* file;
+  Kind kind;
+  const char* unit;  // "" when the value has none (counts, switches, text)
+  Range range;
+  const char* description;
+  // Changing it changes the number of entries in the file (states, species,
+  // soil types, layers, the mode that chooses the records): `set` refuses it.
+  bool shapes_file = false;
+  int text_limit = 0;  // text entries: most characters the model keeps (0: the field's width)
+};
+
+// One entry as it stands in a particular set of input files.
+struct InputEntry {
+  std::string name;          // with its indices: "probability[1,2]"
+  const InputSpec* spec = nullptr;
+  std::string file;          // "semi_inp.txt"
+  // Fixed-column files: the value stands in `record` (1-based line), columns
+  // first_column .. first_column + width - 1; implied_decimals is the d of an
+  // Fw.d field (a number written without a point is scaled by 10^-d).
+  int record = 0;
+  int first_column = 0;
+  int width = 0;
+  int implied_decimals = 0;
+  // Token files (label/value): the value is that of the entry-th label/value
+  // pair; `record` is the line the value token stands on.
+  int entry = 0;
+  std::string value;         // the value's text as it stands (fixed: the field, blanks trimmed)
+  std::size_t offset = 0;    // where the value's text begins in the file
+  std::size_t length = 0;    // its length (fixed: the field's columns present in the record)
+
+  Kind kind() const { return spec->kind; }
+  bool fixed_columns() const { return entry == 0; }
+  std::string where() const;  // "line 3, columns 8-14" or "entry 12 (line 14)"
+};
+
+// A fault found in an input file, or a refused assignment.
+struct Problem {
+  std::string file;
+  int line = 0;         // 0 when not tied to a line
+  int column = 0;       // 0 when not tied to a column
+  std::string entry;    // registry name, when the fault is in one entry
+  std::string field;    // the offending text
+  std::string reason;
+  std::string message() const;  // "file:line:column: entry: reason: "field""
+};
+
+// The text of a model's input files, by file name ("semi_inp.txt"); a file
+// that could not be read is absent.
+struct InputFiles {
+  std::string dir;
+  std::map<std::string, std::string> text;
+};
+
+// Reads the model's input files from dir.
+InputFiles read_inputs(const ModelInfo& model, const std::string& dir);
+
+// The model's input entries located in these files, each with its current
+// value, in file order. Where a count cannot be read (number of states,
+// species, soil types) the entries that depend on it are left out and the
+// fault is in `problems`.
+struct Layout {
+  std::vector<InputEntry> entries;
+  std::vector<Problem> problems;
+  const InputEntry* find(std::string_view name) const;
+};
+Layout lay_out(const ModelInfo& model, const InputFiles& files);
+
+// Everything wrong with the input files, as the model would read them: every
+// fault at once (missing files and records, malformed fields, a token that is
+// not a number where the model wants one, values outside the ranges).
+std::vector<Problem> check(const ModelInfo& model, const InputFiles& files);
+
+// Whether text is a value that the entry accepts: a number of its kind inside
+// its range, or a text that fits its field. Nothing when it is.
+std::optional<std::string> refusal(const InputEntry& entry, std::string_view text);
+
+// NAME=VALUE.
+struct Assignment {
+  std::string name;
+  std::string value;
+};
+std::optional<Assignment> parse_assignment(std::string_view text);
+
+// Applies assignments to the model's input files in dir: every assignment is
+// checked first (known name, value of the entry's kind and range, a text that
+// fits, a number that its fixed columns can hold to single precision); when
+// any is refused, no file is touched. Otherwise each changed file is written
+// to a temporary file beside it and renamed over it, and every byte outside
+// the changed values stays as it was.
+struct ApplyResult {
+  std::vector<Problem> refused;          // empty when the files were changed
+  std::vector<std::string> changed_files;
+};
+ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments);
+
+// The text that stands in the file for `value` after a `set`: for a fixed-column
+// number, right-aligned in the field's width with as many decimals as fit;
+// otherwise the value as given. Nothing, with the reason, when it cannot be
+// written there.
+struct Rendering {
+  std::string text;
+  std::string refusal;  // empty when text is good
+};
+Rendering render(const InputEntry& entry, std::string_view value);
+
+// The registry's names closest to a name that is not one (for "did you mean").
+std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many = 3);
+
+// The table of inputs of a model, one line per entry family, in file order.
+std::span<const InputSpec> input_specs(const ModelInfo& model);
+
+// ---- result columns ----
+
+// One column (or printed figure) of a result file: a name, its unit, a description.
+struct ResultColumn {
+  std::string name;         // "nitrogen", "basal_area[2]", "amount[3]"
+  std::string unit;         // "mg/l"; for run-set files the unit word printed in the title wins
+  std::string description;
+};
+
+// One line of the registry's table of result columns, as the docs show it.
+struct ResultSpec {
+  const char* file;         // "river_out.txt"
+  const char* name;         // "nitrogen", "basal_area[species]"
+  const char* title;        // how its title is printed ("Nitrog" + unit, "BA1" ..), for the docs
+  const char* unit;
+  const char* description;
+};
+std::span<const ResultSpec> result_specs(const ModelInfo& model);
+
+// The columns of a run-set result file (forsucc, river, cerio; out or dex)
+// for the column titles printed after the first one ("Nitrog(mg/l)",
+// "BA2_cm2/ha", "RelNum1%", "Eggs"): one per title, in order. The unit is the
+// word the file appends to the title where it prints one ("mg/l"), else the
+// registry's. A title the registry does not expect there keeps its own text
+// as its name, in lower case.
+std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::vector<std::string>& printed_titles);
+// The time column of such a file, from its first title ("Time(d)", "Time_yr").
+ResultColumn time_column(std::string_view file_name, std::string_view printed_title);
+
+// Columns of the files without titles: "semi_out.txt" (time, amount[1..n],
+// total) and "m_tracer_out.txt" (year .. canopy_height, basal_area[1..n]);
+// `count` is the number of states or species.
+std::vector<ResultColumn> untitled_columns(std::string_view file_name, int count);
+
+// ---- tidy rows ----
+
+// One printed number of a result file, as `tarvo export` writes it and the
+// sweep stores it.
+//   set_run: the run of a run set, 1 where the model has none;
+//   row: from 1 within the set_run; 0 for the numbers of a file or run header
+//        (number of runs, the run's parameter value, the landscape header);
+//   time: the row's time or year as printed, empty where the row has none;
+//   value: the number exactly as printed; non-finite as NaN, Inf, -Inf.
+struct TidyRow {
+  std::string model;
+  std::string file;      // base name
+  int set_run = 1;
+  int row = 0;
+  std::string time;
+  std::string variable;
+  std::string value;
+  std::string unit;
+};
+
+// The numbers of one result file (path; its base name says which file it is).
+// Throws ResultFileError (app/results.h) when it cannot be read or parsed.
+std::vector<TidyRow> tidy_rows(const std::string& path);
+// Every result file of every model found in dir, in catalogue order.
+std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir);
+
+}  // namespace tarvo::app::registry

@@ -1,0 +1,291 @@
+// Result columns by name, and the printed numbers of result files as tidy rows.
+#include <cmath>
+
+#include "app/registry/tables.h"
+#include "app/results.h"
+#include "app/text.h"
+
+namespace tarvo::app::registry {
+
+using namespace detail;
+
+namespace {
+
+const ResultSpec* result_spec(std::string_view file_name, std::string_view family) {
+  const ModelInfo* model = model_of_result_file(file_name);
+  if (model == nullptr) return nullptr;
+  for (const ResultSpec& spec : result_specs(*model))
+    if (spec.file == file_name && family_of(spec.name) == family) return &spec;
+  return nullptr;
+}
+
+// The out file whose columns a statistics file summarises.
+std::string columns_file(std::string_view file_name) {
+  std::string name(file_name);
+  if (const auto at = name.find("_dex.txt"); at != std::string::npos) name.replace(at, 8, "_out.txt");
+  return name;
+}
+
+ResultColumn column(std::string_view file_name, std::string_view family, std::initializer_list<int> indices) {
+  const ResultSpec* spec = result_spec(file_name, family);
+  if (spec == nullptr) return {indexed(family, indices), "", ""};
+  std::string description = spec->description;
+  if (indices.size() > 0) description += " " + indexed("", indices);
+  return {indexed(family, indices), spec->unit, description};
+}
+
+// The unit word a run-set file appends to a title: "(mg/l)" and "_cm2/ha"
+// are "mg/l" and "cm2/ha".
+std::string unit_of_suffix(std::string_view suffix) {
+  std::string unit(trim(suffix));
+  if (unit.size() >= 2 && unit.front() == '(' && unit.back() == ')') unit = unit.substr(1, unit.size() - 2);
+  while (!unit.empty() && unit.front() == '_') unit.erase(0, 1);
+  return unit;
+}
+
+ResultColumn titled(std::string_view file_name, std::string_view title, std::string_view prefix,
+                    std::string_view family, std::initializer_list<int> indices, std::size_t index_digits = 0) {
+  if (!starts_with_ignoring_case(title, prefix))
+    return {lower(title), "", "a column the registry does not know"};
+  ResultColumn result = column(columns_file(file_name), family, indices);
+  const std::string unit = unit_of_suffix(title.substr(std::min(title.size(), prefix.size() + index_digits)));
+  if (!unit.empty()) result.unit = unit;
+  return result;
+}
+
+struct RiverColumn {
+  const char* prefix;
+  const char* family;
+};
+const RiverColumn river_columns[] = {
+    {"Nitrog", "nitrogen"}, {"Phosph", "phosphorus"},    {"Chlo", "chlorophyll"}, {"Zoop", "zooplankton"},
+    {"Fish", "fish"},       {"Phyto_C", "phyto_carbon"}, {"Zoop_C", "zoo_carbon"}, {"Fish_C", "fish_carbon"},
+    {"Temp", "temperature"}, {"Rad", "radiation"},       {"Flow", "flow"},
+};
+const RiverColumn cerio_columns[] = {
+    {"Eggs", "eggs"},   {"Fem_neon", "females_neonate"}, {"Fem_adult", "females_adult"}, {"Males", "males"},
+    {"Algae1", "algae"}, {"Algae2", "algae"},             {"Total", "total"},             {"Temp", "temperature"},
+    {"Photoper", "photoperiod"}, {"Light", "light"},
+};
+
+}  // namespace
+
+std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::vector<std::string>& titles) {
+  std::vector<ResultColumn> columns;
+  const std::string base = columns_file(file_name);
+  if (base == "forsucc_out.txt") {
+    const std::size_t n = titles.size() >= 2 ? (titles.size() - 2) / 2 : 0;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const std::string_view title = titles[i];
+      const bool share = starts_with_ignoring_case(title, "Rel");
+      const int species = static_cast<int>(i < n + 1 ? i + 1 : i - n);
+      if (i < n)
+        columns.push_back(share ? titled(file_name, title, "RelBA", "basal_area_share", {species}, 1)
+                                : titled(file_name, title, "BA", "basal_area", {species}, 1));
+      else if (i == n)
+        columns.push_back(titled(file_name, title, "BATotal", "basal_area_total", {}));
+      else if (i < 2 * n + 1)
+        columns.push_back(share ? titled(file_name, title, "RelNum", "stems_share", {species}, 1)
+                                : titled(file_name, title, "Num", "stems", {species}, 1));
+      else
+        columns.push_back(titled(file_name, title, "NumTotal", "stems_total", {}));
+    }
+    return columns;
+  }
+  const bool river = base == "river_out.txt";
+  const std::span<const RiverColumn> known = river ? std::span<const RiverColumn>(river_columns)
+                                                   : std::span<const RiverColumn>(cerio_columns);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    if (i >= known.size() || (base != "river_out.txt" && base != "cerio_out.txt")) {
+      columns.push_back({lower(titles[i]), "", "a column the registry does not know"});
+      continue;
+    }
+    const RiverColumn& expected = known[i];
+    const bool alga = std::string_view(expected.family) == "algae";
+    columns.push_back(alga ? titled(file_name, titles[i], expected.prefix, expected.family,
+                                    {expected.prefix[5] - '0'}, 0)
+                           : titled(file_name, titles[i], expected.prefix, expected.family, {}));
+  }
+  return columns;
+}
+
+ResultColumn time_column(std::string_view file_name, std::string_view printed_title) {
+  return titled(file_name, printed_title, "Time", "time", {});
+}
+
+std::vector<ResultColumn> untitled_columns(std::string_view file_name, int count) {
+  std::vector<ResultColumn> columns;
+  if (file_name == "semi_out.txt") {
+    columns.push_back(column(file_name, "time", {}));
+    for (int s = 1; s <= count; ++s) columns.push_back(column(file_name, "amount", {s}));
+    columns.push_back(column(file_name, "total", {}));
+  } else if (file_name == "m_tracer_out.txt") {
+    for (const char* family : {"year", "density", "biomass", "biomass_sd", "basal_area_total", "lai", "canopy_height"})
+      columns.push_back(column(file_name, family, {}));
+    for (int s = 1; s <= count; ++s) columns.push_back(column(file_name, "basal_area", {s}));
+  }
+  return columns;
+}
+
+namespace {
+
+// A number as the export writes it: as printed, non-finite values by name.
+std::string exported_number(const std::string& text, double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  return text;
+}
+
+struct Sink {
+  std::string model, file;
+  std::vector<TidyRow>& rows;
+  void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
+           double value, const std::string& unit) {
+    rows.push_back({model, file, set_run, row, time, variable, exported_number(text, value), unit});
+  }
+  void add(int set_run, int row, const std::string& time, const ResultColumn& column, const std::string& text,
+           double value) {
+    add(set_run, row, time, column.name, text, value, column.unit);
+  }
+  void add_count(const std::string& variable, const std::string& text) {
+    add(0, 0, "", variable, text, parse_number(text).value_or(0), "");
+  }
+};
+
+// "basal_area[2]" with "max": "basal_area_max[2]".
+std::string with_statistic(const std::string& name, const std::string& statistic) {
+  const auto bracket = name.find('[');
+  if (bracket == std::string::npos) return name + "_" + statistic;
+  return name.substr(0, bracket) + "_" + statistic + name.substr(bracket);
+}
+
+void tidy_run_set(const std::string& path, const std::string& text, Sink& sink) {
+  const RunSetFile file = parse_run_set(path, text);
+  sink.add_count("runs", file.header.runs_text);
+  sink.add_count("columns", file.header.columns_text);
+  sink.add_count("rows_per_run", file.header.rows_text);
+  const std::vector<ResultColumn> columns = titled_columns(sink.file, file.header.column_titles);
+  const ResultColumn time = time_column(sink.file, file.header.first_title);
+  for (const RunSetRun& run : file.runs) {
+    sink.add(run.number, 0, "", "parameter_value", run.value_text, run.value, "");
+    if (file.statistics) {
+      for (const char* statistic : {"max", "min", "avg", "rms", "end"}) {
+        const auto found = run.statistics.find(statistic);
+        if (found == run.statistics.end()) continue;
+        for (std::size_t c = 0; c < columns.size() && c < found->second.text.size(); ++c)
+          sink.add(run.number, 1, "", with_statistic(columns[c].name, statistic), found->second.text[c],
+                   found->second.value[c], columns[c].unit);
+      }
+      continue;
+    }
+    int row_number = 0;
+    for (const NumberRow& row : run.rows) {
+      ++row_number;
+      const std::string time_text = exported_number(row.text[0], row.value[0]);
+      for (std::size_t c = 0; c < columns.size() && c + 1 < row.text.size(); ++c)
+        sink.add(run.number, row_number, time_text, columns[c], row.text[c + 1], row.value[c + 1]);
+    }
+    (void)time;
+  }
+}
+
+void tidy_landscape(const std::string& path, const std::string& text, Sink& sink) {
+  const LandscapeFile file = parse_landscape(path, text);
+  sink.add_count("n_states", file.states_text);
+  const ResultColumn step = column(sink.file, "time_step", {});
+  sink.add(0, 0, "", step, file.time_step, parse_number(file.time_step).value_or(0));
+  const ResultColumn end = column(sink.file, "end_time", {});
+  sink.add(0, 0, "", end, file.end_time, parse_number(file.end_time).value_or(0));
+  for (std::size_t s = 0; s < file.initial.text.size(); ++s)
+    sink.add(0, 0, "", column(sink.file, "initial_amount", {static_cast<int>(s + 1)}), file.initial.text[s],
+             file.initial.value[s]);
+  for (std::size_t from = 0; from < file.probabilities.size(); ++from)
+    for (std::size_t to = 0; to < file.probabilities[from].text.size(); ++to)
+      sink.add(0, 0, "", column(sink.file, "probability", {static_cast<int>(from + 1), static_cast<int>(to + 1)}),
+               file.probabilities[from].text[to], file.probabilities[from].value[to]);
+  const std::vector<ResultColumn> columns = untitled_columns(sink.file, file.states);
+  int row_number = 0;
+  for (const NumberRow& row : file.rows) {
+    ++row_number;
+    const std::string time_text = exported_number(row.text[0], row.value[0]);
+    for (std::size_t c = 1; c < row.text.size() && c < columns.size(); ++c)
+      sink.add(1, row_number, time_text, columns[c], row.text[c], row.value[c]);
+  }
+}
+
+void tidy_tracer(const std::string& path, const std::string& text, Sink& sink) {
+  const TracerFile file = parse_tracer(path, text);
+  int row_number = 0;
+  for (const NumberRow& row : file.rows) {
+    ++row_number;
+    const std::vector<ResultColumn> columns = untitled_columns(sink.file, static_cast<int>(row.text.size()) - 7);
+    const std::string time_text = exported_number(row.text[0], row.value[0]);
+    for (std::size_t c = 1; c < row.text.size() && c < columns.size(); ++c)
+      sink.add(1, row_number, time_text, columns[c], row.text[c], row.value[c]);
+  }
+}
+
+void tidy_stand_reports(const std::string& path, const std::string& text, Sink& sink) {
+  const StandReportFile file = parse_stand_reports(path, text);
+  const char* species_figures[] = {"density", "relative_density", "basal_area", "relative_basal_area",
+                                   "importance_value", "frequency"};
+  const char* aggregates[] = {"density_total", "density_10cm", "basal_area_total", "mean_dbh",
+                              "dbh_sd",        "biomass",      "lai",              "canopy_height"};
+  int row_number = 0;
+  for (const StandReport& report : file.reports) {
+    ++row_number;
+    const std::string& year = report.year_text;
+    for (std::size_t s = 0; s < report.diameter_classes.size(); ++s)
+      for (std::size_t k = 0; k < report.diameter_classes[s].text.size(); ++k)
+        sink.add(1, row_number, year,
+                 column(sink.file, "trees_per_ha", {static_cast<int>(s + 1), static_cast<int>(k + 1)}),
+                 report.diameter_classes[s].text[k], report.diameter_classes[s].value[k]);
+    for (std::size_t k = 0; k < report.all_classes.text.size(); ++k)
+      sink.add(1, row_number, year, column(sink.file, "all_trees_per_ha", {static_cast<int>(k + 1)}),
+               report.all_classes.text[k], report.all_classes.value[k]);
+    for (std::size_t s = 0; s < report.species_table.size(); ++s)
+      for (std::size_t f = 0; f < report.species_table[s].text.size() && f < std::size(species_figures); ++f)
+        sink.add(1, row_number, year, column(sink.file, species_figures[f], {static_cast<int>(s + 1)}),
+                 report.species_table[s].text[f], report.species_table[s].value[f]);
+    for (std::size_t a = 0; a < report.aggregate_numbers.text.size(); ++a) {
+      const ResultColumn figure = a < std::size(aggregates) ? column(sink.file, aggregates[a], {})
+                                                            : ResultColumn{"aggregate_" + std::to_string(a + 1), "", ""};
+      sink.add(1, row_number, year, figure, report.aggregate_numbers.text[a], report.aggregate_numbers.value[a]);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TidyRow> tidy_rows(const std::string& path) {
+  std::vector<TidyRow> rows;
+  const std::string name = base_name(path);
+  const ModelInfo* model = model_of_result_file(name);
+  if (model == nullptr) throw ResultFileError(path + ": not a result file of a tarvo model");
+  const std::string text = read_result_file(path);
+  Sink sink{std::string(model->name), name, rows};
+  if (model->layout == ResultLayout::run_set) {
+    tidy_run_set(path, text, sink);
+  } else if (model->layout == ResultLayout::landscape) {
+    tidy_landscape(path, text, sink);
+  } else if (name == "m_tracer_out.txt") {
+    tidy_tracer(path, text, sink);
+  } else {
+    tidy_stand_reports(path, text, sink);
+  }
+  return rows;
+}
+
+std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir) {
+  std::vector<TidyRow> rows;
+  for (const ModelInfo& model : all_models())
+    for (std::string_view result : model.results) {
+      const std::string path = join_path(dir, result);
+      if (!file_exists(path)) continue;
+      std::vector<TidyRow> more = tidy_rows(path);
+      rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+  return rows;
+}
+
+}  // namespace tarvo::app::registry

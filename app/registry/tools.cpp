@@ -1,0 +1,221 @@
+// The tools with which a model's layout finds its entries: lines of a text,
+// fields of a fixed-column file, pairs of a token file.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "app/registry/tables.h"
+#include "app/text.h"
+#include "core/error.h"
+#include "core/fixed_reader.h"
+
+namespace tarvo::app::registry::detail {
+
+const InputSpec& spec_named(std::span<const InputSpec> specs, std::string_view family) {
+  for (const InputSpec& spec : specs)
+    if (family_of(spec.name) == family) return spec;
+  throw std::logic_error("registry: no entry family \"" + std::string(family) + "\"");
+}
+
+std::string indexed(std::string_view family, std::initializer_list<int> indices) {
+  std::string name(family);
+  if (indices.size() == 0) return name;
+  name += '[';
+  bool first = true;
+  for (int index : indices) {
+    if (!first) name += ',';
+    name += std::to_string(index);
+    first = false;
+  }
+  name += ']';
+  return name;
+}
+
+std::string family_of(std::string_view name) { return std::string(name.substr(0, name.find('['))); }
+
+Lines::Lines(std::string_view text) : text(text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t stop = start;
+    while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r') ++stop;
+    begin.push_back(start);
+    end.push_back(stop);
+    if (stop < text.size() && text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ++stop;
+    start = stop + 1;
+  }
+}
+
+std::string_view Lines::record(int number) const {
+  const auto i = static_cast<std::size_t>(number - 1);
+  return text.substr(begin[i], end[i] - begin[i]);
+}
+
+int Lines::line_at(std::size_t offset) const {
+  const auto after = std::upper_bound(begin.begin(), begin.end(), offset);
+  return static_cast<int>(after - begin.begin());
+}
+
+namespace {
+
+const std::string* text_of(const InputFiles& files, const std::string& name) {
+  const auto found = files.text.find(name);
+  return found == files.text.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+FixedFile::FixedFile(const InputFiles& files, std::string name, std::span<const InputSpec> specs, Layout& layout)
+    : text_(text_of(files, name)), name_(std::move(name)), specs_(specs), layout_(layout),
+      lines_(text_ != nullptr ? std::string_view(*text_) : std::string_view()) {
+  if (text_ == nullptr) {
+    layout_.problems.push_back({name_, 0, 0, "", "", "File '" + name_ + "' does not exist or cannot be read"});
+    ended_ = true;
+  }
+}
+
+bool FixedFile::need(int record, std::string_view what) {
+  if (ended_) return false;
+  if (record <= records()) return true;
+  layout_.problems.push_back({name_, record, 0, std::string(what), "",
+                              "End of file: line " + std::to_string(record) + " is missing"});
+  ended_ = true;
+  return false;
+}
+
+void FixedFile::add(std::string_view family, std::string name, int record, int first, int width, int decimals) {
+  if (!need(record, name)) return;
+  InputEntry entry;
+  entry.name = std::move(name);
+  entry.spec = &spec_named(specs_, family);
+  entry.file = name_;
+  entry.record = record;
+  entry.first_column = first;
+  entry.width = width;
+  entry.implied_decimals = decimals;
+  const std::size_t line_begin = lines_.begin[static_cast<std::size_t>(record - 1)];
+  const std::size_t line_length = lines_.end[static_cast<std::size_t>(record - 1)] - line_begin;
+  const std::size_t start = std::min(line_length, static_cast<std::size_t>(first - 1));
+  const std::size_t stop = std::min(line_length, static_cast<std::size_t>(first - 1 + width));
+  entry.offset = line_begin + start;
+  entry.length = stop - start;
+  const std::string_view field = std::string_view(*text_).substr(entry.offset, entry.length);
+  entry.value = std::string(trim(field));
+  layout_.entries.push_back(std::move(entry));
+}
+
+std::optional<int> FixedFile::count(std::string_view family, std::string name, int record, int first, int width) {
+  const std::size_t before = layout_.entries.size();
+  add(family, std::move(name), record, first, width);
+  if (layout_.entries.size() == before) return std::nullopt;
+  const InputEntry& entry = layout_.entries.back();
+  const std::string_view field = std::string_view(*text_).substr(entry.offset, entry.length);
+  try {
+    if (field.find(',') != std::string_view::npos) throw InputError(name_, record, first, std::string(field), "a comma in a count");
+    const int value = convert_integer_field(field, name_, record, first);
+    if (!entry.spec->range.contains(value)) {
+      layout_.problems.push_back({name_, record, first, entry.name, std::string(field),
+                                  "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+      ended_ = true;
+      return std::nullopt;
+    }
+    return value;
+  } catch (const InputError& error) {
+    layout_.problems.push_back({name_, record, first, entry.name, std::string(field),
+                                error.reason + "; the entries that depend on it cannot be found"});
+    ended_ = true;
+    return std::nullopt;
+  }
+}
+
+TokenFile::TokenFile(const InputFiles& files, std::string name, std::span<const InputSpec> specs, Layout& layout)
+    : text_(text_of(files, name)), name_(std::move(name)), specs_(specs), layout_(layout),
+      lines_(text_ != nullptr ? std::string_view(*text_) : std::string_view()) {
+  if (text_ == nullptr) {
+    layout_.problems.push_back({name_, 0, 0, "", "", "File '" + name_ + "' does not exist or cannot be read"});
+    ended_ = true;
+  } else {
+    reader_.emplace(*text_);
+  }
+}
+
+bool TokenFile::next(std::string_view what, bool subtitle, std::size_t& offset, std::size_t& length) {
+  if (ended_) return false;
+  constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
+  ++pairs_;
+  if (reader_->at_end()) {
+    layout_.problems.push_back({name_, static_cast<int>(lines_.count()), 0, std::string(what), "",
+                                "end of file before entry " + std::to_string(pairs_) + " (its label)"});
+    ended_ = true;
+    return false;
+  }
+  reader_->word(whole);  // the label
+  if (reader_->at_end()) {
+    layout_.problems.push_back({name_, static_cast<int>(lines_.count()), 0, std::string(what), "",
+                                "end of file before the value of entry " + std::to_string(pairs_)});
+    ended_ = true;
+    return false;
+  }
+  const std::string_view value = subtitle ? reader_->rest_of_line(whole) : reader_->word(whole);
+  offset = static_cast<std::size_t>(value.data() - text_->data());
+  length = value.size();
+  return true;
+}
+
+bool TokenFile::pair(std::string_view family, std::string name) {
+  const InputSpec& spec = spec_named(specs_, family);
+  std::size_t offset = 0, length = 0;
+  if (!next(name, family == "subtitle", offset, length)) return false;
+  InputEntry entry;
+  entry.name = std::move(name);
+  entry.spec = &spec;
+  entry.file = name_;
+  entry.entry = pairs_;
+  entry.offset = offset;
+  entry.length = length;
+  entry.record = lines_.line_at(offset);
+  entry.value = text_->substr(offset, length);
+  layout_.entries.push_back(std::move(entry));
+  return true;
+}
+
+bool TokenFile::ignored_pair() {
+  std::size_t offset = 0, length = 0;
+  return next("(text entry " + std::to_string(pairs_ + 1) + ")", false, offset, length);
+}
+
+std::optional<int> TokenFile::count_of_last() {
+  if (ended_ || layout_.entries.empty()) return std::nullopt;
+  const InputEntry& entry = layout_.entries.back();
+  double value = 0;
+  if (!token_is_number(entry.value, Kind::integer, &value)) {
+    layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
+                                "is not a whole number; the entries that depend on it cannot be found"});
+    ended_ = true;
+    return std::nullopt;
+  }
+  if (!entry.spec->range.contains(value)) {
+    layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
+                                "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+    ended_ = true;
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+bool token_is_number(std::string_view token, Kind kind, double* value) {
+  if (token.empty()) return false;
+  TokenReader reader(token);
+  if (kind == Kind::integer) {
+    std::int32_t number = 0;
+    if (!reader.integer(number) || !reader.at_end()) return false;
+    if (value != nullptr) *value = number;
+    return true;
+  }
+  float number = 0;
+  if (!reader.real(number) || !reader.at_end()) return false;
+  if (value != nullptr) *value = number;
+  return true;
+}
+
+}  // namespace tarvo::app::registry::detail

@@ -128,6 +128,13 @@ struct Recorded {
   std::vector<PlannedRun> runs;
 };
 
+// An absolute path of a folder that need not exist yet.
+std::string absolute_folder(const std::string& path) {
+  std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
 std::string one_line(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -396,7 +403,7 @@ Options parse_options(const Arguments& arguments) {
 
 int run_worker(const Options& options) {
   if (options.task == 0) throw Stop{exit_usage, "--worker needs --task K"};
-  SweepFolder folder{absolute_path(options.worker)};
+  SweepFolder folder{absolute_folder(options.worker)};
   const Recorded recorded = read_recorded(folder);
   if (options.task > recorded.tasks)
     throw Stop{exit_usage, "--task " + std::to_string(options.task) + ": the sweep has " +
@@ -429,7 +436,7 @@ int run_worker(const Options& options) {
 }
 
 int run_collect(const Options& options) {
-  SweepFolder folder{absolute_path(options.collect)};
+  SweepFolder folder{absolute_folder(options.collect)};
   FolderLock lock(folder.out);
   const Recorded recorded = read_recorded(folder);
   const RegistryInputs inputs(*recorded.model, folder.base());
@@ -491,7 +498,7 @@ int run_plan(const Options& options) {
   }
   const std::vector<PlannedColumn> columns = columns_of(recorded, inputs);
 
-  SweepFolder folder{absolute_path(options.out)};
+  SweepFolder folder{absolute_folder(options.out)};
   if (!make_directories(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
   FolderLock lock(folder.out);
 

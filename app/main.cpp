@@ -19,6 +19,8 @@ constexpr const char* main_help =
     "  example MODEL [DIR] [--force]  write the bundled example input of MODEL\n"
     "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
+    "                                 core or on a Slurm cluster, stored in SQLite\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
     "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
@@ -44,6 +46,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "set") return command_set(arguments);
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
+  if (command == "sweep") return command_sweep(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

@@ -52,7 +52,14 @@ constexpr int poll_interval_ms = 100;
     status = reinterpret_cast<std::int32_t (*)()>(entry)();
   else
     reinterpret_cast<void (*)()>(entry)();
-  (void)!::write(status_fd, &status, sizeof status);
+  // The status and the moment the call ended (the clock is the system's, the
+  // same in every process), so that the call's time leaves out the caller's
+  // work afterwards and any wait before the caller looks.
+  const std::int64_t ended = Clock::now().time_since_epoch().count();
+  char report[sizeof status + sizeof ended];
+  std::memcpy(report, &status, sizeof status);
+  std::memcpy(report + sizeof status, &ended, sizeof ended);
+  (void)!::write(status_fd, report, sizeof report);
   std::fflush(nullptr);
   if (steps.after) {
     const std::string why = steps.after();
@@ -168,7 +175,15 @@ CallOutcome finish_call(StartedCall& call) {
     call.error_fd = -1;
   }
   std::int32_t status = 0;
-  outcome.returned = ::read(call.status_fd, &status, sizeof status) == static_cast<ssize_t>(sizeof status);
+  std::int64_t ended = 0;
+  char report[sizeof status + sizeof ended];
+  outcome.returned = ::read(call.status_fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  if (outcome.returned) {
+    std::memcpy(&status, report, sizeof status);
+    std::memcpy(&ended, report + sizeof status, sizeof ended);
+    outcome.seconds =
+        std::chrono::duration<double>(Clock::time_point(Clock::duration(ended)) - call.start).count();
+  }
   outcome.status = status;
   ::close(call.status_fd);
   call.status_fd = -1;

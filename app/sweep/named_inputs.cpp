@@ -1,6 +1,8 @@
 #include "app/sweep/named_inputs.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "app/registry/registry.h"
@@ -61,21 +63,18 @@ std::optional<std::string> RegistryInputs::refusal(const std::string& name, cons
 
 std::string RegistryInputs::fit(const std::string& name, double value) const {
   const reg::InputEntry* entry = state_->layout.find(name);
-  char text[64];
-  // Single precision holds 9 significant digits; fewer when the field is narrow.
+  // The shortest text that reads back as the value in single precision; when
+  // the field is narrower, the value rounded to fewer significant digits.
   for (int digits = 9; digits >= 1; --digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (entry == nullptr || reg::render(*entry, text).refusal.empty()) {
-      // The shortest text of this rounding that still reads as the same float.
-      for (int shorter = 1; shorter < digits; ++shorter) {
-        char candidate[64];
-        std::snprintf(candidate, sizeof candidate, "%.*g", shorter, value);
-        if (static_cast<float>(std::strtod(candidate, nullptr)) == static_cast<float>(std::strtod(text, nullptr)))
-          return candidate;
-      }
-      return text;
-    }
+    char rounded[64];
+    std::snprintf(rounded, sizeof rounded, "%.*g", digits, value);
+    const float stored = static_cast<float>(std::strtod(rounded, nullptr));
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, stored);
+    const std::string candidate(text, end.ptr);
+    if (entry == nullptr || reg::render(*entry, candidate).refusal.empty()) return candidate;
   }
+  char text[64];
   std::snprintf(text, sizeof text, "%.9g", value);
   return text;
 }

@@ -61,43 +61,6 @@ constexpr const char* rows_file = ".tarvo-rows";
 
 std::string folder_of(const SweepWork& work, int run) { return join_path(work.runs_dir, std::to_string(run)); }
 
-// Tabs and line ends cannot stand in a field of the rows file.
-std::string field(const std::string& text) {
-  std::string clean = text;
-  for (char& c : clean)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return clean;
-}
-
-std::string write_rows(const std::string& path, const std::vector<ResultRow>& rows) {
-  std::string text;
-  for (const ResultRow& row : rows) {
-    text += field(row.file) + '\t' + std::to_string(row.set_run) + '\t' + std::to_string(row.row) + '\t' +
-            field(row.time) + '\t' + field(row.variable) + '\t' + field(row.value) + '\t' + field(row.unit) + '\n';
-  }
-  return write_file(path, text) ? std::string() : "cannot write " + path;
-}
-
-std::vector<ResultRow> read_rows(const std::string& path) {
-  const auto text = read_file(path);
-  if (!text) throw std::runtime_error("the run's results were not handed over (" + path + " is missing)");
-  std::vector<ResultRow> rows;
-  for (std::string_view line : split_lines(*text)) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t tab = line.find('\t', start);
-      fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-    if (fields.size() != 7) throw std::runtime_error("a damaged line in " + path);
-    rows.push_back({fields[0], std::atoi(fields[1].c_str()), std::atoi(fields[2].c_str()), fields[3], fields[4],
-                    fields[5], fields[6]});
-  }
-  return rows;
-}
-
 // The work of a run's child around the model call: make the run's folder
 // from the base inputs and the run's values, set the seed; afterwards hand
 // over the tidy rows of the results.
@@ -128,7 +91,8 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
   };
   steps.after = [&work, dir]() -> std::string {
     try {
-      return write_rows(join_path(dir, rows_file), result_rows(*work.model, dir));
+      const std::string path = join_path(dir, rows_file);
+      return write_file(path, rows_text(result_rows(*work.model, dir))) ? std::string() : "cannot write " + path;
     } catch (const std::exception& error) {
       return std::string("the results cannot be read: ") + error.what();
     }
@@ -266,13 +230,14 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
   auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
     RunRecord record = record_of(run, outcome, host);
     const std::string dir = folder_of(work, run.run);
-    std::vector<ResultRow> rows;
+    std::string rows;
     if (record.ok) {
-      try {
-        rows = read_rows(join_path(dir, rows_file));
-      } catch (const std::exception& error) {
+      const auto text = read_file(join_path(dir, rows_file));
+      if (text) {
+        rows = *text;
+      } else {
         record.ok = false;
-        record.message = error.what();
+        record.message = "the run's results were not handed over (" + join_path(dir, rows_file) + " is missing)";
       }
     }
     store.store_run(model, record, rows);

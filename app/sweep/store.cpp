@@ -23,6 +23,10 @@ class Statement {
   void text(int at, const std::string& value) {
     sqlite3_bind_text(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   }
+  // A text that stays unchanged until the statement has run.
+  void text_kept(int at, std::string_view value) {
+    sqlite3_bind_text(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  }
   void integer(int at, long long value) { sqlite3_bind_int64(statement_, at, value); }
   void real(int at, double value) { sqlite3_bind_double(statement_, at, value); }
   void null(int at) { sqlite3_bind_null(statement_, at); }
@@ -33,10 +37,10 @@ class Statement {
     if (code != SQLITE_DONE) throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_));
     return false;
   }
+  // Runs it; the values bound stay bound for the next time.
   void run_once() {
     step();
     sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
   }
   std::string column_text(int at) {
     const auto* text = sqlite3_column_text(statement_, at);
@@ -59,7 +63,15 @@ void execute(sqlite3* db, const std::string& sql) {
 }
 
 // Printed numbers become REAL values; NaN becomes NULL (SQLite has no NaN).
-void bind_number(Statement& statement, int at, const std::string& text) {
+void bind_number(Statement& statement, int at, std::string_view piece) {
+  char buffer[64];
+  if (piece.size() >= sizeof buffer) {
+    statement.text(at, std::string(piece));
+    return;
+  }
+  piece.copy(buffer, piece.size());
+  buffer[piece.size()] = '\0';
+  const std::string_view text(buffer, piece.size());
   if (text.empty()) {
     statement.null(at);
     return;
@@ -77,12 +89,40 @@ void bind_number(Statement& statement, int at, const std::string& text) {
     return;
   }
   char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) {
-    statement.text(at, text);  // not a number: kept as written
+  const double value = std::strtod(buffer, &end);
+  if (end == buffer) {
+    statement.text(at, std::string(text));  // not a number: kept as written
     return;
   }
   statement.real(at, value);
+}
+
+// The tab-separated fields of a line.
+std::size_t split_fields(std::string_view line, std::string_view* fields, std::size_t most) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (count < most) {
+    const std::size_t tab = line.find('\t', start);
+    fields[count++] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    if (tab == std::string_view::npos) return count;
+    start = tab + 1;
+  }
+  return count + 1;  // more fields than wanted
+}
+
+int integer_of(std::string_view text) {
+  int value = 0;
+  bool negative = !text.empty() && text[0] == '-';
+  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') throw StoreError("a damaged result row: \"" + std::string(text) + "\"");
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// Tabs and line ends cannot stand in a field of a rows line.
+void append_field(std::string& line, const std::string& text) {
+  for (char c : text) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
 }
 
 void bind_planned(Statement& statement, int at, const PlannedColumn& column, const std::string& value) {
@@ -133,6 +173,24 @@ sqlite3* open_file(const std::string& path, int flags) {
 const char* results_columns = "run, model, file, set_run, row, time, variable, value, unit";
 
 }  // namespace
+
+std::string rows_text(const std::vector<ResultRow>& rows) {
+  std::string text;
+  text.reserve(rows.size() * 48);
+  for (const ResultRow& row : rows) {
+    append_field(text, row.file);
+    text += '\t' + std::to_string(row.set_run) + '\t' + std::to_string(row.row) + '\t';
+    append_field(text, row.time);
+    text += '\t';
+    append_field(text, row.variable);
+    text += '\t';
+    append_field(text, row.value);
+    text += '\t';
+    append_field(text, row.unit);
+    text += '\n';
+  }
+  return text;
+}
 
 std::string quoted_identifier(const std::string& name) {
   std::string quoted = "\"";
@@ -224,7 +282,7 @@ std::vector<std::string> Store::run_columns() const {
   return names;
 }
 
-void Store::store_run(const std::string& model, const RunRecord& run, const std::vector<ResultRow>& rows) {
+void Store::store_run(const std::string& model, const RunRecord& run, std::string_view rows) {
   std::string columns = "run";
   std::string marks = "?";
   for (const PlannedColumn& column : columns_) {
@@ -258,16 +316,25 @@ void Store::store_run(const std::string& model, const RunRecord& run, const std:
 
     Statement insert_row(db_, std::string("INSERT INTO results (") + results_columns +
                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const ResultRow& row : rows) {
-      insert_row.integer(1, run.run);
-      insert_row.text(2, model);
-      insert_row.text(3, row.file);
-      insert_row.integer(4, row.set_run);
-      insert_row.integer(5, row.row);
-      bind_number(insert_row, 6, row.time);
-      insert_row.text(7, row.variable);
-      bind_number(insert_row, 8, row.value);
-      insert_row.text(9, row.unit);
+    insert_row.integer(1, run.run);
+    insert_row.text_kept(2, model);
+    std::size_t start = 0;
+    while (start < rows.size()) {
+      std::size_t end = rows.find('\n', start);
+      if (end == std::string_view::npos) end = rows.size();
+      const std::string_view line = rows.substr(start, end - start);
+      start = end + 1;
+      if (line.empty()) continue;
+      std::string_view fields[7];
+      if (split_fields(line, fields, 7) != 7)
+        throw StoreError("a damaged result row: \"" + std::string(line) + "\"");
+      insert_row.text_kept(3, fields[0]);
+      insert_row.integer(4, integer_of(fields[1]));
+      insert_row.integer(5, integer_of(fields[2]));
+      bind_number(insert_row, 6, fields[3]);
+      insert_row.text_kept(7, fields[4]);
+      bind_number(insert_row, 8, fields[5]);
+      insert_row.text_kept(9, fields[6]);
       insert_row.run_once();
     }
     execute(db_, "COMMIT");

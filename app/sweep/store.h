@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -49,6 +50,10 @@ struct ResultRow {
   std::string unit;
 };
 
+// Result rows as lines of tab-separated fields, the form in which a run's
+// child process hands them to the process that stores them.
+std::string rows_text(const std::vector<ResultRow>& rows);
+
 class Store {
  public:
   enum class Journal { wal, rollback };
@@ -66,9 +71,9 @@ class Store {
   std::map<std::string, std::string> meta() const;
   void set_meta(const std::map<std::string, std::string>& entries);
   std::set<int> stored_runs() const;
-  // Stores a run and its rows in one transaction; a run already stored is
-  // refused (StoreError).
-  void store_run(const std::string& model, const RunRecord& run, const std::vector<ResultRow>& rows);
+  // Stores a run and its rows (as rows_text writes them) in one transaction;
+  // a run already stored is refused (StoreError).
+  void store_run(const std::string& model, const RunRecord& run, std::string_view rows);
   // Adds the runs of another store that this one lacks, each with its rows,
   // in one transaction. Returns the runs added.
   std::vector<int> merge(const std::string& other_path);

@@ -17,10 +17,23 @@ constexpr const char* main_help =
     "Commands:\n"
     "  models                         list the models, their input and result files\n"
     "  example MODEL [DIR] [--force]  write the bundled example input of MODEL\n"
-    "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
+    "  inputs MODEL [DIR] [--tsv]     list MODEL's named inputs and their values\n"
+    "  set [DIR] NAME=VALUE...        change named input values\n"
+    "  check MODEL [DIR]              report every problem of MODEL's input files\n"
+    "  run MODEL [DIR] [--no-check]   check, run MODEL in DIR, summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
+    "                                 result files as one tidy CSV table\n"
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the version of tarvo\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  print the version of tarvo\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
     "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
@@ -56,8 +69,8 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     std::fputs(main_help, stdout);
     return exit_ok;
   }
-  if (command == "--version") {
-    std::printf("tarvo %s\n", TARVO_VERSION);
+  if (command == "--version" || command == "version") {
+    std::printf("tarvo %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION);
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");

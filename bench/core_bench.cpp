@@ -87,7 +87,7 @@ void ReadTokens(benchmark::State& state) {
     float value;
     while (!in.at_end()) {
       in.word(19);
-      in.real(value);
+      if (in.real(value) != tarvo::NumberRead::number) in.word(39);
     }
     benchmark::DoNotOptimize(value);
   }

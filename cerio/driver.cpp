@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
+#include "core/run_set.h"
 
 namespace tarvo::cerio {
 namespace {
@@ -68,14 +69,18 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   write_statistics(label, index_.idx_max, index_.idx_min, index_.idx_avg, index_.idx_rms, index_.idx_end);
 }
 
+// The divisor of the row count. A print interval of 0 would divide by zero;
+// it writes a row after every step, so it counts as 1. A negative interval
+// divides as it stands, giving a negative quotient that rounds toward zero.
+float row_period(const tarvo_cerio_control& control) {
+  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
+  return static_cast<float>(steps) * control.time_step;
+}
+
 }  // namespace
 
 std::int32_t row_count(const tarvo_cerio_control& control) {
-  // A print interval of 0 would divide by zero; it writes a row after every
-  // step, so it counts as 1. A negative interval divides as it stands, giving
-  // a negative quotient that rounds toward zero.
-  std::int32_t steps = control.rows_every != 0 ? control.rows_every : 1;
-  return count_of_single(control.time_end, control.time_start, static_cast<float>(steps) * control.time_step);
+  return count_of_single(control.time_end, control.time_start, row_period(control));
 }
 
 void run_model() {
@@ -85,28 +90,30 @@ void run_model() {
   read_header(file, run_set);
   // Slots the chosen mode does not read hold 0.
   TableStorage as_read{};
-  const std::string_view name{run_set.name.data(), run_set.name.size()};
+  const std::string_view name{run_set.sensitivity_name.data(), run_set.sensitivity_name.size()};
   const Sensitivity sensitivity = read_parameters(file, Table{as_read.data()}, name);
 
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
-  label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
+  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end_value,
+                     run_set.start_value, run_set.increment, Quotient::single_precision);
+  label.runs = count_of_single(run_set.end_value, run_set.start_value, run_set.increment);
   label.outputs = output_count;
+  require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
+                     control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
   label.rows = row_count(control_);
   check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
 
   // Without a matching label no slot varies; the headers still show the
   // value the parameter would have.
-  float value = run_set.start;
-  for (int run = 1;; ++run) {
-    if (sensitivity.slot != 0) Table{as_read.data()}[sensitivity.slot] = value;
-    label.run = run;
-    label.value = value;
-    simulate_run(as_read, label);
-    value += run_set.increment;
-    if (run >= label.runs) break;
-  }
+  float* varied = sensitivity.slot ? &Table{as_read.data()}[*sensitivity.slot] : nullptr;
+  for_each_run(varied, run_set.start_value, run_set.increment, label.runs, RunsBelowOne::one,
+               [&](std::int64_t run, float value) {
+                 label.run = static_cast<int>(run);
+                 label.value = value;
+                 simulate_run(as_read, label);
+               });
 }
 
 }  // namespace tarvo::cerio

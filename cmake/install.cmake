@@ -19,4 +19,7 @@ install(FILES ${PROJECT_BINARY_DIR}/tarvoConfig.cmake ${PROJECT_BINARY_DIR}/tarv
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tarvo.pc.in ${PROJECT_BINARY_DIR}/tarvo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The documents go beside the examples, so that the links between them hold.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/examples)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/docs)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo)

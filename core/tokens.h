@@ -1,5 +1,5 @@
 // Whitespace-separated token input: a stream of label/value entries where a
-// value that does not read as a number is not consumed.
+// value must be wholly a number of its kind.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,22 @@
 
 namespace tarvo {
 
+// What reading the next token as a number found.
+enum class NumberRead {
+  number,        // the whole token is a number of the kind; it is consumed
+  not_a_number,  // the token is not wholly a number of the kind
+  out_of_range,  // a number of the kind, beyond its range
+  end_of_text,   // no token is left
+};
+
+// Why a token was not read as a real or an integer, for error messages:
+// "is not a number", "is beyond the range of a single-precision real", ...
+std::string_view real_problem(NumberRead read);
+std::string_view integer_problem(NumberRead read);
+
 // Reads tokens from a text held in memory. Every read first skips white space
-// (blanks, tabs, line ends). Nothing is allocated.
+// (blanks, tabs, line ends). Nothing is allocated, except a copy of a number
+// written with a d exponent.
 class TokenReader {
  public:
   explicit TokenReader(std::string_view text) : text_(text) {}
@@ -17,13 +31,16 @@ class TokenReader {
   // consumed). Empty at the end of the text.
   std::string_view word(std::size_t limit);
 
-  // A decimal floating-point number at the start of the next token, as C's
-  // %f conversion reads it (sign, digits, point, exponent, inf, nan). On
-  // success the number's characters are consumed and `value` is set; when no
-  // number stands there nothing is consumed and false is returned.
-  bool real(float& value);
-  // A decimal signed 32-bit integer, read like real().
-  bool integer(std::int32_t& value);
+  // The next token as a decimal real: an optional sign, digits with at most
+  // one decimal point (at least one digit), and an optional exponent (e, E, d
+  // or D, an optional sign, digits). Nothing else belongs to it: "3.O", "nan"
+  // and "inf" are no numbers. A real that rounds beyond the largest
+  // single-precision value is out of range; one too small for it reads as the
+  // nearest value (0 or a subnormal). Only a number is consumed and stored.
+  NumberRead real(float& value);
+  // The next token as a decimal signed 32-bit integer: an optional sign and
+  // digits, nothing else. Read like real().
+  NumberRead integer(std::int32_t& value);
 
   // Skips white space including line ends, then takes the rest of that line up
   // to its line end (LF, CR LF or CR), cut to at most `limit` characters.
@@ -37,7 +54,6 @@ class TokenReader {
 
  private:
   void skip_space();
-  bool take_sign(const char*& begin, const char*& digits);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "core/tokens.h"
+#include "core/run_set.h"
+#include "core/token_entries.h"
 
 namespace tarvo::forsucc {
 namespace {
@@ -18,7 +19,7 @@ struct ParameterEntry {
   int number;
   const char* name;
   Kind kind;
-  int slot;                       // first slot of the group, or no_slot
+  int slot;                       // first slot of the group, or no_table_slot
   std::string Input::*word;       // destination of a word entry, or nullptr
 };
 
@@ -26,145 +27,72 @@ constexpr ParameterEntry parameter_entries[] = {
     {15, "dbh_init", Kind::species_real, slot::dbh_init, nullptr},
     {16, "dbh_max", Kind::species_real, slot::dbh_max, nullptr},
     {17, "height_max", Kind::species_real, slot::height_max, nullptr},
-    {18, "ba_unit", Kind::word, no_slot, &Input::ba_unit},
+    {18, "ba_unit", Kind::word, no_table_slot, &Input::ba_unit},
     {19, "num_init", Kind::species_real, slot::num_init, nullptr},
-    {20, "num_unit", Kind::word, no_slot, &Input::num_unit},
+    {20, "num_unit", Kind::word, no_table_slot, &Input::num_unit},
     {21, "age_init", Kind::species_real, slot::age_init, nullptr},
-    {22, "text", Kind::ignored_word, no_slot, nullptr},
+    {22, "text", Kind::ignored_word, no_table_slot, nullptr},
     {23, "light_max", Kind::species_real, slot::light_max, nullptr},
     {24, "light_coef", Kind::species_real, slot::light_coef, nullptr},
     {25, "light_comp", Kind::species_real, slot::light_comp, nullptr},
-    {26, "text", Kind::ignored_word, no_slot, nullptr},
+    {26, "text", Kind::ignored_word, no_table_slot, nullptr},
     {27, "temp_min", Kind::species_real, slot::temp_min, nullptr},
     {28, "temp_max", Kind::species_real, slot::temp_max, nullptr},
-    {29, "text", Kind::ignored_word, no_slot, nullptr},
+    {29, "text", Kind::ignored_word, no_table_slot, nullptr},
     {30, "growth_rate", Kind::species_real, slot::growth_rate, nullptr},
-    {31, "text", Kind::ignored_word, no_slot, nullptr},
+    {31, "text", Kind::ignored_word, no_table_slot, nullptr},
     {32, "leaf_coef", Kind::species_real, slot::leaf_coef, nullptr},
-    {33, "text", Kind::ignored_word, no_slot, nullptr},
+    {33, "text", Kind::ignored_word, no_table_slot, nullptr},
     {34, "mort_prob", Kind::species_real, slot::mort_prob, nullptr},
-    {35, "text", Kind::ignored_word, no_slot, nullptr},
+    {35, "text", Kind::ignored_word, no_table_slot, nullptr},
     {36, "light_full", Kind::site_real, slot::light_full, nullptr},
-    {37, "text", Kind::ignored_word, no_slot, nullptr},
+    {37, "text", Kind::ignored_word, no_table_slot, nullptr},
     {38, "light_ext", Kind::site_real, slot::light_ext, nullptr},
-    {39, "text", Kind::ignored_word, no_slot, nullptr},
+    {39, "text", Kind::ignored_word, no_table_slot, nullptr},
     {40, "site_temp", Kind::site_real, slot::site_temp, nullptr},
-    {41, "text", Kind::ignored_word, no_slot, nullptr},
+    {41, "text", Kind::ignored_word, no_table_slot, nullptr},
     {42, "ba_max", Kind::site_real, slot::ba_max, nullptr},
-    {43, "text", Kind::ignored_word, no_slot, nullptr},
+    {43, "text", Kind::ignored_word, no_table_slot, nullptr},
     {44, "stress_prob", Kind::site_real, slot::stress_prob, nullptr},
-    {45, "text", Kind::ignored_word, no_slot, nullptr},
+    {45, "text", Kind::ignored_word, no_table_slot, nullptr},
     {46, "growth_min", Kind::site_real, slot::growth_min, nullptr},
-    {47, "text", Kind::ignored_word, no_slot, nullptr},
+    {47, "text", Kind::ignored_word, no_table_slot, nullptr},
     {48, "regen_interval", Kind::site_real, slot::regen_interval, nullptr},
-    {49, "text", Kind::ignored_word, no_slot, nullptr},
+    {49, "text", Kind::ignored_word, no_table_slot, nullptr},
     {50, "recruits", Kind::species_real, slot::recruits, nullptr},
-    {51, "text", Kind::ignored_word, no_slot, nullptr},
+    {51, "text", Kind::ignored_word, no_table_slot, nullptr},
 };
 
-bool same_label(std::string_view label, std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return label.size() == name.size() &&
-         std::equal(label.begin(), label.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+std::string species_entry_text(const ParameterEntry& entry, int species) {
+  std::string text = entry_text(entry.number, entry.name);
+  if (entry.kind == Kind::species_real) text += " of species " + std::to_string(species + 1);
+  return text;
 }
 
-std::string entry_text(int number, const char* name) {
-  return "entry " + std::to_string(number) + " (" + name + ")";
-}
-
-// Reads the entries one after the other and knows where it stands, for the
-// error messages of the entries that must be readable.
-class EntryReader {
- public:
-  explicit EntryReader(std::string_view text) : tokens_(text) {}
-
-  // Where the next token stands.
-  Source here() {
-    std::string_view token = tokens_.peek_token();
-    return {tokens_.line(), std::string(token)};
-  }
-
-  std::string label() { return std::string(tokens_.word(label_limit)); }
-
-  // The label of an entry that must be readable: the file must go on.
-  void required_label(int number, const char* name) {
-    require_more(number, name);
-    tokens_.word(label_limit);
-  }
-
-  std::string required_word(int number, const char* name, std::size_t limit) {
-    required_label(number, name);
-    require_more(number, name);
-    return std::string(tokens_.word(limit));
-  }
-
-  std::string required_subtitle(int number, const char* name) {
-    required_label(number, name);
-    require_more(number, name);
-    return std::string(tokens_.rest_of_line(subtitle_limit));
-  }
-
-  float required_real(int number, const char* name, Source* source = nullptr) {
-    required_label(number, name);
-    require_more(number, name);
-    Source at = here();
-    float value = 0;
-    if (!tokens_.real(value))
-      throw InputError(input_file_name, at.line, 0, at.token, entry_text(number, name) + " is not a number");
-    if (source != nullptr) *source = at;
-    return value;
-  }
-
-  std::int32_t required_integer(int number, const char* name, Source* source = nullptr) {
-    required_label(number, name);
-    require_more(number, name);
-    Source at = here();
-    std::int32_t value = 0;
-    if (!tokens_.integer(value))
-      throw InputError(input_file_name, at.line, 0, at.token,
-                       entry_text(number, name) + " is not a whole number");
-    if (source != nullptr) *source = at;
-    return value;
-  }
-
-  // A parameter value: a token that is not a number is left for the next
-  // entry's label and the destination keeps its value.
-  bool optional_real(float& destination) { return tokens_.real(destination); }
-
-  std::string optional_word() { return std::string(tokens_.word(word_limit)); }
-
- private:
-  void require_more(int number, const char* name) {
-    if (tokens_.at_end())
-      throw InputError(input_file_name, tokens_.line(), 0, "end of file before " + entry_text(number, name));
-  }
-
-  TokenReader tokens_;
-};
-
-void read_parameter_entries(EntryReader& reader, Input& input) {
+void read_parameter_entries(TokenEntries& reader, Input& input) {
   for (const ParameterEntry& entry : parameter_entries) {
     switch (entry.kind) {
       case Kind::species_real:
       case Kind::site_real: {
         int values = entry.kind == Kind::species_real ? input.species : 1;
         for (int i = 0; i < values; ++i) {
-          std::string label = reader.label();
-          int target = entry.slot + i;
-          if (entry.slot == slot::dbh_max) input.dbh_max_source[i] = reader.here();
-          bool read = reader.optional_real(input.table[target]);
-          if (entry.slot == slot::dbh_max) input.dbh_max_source[i].read = read;
-          if (same_label(label, input.sensitivity_name)) input.sensitivity_slot = target;
+          const std::string what = species_entry_text(entry, i);
+          const std::string_view label = reader.label(what);
+          const int target = entry.slot + i;
+          ValuePlace place;
+          input.table[target] = reader.real(what, &place);
+          if (entry.slot == slot::dbh_max) input.dbh_max_place[i] = place;
+          input.sensitivity.consider(label, input.sensitivity_name, target, place.line);
         }
         break;
       }
       case Kind::word:
-        reader.label();
-        input.*entry.word = reader.optional_word();
+        reader.label(entry_text(entry.number, entry.name));
+        input.*entry.word = std::string(reader.word(entry_text(entry.number, entry.name), word_limit));
         break;
       case Kind::ignored_word:
-        reader.label();
-        reader.optional_word();
+        reader.label(entry_text(entry.number, entry.name));
+        reader.word(entry_text(entry.number, entry.name), word_limit);
         break;
     }
   }
@@ -175,27 +103,36 @@ void read_parameter_entries(EntryReader& reader, Input& input) {
 Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]) {
   Input input;
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
-  EntryReader reader(text);
-  input.sensitivity_name = reader.required_word(1, "sensitivity name", label_limit);
-  input.end_value = reader.required_real(2, "end value");
-  input.start_value = reader.required_real(3, "start value", &input.start_source);
-  input.increment = reader.required_real(4, "increment", &input.increment_source);
-  input.subtitle = reader.required_subtitle(5, "subtitle");
-  input.time_start = reader.required_real(6, "start time");
-  input.time_end = reader.required_real(7, "end time");
-  input.time_step = reader.required_real(8, "time step");
-  // A negative print interval is taken as the unsigned count it stands for.
-  input.print_interval = static_cast<std::uint32_t>(reader.required_integer(9, "print interval"));
-  input.time_unit = reader.required_word(10, "time_unit", word_limit);
-  Source species_source;
-  input.species = reader.required_integer(11, "n_species", &species_source);
+  TokenEntries reader(input_file_name, text);
+  const TokenRunSetHeader header = read_token_run_set_header(reader);
+  input.sensitivity_name = std::string(header.sensitivity_name);
+  input.end_value = header.end_value;
+  input.start_value = header.start_value;
+  input.start_place = header.place[run_set_entry::start_value - 1];
+  input.increment = header.increment;
+  input.increment_place = header.place[run_set_entry::increment - 1];
+  input.subtitle = std::string(header.subtitle);
+  input.time_start = header.start_time;
+  input.time_end = header.end_time;
+  input.time_step = header.time_step;
+  input.print_interval = header.print_interval;
+  const auto word = [&](int number, const char* name) {
+    reader.label(entry_text(number, name));
+    return std::string(reader.word(entry_text(number, name), word_limit));
+  };
+  const auto integer = [&](int number, const char* name, ValuePlace* place = nullptr) {
+    reader.label(entry_text(number, name));
+    return reader.integer(entry_text(number, name), place);
+  };
+  input.time_unit = word(10, "time_unit");
+  ValuePlace species_place;
+  input.species = integer(11, "n_species", &species_place);
   if (input.species < 0 || input.species > max_species)
-    throw InputError(input_file_name, species_source.line, 0, species_source.token,
-                     entry_text(11, "n_species") + " must be a whole number from 0 to " +
-                         std::to_string(max_species));
-  input.shares = reader.required_integer(12, "rel_output") != 0;
-  input.proportional_recruits = reader.required_integer(13, "regen_mode") == 1;
-  input.rel_unit = reader.required_word(14, "rel_unit", word_limit);
+    reader.reject(species_place, entry_text(11, "n_species"),
+                  "must be a whole number from 0 to " + std::to_string(max_species));
+  input.shares = integer(12, "rel_output") != 0;
+  input.proportional_recruits = integer(13, "regen_mode") == 1;
+  input.rel_unit = word(14, "rel_unit");
   read_parameter_entries(reader, input);
   return input;
 }
@@ -212,10 +149,10 @@ void check_stepped_dbh_max(const Input& input, int species, std::int32_t runs) {
   float value = input.start_value;
   for (std::int64_t run = 1; run <= runs; ++run) {
     if (value == 0.0f) {
-      const Source& source = run == 1 ? input.start_source : input.increment_source;
+      const ValuePlace& source = run == 1 ? input.start_place : input.increment_place;
       std::string cause = run == 1 ? entry_text(3, "start value") + " sets "
                                    : entry_text(4, "increment") + " steps ";
-      throw InputError(input_file_name, source.line, 0, source.token,
+      throw InputError(input_file_name, source.line, 0, std::string(source.token),
                        cause + dbh_max_text(species) + " to 0 in run " + std::to_string(run) +
                            ", which leaves its height curve undefined");
     }
@@ -230,19 +167,12 @@ void check_stepped_dbh_max(const Input& input, int species, std::int32_t runs) {
 void check_input(const Input& input, std::int32_t runs) {
   for (int i = 0; i < input.species; ++i) {
     int target = slot::dbh_max + i;
-    if (target == input.sensitivity_slot) {
+    if (target == input.sensitivity.slot) {
       check_stepped_dbh_max(input, i, runs);
     } else if (input.table[target] == 0.0f) {
-      const Source& source = input.dbh_max_source[i];
-      const std::string undefined = ", which leaves its height curve undefined";
-      if (source.read)
-        throw InputError(input_file_name, source.line, 0, source.token, dbh_max_text(i) + " is 0" + undefined);
-      if (source.token.empty())
-        throw InputError(input_file_name, source.line, 0,
-                         dbh_max_text(i) + " is missing at the end of the file and the value left in place is 0" +
-                             undefined);
-      throw InputError(input_file_name, source.line, 0, source.token,
-                       dbh_max_text(i) + " is not a number and the value it leaves in place is 0" + undefined);
+      const ValuePlace& source = input.dbh_max_place[i];
+      throw InputError(input_file_name, source.line, 0, std::string(source.token),
+                       dbh_max_text(i) + " is 0, which leaves its height curve undefined");
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_set.h"
+#include "core/token_entries.h"
 #include "tarvo/core.h"
 
 namespace tarvo::forsucc {
@@ -16,9 +18,9 @@ inline constexpr const char* input_file_name = "forsucc_inp.txt";
 // Limits of the model, used by the reader's checks and by the array sizes.
 inline constexpr int max_species = 4;
 inline constexpr int max_columns = 2 * max_species + 2;  // time series columns besides time
-inline constexpr std::size_t label_limit = 19;      // labels and the sensitivity name
-inline constexpr std::size_t word_limit = 39;       // unit words and other text values
-inline constexpr std::size_t subtitle_limit = 99;
+inline constexpr std::size_t label_limit = token_label_limit;  // labels and the sensitivity name
+inline constexpr std::size_t word_limit = token_word_limit;    // unit words and other text values
+inline constexpr std::size_t subtitle_limit = token_subtitle_limit;
 
 // Slots of the shared parameter table. A per-species group holds one slot
 // per possible species, the first species in the lowest.
@@ -49,17 +51,11 @@ inline constexpr int count = 63;  // slots 63 and above belong to no entry of th
 static_assert(slot::recruits + max_species == slot::count && slot::count <= TARVO_PARAM_SLOTS,
               "the model's slots fit the shared parameter table");
 
-inline constexpr int no_slot = -1;
-
-// Where a value stands in the input file, for error messages.
-struct Source {
-  int line = 0;
-  std::string token;  // the token at the value's place (empty at the end of the file)
-  bool read = true;   // false when the token was not a number
-};
+// Slot of an entry that fills no slot of the parameter table.
+inline constexpr int no_table_slot = -1;
 
 // Everything read from the input file. The parameter table starts as a copy
-// of `param`, so a value that cannot be read leaves its slot as it was.
+// of `param`, so the slots of species beyond the count keep what they held.
 struct Input {
   std::string sensitivity_name;
   float end_value = 0;
@@ -78,16 +74,17 @@ struct Input {
   std::string ba_unit;
   std::string num_unit;
   float table[TARVO_PARAM_SLOTS] = {};
-  int sensitivity_slot = no_slot;
+  Sensitivity sensitivity;
 
-  Source start_source, increment_source;
-  Source dbh_max_source[max_species];
+  // Where values stood in the input text (which they point into).
+  ValuePlace start_place, increment_place;
+  ValuePlace dbh_max_place[max_species];
 };
 
-// Reads every entry of the input text in file order. Entries 1 to 14 (the run
-// set, times, units and switches) must be readable and the species count must
-// lie in 0..4; parameter values that cannot be read leave their slot of
-// `table` unchanged. Raises InputError naming the file, entry and token.
+// Reads every entry of the input text in file order. Every entry must be
+// there and every value wholly a number of its kind; the time step must be
+// above 0, the print interval at least 1 and the species count in 0..4.
+// Raises InputError naming the file, line, entry and token.
 Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]);
 
 // Rejects a maximum diameter of 0 for a species in use in any run (its height

@@ -19,21 +19,21 @@ inline bool token_run_set_affordable(const std::string& text) {
   in.word(39);
   bool read = true;
   in.word(19);
-  read = read && in.real(end);
+  read = read && in.real(end) == NumberRead::number;
   in.word(19);
-  read = read && in.real(start);
+  read = read && in.real(start) == NumberRead::number;
   in.word(19);
-  read = read && in.real(increment);
+  read = read && in.real(increment) == NumberRead::number;
   in.word(19);
   in.rest_of_line(99);
   in.word(19);
-  read = read && in.real(start_time);
+  read = read && in.real(start_time) == NumberRead::number;
   in.word(19);
-  read = read && in.real(end_time);
+  read = read && in.real(end_time) == NumberRead::number;
   in.word(19);
-  read = read && in.real(step);
+  read = read && in.real(step) == NumberRead::number;
   in.word(19);
-  read = read && in.integer(interval);
+  read = read && in.integer(interval) == NumberRead::number;
   if (!read) return true;  // the model refuses it at once
   double runs = count_of(end, start, increment);
   auto steps_per_row = static_cast<std::uint32_t>(interval);

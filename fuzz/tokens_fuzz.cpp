@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t integer = 0;
     switch ((order >> (2 * (k % 4))) & 3) {
       case 0: (void)in.word(19); break;
-      case 1: if (!in.real(real)) (void)in.word(39); break;
-      case 2: if (!in.integer(integer)) (void)in.word(39); break;
+      case 1: if (in.real(real) != tarvo::NumberRead::number) (void)in.word(39); break;
+      case 2: if (in.integer(integer) != tarvo::NumberRead::number) (void)in.word(39); break;
       case 3: (void)in.rest_of_line(99); break;
     }
     (void)in.line();

@@ -51,32 +51,42 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
 std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  const RiverInput input = read_river_input(*text, shared_table());
-  // Only an accepted input changes the shared parameter table.
-  std::copy(input.parameters.begin(), input.parameters.end(), param);
-
+  const RiverInput input = working_on(input_file_name, [&] { return read_river_input(*text, shared_table()); });
   const RunSetEntries& set = input.run_set;
-  const Titles titles = build_titles(input);
   HeaderCounts counts;
+  require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
+                     set.start_value, set.increment, Quotient::double_precision);
   counts.runs = count_of(set.end_value, set.start_value, set.increment);
   // The print period is formed in double precision and rounded once: an
   // interval above 2^24 steps would lose digits if it were rounded first.
   const float print_period = static_cast<float>(static_cast<double>(set.print_interval) * set.time_step);
+  require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
+                     set.end_time, set.start_time, print_period, Quotient::double_precision);
   counts.rows = count_of(set.end_time, set.start_time, print_period);
 
-  ResultFile out(out_file_name, ResultFile::Mode::truncate);
-  ResultFile dex(dex_file_name, ResultFile::Mode::truncate);
+  // Only an accepted input changes the shared parameter table.
+  std::copy(input.parameters.begin(), input.parameters.end(), param);
+  const Titles titles = build_titles(input);
+
+  // Both files are written beside the earlier ones and replace them only
+  // when both are complete: a write that fails leaves the earlier results.
+  ResultFile out(out_file_name, ResultFile::Mode::replace);
+  ResultFile dex(dex_file_name, ResultFile::Mode::replace);
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
-  float* slot = input.sensitivity_slot ? &param[*input.sensitivity_slot] : nullptr;
-  for_each_run(slot, set.start_value, set.increment, counts.runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, set.start_value, set.increment, counts.runs, RunsBelowOne::none,
+               [&](std::int64_t run, float value) {
     write_run_header(out, run, set.sensitivity_name, value);
     write_run_header(dex, run, set.sensitivity_name, value);
     simulate_run(input, counts.rows, out, dex);
   });
   out.close();
-  return dex.close();
+  const int status = dex.close();
+  out.commit();
+  dex.commit();
+  return status;
 }
 
 }  // namespace tarvo::river

@@ -1,16 +1,16 @@
 // Reading "river_inp.txt": 118 label/value entries in file order.
 //
-// The run-set entries, the switches and the file itself must be readable: a
-// run cannot be defined without them, so they are checked and a fault is an
-// error naming the entry and its token. A parameter whose value is not a
-// number keeps its earlier value, and the token is read as the next label.
+// Every entry must be there and every value wholly a number of its kind: a
+// value that is not would shift the rest of the file and give results that
+// look valid, so it is an error naming the entry and its token.
 #include "river/params.h"
 
 #include <cstddef>
 #include <string>
 
 #include "core/error.h"
-#include "core/tokens.h"
+#include "core/run_set.h"
+#include "core/token_entries.h"
 
 namespace tarvo::river {
 namespace {
@@ -95,127 +95,21 @@ int entry_of_slot(int parameter) {
   return 0;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-std::string entry_text(int number, std::string_view meaning) {
-  return "entry " + std::to_string(number) + " (" + std::string(meaning) + ")";
-}
-
-// Where a parameter value stood in the file, for messages about it.
-struct ValueSpot {
-  int line = 0;
-  std::string_view token;
-  bool read = false;  // the token was read as the value
-};
-
-// Reads entries from the token stream and reports the ones a run cannot do
-// without.
-class EntryReader {
- public:
-  explicit EntryReader(std::string_view text) : tokens_(text) {}
-
-  std::string_view label(int number, std::string_view meaning, bool required) {
-    if (required) require(number, meaning);
-    return tokens_.word(label_limit);
-  }
-
-  std::string_view word(std::size_t limit) { return tokens_.word(limit); }
-
-  std::string_view required_word(int number, std::string_view meaning, std::size_t limit) {
-    require(number, meaning);
-    return tokens_.word(limit);
-  }
-
-  std::string_view subtitle(int number, std::string_view meaning) {
-    require(number, meaning);
-    return tokens_.rest_of_line(subtitle_limit);
-  }
-
-  // A value that must be one whole number token.
-  float required_real(int number, std::string_view meaning) {
-    const Token token = whole_token(number, meaning);
-    TokenReader number_text(token.text);
-    float value = 0;
-    if (!number_text.real(value) || !number_text.at_end()) fail(token, number, meaning, "is not a number");
-    return value;
-  }
-
-  std::int32_t required_integer(int number, std::string_view meaning) {
-    const Token token = whole_token(number, meaning);
-    TokenReader number_text(token.text);
-    std::int32_t value = 0;
-    if (!number_text.integer(value) || !number_text.at_end())
-      fail(token, number, meaning, "is not a whole number between -2147483648 and 2147483647");
-    return value;
-  }
-
-  // A parameter value: stored when it reads as a number, left alone otherwise.
-  ValueSpot parameter(float& value) {
-    ValueSpot spot;
-    spot.token = tokens_.peek_token();
-    spot.line = tokens_.line();
-    spot.read = tokens_.real(value);
-    return spot;
-  }
-
- private:
-  void require(int number, std::string_view meaning) {
-    if (tokens_.at_end())
-      throw InputError(std::string(input_file_name), tokens_.line(), 0,
-                       entry_text(number, meaning) + " is missing: the file ends before it");
-  }
-
-  struct Token {
-    std::string_view text;
-    int line;
-  };
-
-  Token whole_token(int number, std::string_view meaning) {
-    require(number, meaning);
-    const std::string_view text = tokens_.peek_token();
-    const int line = tokens_.line();
-    tokens_.word(text.size());
-    return {text, line};
-  }
-
-  [[noreturn]] static void fail(const Token& token, int number, std::string_view meaning, std::string_view why) {
-    throw InputError(std::string(input_file_name), token.line, 0, std::string(token.text),
-                     entry_text(number, meaning) + " " + std::string(why));
-  }
-
-  TokenReader tokens_;
-};
-
-// Entries 1 to 10.
-RunSetEntries read_run_set(EntryReader& in) {
+// Entries 1 to 10: the run-set header and a text.
+RunSetEntries read_run_set(TokenEntries& in) {
+  const TokenRunSetHeader header = read_token_run_set_header(in);
   RunSetEntries run_set;
-  in.label(1, "sensitivity parameter name", true);
-  run_set.sensitivity_name = in.required_word(1, "sensitivity parameter name", label_limit);
-  in.label(2, "end value", true);
-  run_set.end_value = in.required_real(2, "end value");
-  in.label(3, "start value", true);
-  run_set.start_value = in.required_real(3, "start value");
-  in.label(4, "increment", true);
-  run_set.increment = in.required_real(4, "increment");
-  in.label(5, "subtitle", true);
-  run_set.subtitle = in.subtitle(5, "subtitle");
-  in.label(6, "start time", true);
-  run_set.start_time = in.required_real(6, "start time");
-  in.label(7, "end time", true);
-  run_set.end_time = in.required_real(7, "end time");
-  in.label(8, "time step", true);
-  run_set.time_step = in.required_real(8, "time step");
-  in.label(9, "print interval", true);
-  // A negative interval counts steps as an unsigned 32-bit number would.
-  run_set.print_interval = static_cast<std::uint32_t>(in.required_integer(9, "print interval"));
-  in.label(10, "text", true);
-  in.required_word(10, "text", word_limit);
+  run_set.sensitivity_name = header.sensitivity_name;
+  run_set.end_value = header.end_value;
+  run_set.start_value = header.start_value;
+  run_set.increment = header.increment;
+  run_set.subtitle = header.subtitle;
+  run_set.start_time = header.start_time;
+  run_set.end_time = header.end_time;
+  run_set.time_step = header.time_step;
+  run_set.print_interval = header.print_interval;
+  in.label(entry_text(10, "text"));
+  in.word(entry_text(10, "text"), word_limit);
   return run_set;
 }
 
@@ -238,17 +132,16 @@ std::string_view switch_name(int id) {
 }
 
 // A divisor of the model that is 0 in the file.
-void reject_zero(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots, int parameter,
+void reject_zero(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
-  const ValueSpot& spot = spots[parameter];
-  std::string what = entry_text(entry_of_slot(parameter), parameter_name(parameter));
-  what += spot.read ? " must not be 0" : " is not a number and its value is 0";
-  what += std::string(why);
-  throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token), what);
+  const ValuePlace& place = spots[parameter];
+  throw InputError(std::string(input_file_name), place.line, 0, std::string(place.token),
+                   entry_text(entry_of_slot(parameter), parameter_name(parameter)) + " must not be 0" +
+                       std::string(why));
 }
 
-void check_divisors(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots) {
+void check_divisors(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots) {
   reject_zero(input, spots, volume, ": it divides the discharge into a dilution rate");
   if (input.switches.light_model != 0)
     reject_zero(input, spots, steele_opt, ": the Steele light model divides by it");
@@ -266,30 +159,35 @@ std::string_view parameter_name(int parameter) {
 RiverInput read_river_input(std::string_view text, ParameterTable previous) {
   RiverInput input;
   std::copy(previous.begin(), previous.end(), input.parameters.begin());
-  std::array<ValueSpot, parameter_count> spots{};
+  std::array<ValuePlace, parameter_count> spots{};
 
-  EntryReader in(text);
+  TokenEntries in(input_file_name, text);
   input.run_set = read_run_set(in);
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {
-      case Kind::text:
-        in.label(entry.number, "text", false);
-        in.word(word_limit);
+      case Kind::text: {
+        const std::string what = entry_text(entry.number, "text");
+        in.label(what);
+        in.word(what, word_limit);
         break;
-      case Kind::word:
-        in.label(entry.number, "word", false);
-        input.words[entry.target] = in.word(word_limit);
+      }
+      case Kind::word: {
+        const std::string what = entry_text(entry.number, "word");
+        in.label(what);
+        input.words[entry.target] = in.word(what, word_limit);
         break;
+      }
       case Kind::integer: {
-        std::string_view name = switch_name(entry.target);
-        in.label(entry.number, name, true);
-        switch_of(input.switches, entry.target) = in.required_integer(entry.number, name);
+        const std::string what = entry_text(entry.number, switch_name(entry.target));
+        in.label(what);
+        switch_of(input.switches, entry.target) = in.integer(what);
         break;
       }
       case Kind::parameter: {
-        std::string_view label = in.label(entry.number, parameter_name(entry.target), false);
-        spots[entry.target] = in.parameter(input.parameters[entry.target]);
-        if (equal_ignoring_case(label, input.run_set.sensitivity_name)) input.sensitivity_slot = entry.target;
+        const std::string what = entry_text(entry.number, parameter_name(entry.target));
+        const std::string_view label = in.label(what);
+        input.parameters[entry.target] = in.real(what, &spots[entry.target]);
+        input.sensitivity.consider(label, input.run_set.sensitivity_name, entry.target, spots[entry.target].line);
         break;
       }
     }

@@ -518,6 +518,14 @@ ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vec
     result.refused.push_back({"", 0, 0, "", "", "the changed file would not read back as intended; nothing was changed"});
     return result;
   }
+  // Values that are fine alone can clash with others (a lag longer than the
+  // model holds, a soil type the site lacks): refuse what the change would
+  // break.
+  std::set<std::string> before;
+  for (const Problem& problem : check(model, files)) before.insert(problem.message());
+  for (const Problem& problem : check(model, changed))
+    if (!before.contains(problem.message())) result.refused.push_back(problem);
+  if (!result.refused.empty()) return result;
   if (auto failure = replace_files(dir, texts)) {
     result.refused.push_back({"", 0, 0, "", "", *failure});
     return result;

@@ -203,17 +203,33 @@ std::optional<int> TokenFile::count_of_last() {
   return static_cast<int>(value);
 }
 
+std::optional<double> number_of(const InputEntry* entry) {
+  if (entry == nullptr || entry->kind() == Kind::text) return std::nullopt;
+  double value = 0;
+  if (!entry->fixed_columns()) {
+    if (!token_is_number(entry->value, entry->kind(), &value)) return std::nullopt;
+    return value;
+  }
+  if (entry->value.find(',') != std::string::npos) return std::nullopt;
+  try {
+    if (entry->kind() == Kind::integer) return convert_integer_field(entry->value, entry->file, entry->record, 0);
+    return convert_real_field(entry->value, entry->implied_decimals, entry->file, entry->record, 0);
+  } catch (const InputError&) {
+    return std::nullopt;
+  }
+}
+
 bool token_is_number(std::string_view token, Kind kind, double* value) {
   if (token.empty()) return false;
   TokenReader reader(token);
   if (kind == Kind::integer) {
     std::int32_t number = 0;
-    if (!reader.integer(number) || !reader.at_end()) return false;
+    if (reader.integer(number) != NumberRead::number || !reader.at_end()) return false;
     if (value != nullptr) *value = number;
     return true;
   }
   float number = 0;
-  if (!reader.real(number) || !reader.at_end()) return false;
+  if (reader.real(number) != NumberRead::number || !reader.at_end()) return false;
   if (value != nullptr) *value = number;
   return true;
 }

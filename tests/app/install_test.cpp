@@ -21,6 +21,9 @@ TEST(InstalledCommand, FindsItsLibraryAndItsExamples) {
   ASSERT_EQ(install.status, 0) << install.err;
   const std::string program = prefix.path() + "/bin/tarvo";
   ASSERT_TRUE(file_there(program));
+  // The documents go beside the examples, where the examples' notes point.
+  for (const char* document : {"share/tarvo/README.md", "share/tarvo/docs/models.md", "share/tarvo/examples/README.md"})
+    EXPECT_TRUE(file_there(prefix.path() + "/" + document)) << document;
 
   WorkDir work;
   const AppResult models = run_program(program, {"models"}, work.path(), {"TARVO_LIBRARY="});
@@ -34,6 +37,30 @@ TEST(InstalledCommand, FindsItsLibraryAndItsExamples) {
   const AppResult run = run_program(program, {"run", "cerio"}, work.path(), {"TARVO_LIBRARY="});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Cladocera_Stage_Structure"), std::string::npos);
+}
+
+// A plain configuration needs no GoogleTest: without it the tests are left out
+// and the library, the command and the installation are configured as usual.
+TEST(PlainBuild, ConfiguresWithoutGoogleTest) {
+  if (std::system("command -v cmake >/dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
+  WorkDir build;
+  const AppResult configure = run_program(
+      "/bin/sh",
+      {"-c", "cmake -S '" TARVO_SOURCE_DIR "' -B . -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1"},
+      build.path());
+  ASSERT_EQ(configure.status, 0) << configure.out;
+  const std::string cache = build.read("CMakeCache.txt");
+  EXPECT_NE(cache.find("TARVO_BUILD_TESTS:BOOL=OFF"), std::string::npos);
+  EXPECT_NE(cache.find("TARVO_BUILD_APP:BOOL=ON"), std::string::npos);
+
+  // Asking for the tests without GoogleTest says what is missing.
+  WorkDir asked;
+  const AppResult refused = run_program(
+      "/bin/sh",
+      {"-c", "cmake -S '" TARVO_SOURCE_DIR "' -B . -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DTARVO_BUILD_TESTS=ON 2>&1"},
+      asked.path());
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.out.find("The tests need GoogleTest"), std::string::npos) << refused.out;
 }
 
 }  // namespace

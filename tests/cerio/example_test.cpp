@@ -1,6 +1,8 @@
-// The example lake of examples/cerio runs through and tells its story: resting
-// eggs hatch in spring, sexual eggs pile up in autumn and sink to the bank in
-// the cold, and the bank hatches again in the second spring.
+// The example lake of examples/cerio runs through and tells the story its
+// description tells, in both years: resting eggs hatch in April, the
+// population peaks in summer and grazes the algae down, the hungry females lay
+// sexual eggs, which sink to the bank when the water cools in December, and
+// the bank hatches again the next spring into a population as large.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +16,7 @@ namespace {
 
 struct Row {
   double time;
-  double eggs, females_neonate, total;
+  double eggs, animals, algae_1;  // animals: females of stages 2 and 3 and the males
 };
 
 std::vector<Row> rows_of_run_one(const std::string& out) {
@@ -22,7 +24,7 @@ std::vector<Row> rows_of_run_one(const std::string& out) {
   std::vector<std::string> lines = lines_of(out);
   for (std::size_t i = 8; i < lines.size() && lines[i].rfind("Run", 0) != 0; ++i) {
     auto column = [&](int k) { return std::strtod(lines[i].c_str() + 11 + 11 * (k - 1), nullptr); };
-    rows.push_back({std::strtod(lines[i].c_str(), nullptr), column(1), column(2), column(7)});
+    rows.push_back({std::strtod(lines[i].c_str(), nullptr), column(1), column(2) + column(3) + column(4), column(5)});
   }
   return rows;
 }
@@ -34,7 +36,35 @@ std::string example_input() {
   return text.str();
 }
 
-TEST(CerioExample, TheExampleLakeHatchesInSpringAndLaysSexualEggsInAutumn) {
+// What one year of the run shows, days counted from the year's 1 January.
+struct Year {
+  double first_animals = -1;  // first row with more than one animal
+  double peak_time = -1, peak = 0;
+  double egg_peak_time = -1;
+  double eggs_at_year_end = -1;  // in the last row of the year
+};
+
+Year year_of(const std::vector<Row>& rows, double start) {
+  Year year;
+  double egg_peak = 0;
+  for (const Row& row : rows) {
+    if (row.time < start || row.time >= start + 365) continue;
+    const double day = row.time - start;
+    if (year.first_animals < 0 && row.animals > 1) year.first_animals = day;
+    if (row.animals > year.peak) {
+      year.peak = row.animals;
+      year.peak_time = day;
+    }
+    if (row.eggs > egg_peak) {
+      egg_peak = row.eggs;
+      year.egg_peak_time = day;
+    }
+    year.eggs_at_year_end = row.eggs;
+  }
+  return year;
+}
+
+TEST(CerioExample, TheExampleLakeGoesThroughTheSameYearTwice) {
   WorkDir dir;
   CallResult result = run_cerio(dir, example_input());
   ASSERT_TRUE(result.returned && result.exit_status == 0) << result.error_output;
@@ -47,21 +77,22 @@ TEST(CerioExample, TheExampleLakeHatchesInSpringAndLaysSexualEggsInAutumn) {
   ASSERT_EQ(rows.size(), 147u);
   EXPECT_EQ(rows.back().time, 730);
 
-  double first_animals = -1, egg_peak_time = -1, egg_peak = 0;
-  bool second_spring = false;
-  for (const Row& row : rows) {
-    if (first_animals < 0 && row.total > 0) first_animals = row.time;
-    if (row.time < 365 && row.eggs > egg_peak) {
-      egg_peak = row.eggs;
-      egg_peak_time = row.time;
-    }
-    if (row.time > 365 + 60 && row.time < 365 + 150 && row.females_neonate > 1) second_spring = true;
+  const Year first = year_of(rows, 0);
+  const Year second = year_of(rows, 365);
+  for (const Year& year : {first, second}) {
+    SCOPED_TRACE(&year == &first ? "first year" : "second year");
+    EXPECT_GT(year.first_animals, 90);   // the bank hatches in April
+    EXPECT_LT(year.first_animals, 120);
+    EXPECT_GT(year.peak_time, 170);      // the population peaks at midsummer
+    EXPECT_LT(year.peak_time, 215);      // (late June to July)
+    EXPECT_GT(year.peak, 10000);
+    EXPECT_GT(year.egg_peak_time, year.peak_time);  // sexual eggs once the algae are grazed down
+    EXPECT_LT(year.egg_peak_time, 250);
+    EXPECT_LT(year.eggs_at_year_end, 1);  // and in the bank by the year's end
   }
-  EXPECT_GT(first_animals, 60);   // not before March
-  EXPECT_LT(first_animals, 120);  // by the end of April
-  EXPECT_GT(egg_peak_time, 260);  // autumn
-  EXPECT_LT(egg_peak_time, 355);
-  EXPECT_TRUE(second_spring);
+  // The population persists: the second summer's peak is of the first's size.
+  EXPECT_GT(second.peak, first.peak / 2);
+  EXPECT_LT(second.peak, first.peak * 2);
 }
 
 }  // namespace

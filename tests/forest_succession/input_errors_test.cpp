@@ -1,6 +1,5 @@
 // What a bad input does: one error line naming the file, the entry and the
 // offending token, a non-zero return, and no result file created or changed.
-// Parameter values that cannot be read leave their slot as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,19 +27,28 @@ TEST(ForsuccInputErrors, RejectedInputs) {
   };
   const std::string good = InputFile().text();
   const Case cases[] = {
-      {"empty file", "", "tarvo: forsucc_inp.txt:1: end of file before entry 1 (sensitivity name)\n"},
+      {"empty file", "", "tarvo: forsucc_inp.txt:1: entry 1 (sensitivity parameter name) is missing: the file ends before it\n"},
       {"end value not a number", InputFile().set("end_value", "ten").text(),
        "tarvo: forsucc_inp.txt:2: entry 2 (end value) is not a number: \"ten\"\n"},
       {"file ends after a label", good.substr(0, good.find("time_step") + 10),
-       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) is missing: the file ends before it\n"},
       {"file ends after entry 7", good.substr(0, good.find("time_step")),
-       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) is missing: the file ends before it\n"},
       {"subtitle missing", "name x end 1 start 2 increment 3 subtitle\n",
-       "tarvo: forsucc_inp.txt:2: end of file before entry 5 (subtitle)\n"},
+       "tarvo: forsucc_inp.txt:2: entry 5 (subtitle) is missing: the file ends before it\n"},
       {"print interval not a whole number", InputFile().set("print_interval", "x4").text(),
        "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is not a whole number: \"x4\"\n"},
       {"print interval beyond 32 bits", InputFile().set("print_interval", "99999999999").text(),
-       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is not a whole number: \"99999999999\"\n"},
+       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is a whole number beyond the range -2147483648 to "
+       "2147483647: \"99999999999\"\n"},
+      {"print interval 0", InputFile().set("print_interval", "0").text(),
+       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) must be at least 1: \"0\"\n"},
+      {"print interval below 0", InputFile().set("print_interval", "-1").text(),
+       "tarvo: forsucc_inp.txt:9: entry 9 (print interval) must be at least 1: \"-1\"\n"},
+      {"time step 0", InputFile().set("time_step", "0").text(),
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) must be above 0: \"0\"\n"},
+      {"time step below 0", InputFile().set("time_step", "-1").text(),
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) must be above 0: \"-1\"\n"},
       {"species count above 4", InputFile().set("n_species", "5").text(),
        "tarvo: forsucc_inp.txt:11: entry 11 (n_species) must be a whole number from 0 to 4: \"5\"\n"},
       {"species count below 0", InputFile().set("n_species", "-1").text(),
@@ -50,17 +58,22 @@ TEST(ForsuccInputErrors, RejectedInputs) {
       {"share switch not a number", InputFile().set("rel_output", "yes").text(),
        "tarvo: forsucc_inp.txt:12: entry 12 (rel_output) is not a whole number: \"yes\"\n"},
       {"file ends before the share unit", good.substr(0, good.find("rel_unit")),
-       "tarvo: forsucc_inp.txt:14: end of file before entry 14 (rel_unit)\n"},
+       "tarvo: forsucc_inp.txt:14: entry 14 (rel_unit) is missing: the file ends before it\n"},
       {"maximum diameter 0", InputFile().set_species("dbh_max", {"50", "0.0"}).text(),
        "tarvo: forsucc_inp.txt:18: entry 16 (dbh_max) of species 2 is 0, which leaves its height curve "
        "undefined: \"0.0\"\n"},
-      // In a fresh process the slot it leaves unchanged holds 0.
-      {"maximum diameter unreadable", InputFile().set_species("dbh_max", {"none", "50"}).text(),
-       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is not a number and the value it leaves in "
-       "place is 0, which leaves its height curve undefined: \"none\"\n"},
+      // A value that is no number would shift every later entry.
+      {"maximum diameter not a number", InputFile().set_species("dbh_max", {"none", "50"}).text(),
+       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is not a number: \"none\"\n"},
+      {"site value not a number", InputFile().set("ba_max", "3.O").text(),
+       "tarvo: forsucc_inp.txt:55: entry 42 (ba_max) is not a number: \"3.O\"\n"},
+      {"second recruits value beyond single precision", InputFile().set_species("recruits", {"1", "4e38"}).text(),
+       "tarvo: forsucc_inp.txt:64: entry 50 (recruits) of species 2 is beyond the range of a single-precision "
+       "real: \"4e38\"\n"},
       {"file ends before the maximum diameters", good.substr(0, good.find("dbh_max_1")),
-       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is missing at the end of the file and the "
-       "value left in place is 0, which leaves its height curve undefined\n"},
+       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is missing: the file ends before it\n"},
+      {"file ends before the last text", good.substr(0, good.find("text_51")),
+       "tarvo: forsucc_inp.txt:65: entry 51 (text) is missing: the file ends before it\n"},
       {"run set starts a maximum diameter at 0",
        InputFile().set("sensitivity", "dbh_max_1").set("start_value", "0").set("end_value", "10").set("increment", "10").text(),
        "tarvo: forsucc_inp.txt:3: entry 3 (start value) sets entry 16 (dbh_max) of species 1 to 0 in run 1, "
@@ -91,7 +104,7 @@ TEST(ForsuccInputErrors, AcceptedInputs) {
   const Case cases[] = {
       {"no species, whatever dbh_max slots hold", InputFile().no_species()},
       {"four species", InputFile()
-                           .set("n_species", "4")
+                           .species_count(4)
                            .set_species("dbh_init", {"1", "2", "3", "4"})
                            .set_species("dbh_max", {"5", "6", "7", "8"})},
       // The run set steps dbh_max of species 1 to 0 only in a third run that
@@ -126,7 +139,8 @@ TEST(ForsuccInputErrors, MissingOrUnreadableInputFile) {
   outcome = tarvo::test::forsucc::collect(directory, tarvo::test::call_entry(directory, "forsucc", true));
   ASSERT_TRUE(outcome.call.returned);
   EXPECT_EQ(outcome.call.return_value, 1);
-  EXPECT_EQ(outcome.call.error_output, "tarvo: forsucc_inp.txt: cannot be opened or read\n");
+  EXPECT_EQ(outcome.call.error_output,
+            "tarvo: forsucc_inp.txt: is a directory, not a regular file: an input is read only from a regular file\n");
   EXPECT_FALSE(outcome.out_exists);
 }
 
@@ -169,25 +183,21 @@ TEST(ForsuccInputErrors, EarlierResultsUntouched) {
   EXPECT_EQ(call.return_value, 10);
 }
 
-// A value that is not a number is not consumed: it becomes the next entry's
-// label, and the destinations of both entries keep their values. Here the
-// first recruits value "abc" is unreadable, then the second recruits entry
-// takes "abc" as its label and fails on "recruits_2"; slots 59 and 60 keep
-// the 3 and 4 stored before the call.
-TEST(ForsuccInputErrors, UnreadableParameterLeavesItsSlot) {
+// A value that is not a number is refused before the parameter table is
+// touched: slots read before it keep the values they held too.
+TEST(ForsuccInputErrors, UnreadableParameterLeavesTheTable) {
   WorkDir dir;
   dir.write("forsucc_inp.txt", InputFile().set_species("recruits", {"abc", "2"}).text());
   auto* forsucc = Library::get().function<int()>("forsucc");
   float* param = Library::get().data<float>("param");
   tarvo::test::CallResult call = call_in(dir, [&] {
-    param[59] = 3;
-    param[60] = 4;
-    param[63] = 5;  // beyond the model's slots: never touched
-    if (forsucc() != 0) return -1;
-    return static_cast<int>(param[59] + 10 * param[60] + 100 * (param[63] - 5));
+    param[0] = 3;   // dbh_init of species 1, read as 10 before the fault
+    param[59] = 4;  // the first recruits slot
+    if (forsucc() != 1) return -1;
+    return static_cast<int>(param[0] + 10 * param[59]);
   });
   ASSERT_TRUE(call.returned);
-  EXPECT_EQ(call.error_output, "");
+  EXPECT_EQ(call.error_output, "tarvo: forsucc_inp.txt:63: entry 50 (recruits) of species 1 is not a number: \"abc\"\n");
   EXPECT_EQ(call.return_value, 43);
 }
 

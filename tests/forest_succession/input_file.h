@@ -82,6 +82,13 @@ class InputFile {
     return *this;
   }
 
+  // n species: every per-species entry repeats its last value as needed.
+  InputFile& species_count(std::size_t n) {
+    for (Entry& entry : entries_)
+      if (entry.per_species) entry.values.resize(n, entry.values.back());
+    return set("n_species", std::to_string(n));
+  }
+
   // A stand without species: n_species 0 and no per-species values.
   InputFile& no_species() {
     for (Entry& entry : entries_)

@@ -208,8 +208,6 @@ TEST(ForsuccRunSet, RowsLabelsAndSteps) {
       {"last row before the end time", "0", "9", "1", "4", 3,  // q = 2.25
        {"0.00", "4.00", "8.00"},
        {"5.00e+001", "5.40e+001", "5.80e+001"}},
-      {"print interval 0", "0", "10", "1", "0", 1, {"0.00"}, {"5.00e+001"}},
-      {"negative print interval counts as 4294967295 steps", "0", "10", "1", "-1", 1, {"0.00"}, {"5.00e+001"}},
       // End time more than half a print period before the start: the run
       // writes its initial row and ends.
       {"row count below 1", "10", "0", "1", "1", -9, {"10.00"}, {"5.00e+001"}},

@@ -97,14 +97,6 @@ TEST(ForsuccStems, LossesUseTheStemsAtTheStartOfTheStep) {
   EXPECT_EQ(column(rows, 6)[1], "1.17e+001");
 }
 
-// An undefined regeneration interval (NaN) never satisfies the event
-// condition, so no stems move.
-TEST(ForsuccStems, NoEventsWithoutADefinedInterval) {
-  Outcome outcome =
-      run_ok(InputFile().set_species("recruits", {"0", "5"}).set("regen_interval", "nan").set("end_time", "3"));
-  EXPECT_EQ(column(rows_of(outcome), 5), (Column{"5.00e+001", "5.00e+001", "5.00e+001", "5.00e+001"}));
-}
-
 // Recruits in proportional mode (regen_mode 1) are recruits * stems at the
 // start of the step; any other mode gives the fixed number. Stems 10, 0, 4
 // and 0.5 recruits each:

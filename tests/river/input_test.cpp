@@ -1,6 +1,5 @@
 // Input the river model refuses: one error line naming the file, the entry
-// and its token, status 1, and no result file created or changed. And input
-// it takes as written: parameter values that do not read as numbers.
+// and its token, status 1, and no result file created or changed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,20 +36,35 @@ const BadInput bad_inputs[] = {
     {"time step with a comma", [](RiverInputText& in) { in.set("time_step", "0,5"); },
      "tarvo: river_inp.txt:8: entry 8 (time step) is not a number: \"0,5\"\n"},
     {"print interval with a fraction", [](RiverInputText& in) { in.set("print_interval", "4.0"); },
-     "tarvo: river_inp.txt:9: entry 9 (print interval) is not a whole number between -2147483648 and "
-     "2147483647: \"4.0\"\n"},
+     "tarvo: river_inp.txt:9: entry 9 (print interval) is not a whole number: \"4.0\"\n"},
     {"print interval beyond 32 bits", [](RiverInputText& in) { in.set("print_interval", "3000000000"); },
-     "tarvo: river_inp.txt:9: entry 9 (print interval) is not a whole number between -2147483648 and "
-     "2147483647: \"3000000000\"\n"},
+     "tarvo: river_inp.txt:9: entry 9 (print interval) is a whole number beyond the range "
+     "-2147483648 to 2147483647: \"3000000000\"\n"},
     {"n_limit a word", [](RiverInputText& in) { in.set("n_limit", "yes"); },
-     "tarvo: river_inp.txt:58: entry 58 (n_limit) is not a whole number between -2147483648 and "
-     "2147483647: \"yes\"\n"},
+     "tarvo: river_inp.txt:58: entry 58 (n_limit) is not a whole number: \"yes\"\n"},
     {"p_limit with a fraction", [](RiverInputText& in) { in.set("p_limit", "1.0"); },
-     "tarvo: river_inp.txt:60: entry 60 (p_limit) is not a whole number between -2147483648 and "
-     "2147483647: \"1.0\"\n"},
+     "tarvo: river_inp.txt:60: entry 60 (p_limit) is not a whole number: \"1.0\"\n"},
     {"light_model a word", [](RiverInputText& in) { in.set("light_model", "smith"); },
-     "tarvo: river_inp.txt:69: entry 69 (light_model) is not a whole number between -2147483648 and "
-     "2147483647: \"smith\"\n"},
+     "tarvo: river_inp.txt:69: entry 69 (light_model) is not a whole number: \"smith\"\n"},
+    {"time step 0", [](RiverInputText& in) { in.set("time_step", "0"); },
+     "tarvo: river_inp.txt:8: entry 8 (time step) must be above 0: \"0\"\n"},
+    {"time step below 0", [](RiverInputText& in) { in.set("time_step", "-1"); },
+     "tarvo: river_inp.txt:8: entry 8 (time step) must be above 0: \"-1\"\n"},
+    {"print interval 0", [](RiverInputText& in) { in.set("print_interval", "0"); },
+     "tarvo: river_inp.txt:9: entry 9 (print interval) must be at least 1: \"0\"\n"},
+    {"print interval below 0", [](RiverInputText& in) { in.set("print_interval", "-1"); },
+     "tarvo: river_inp.txt:9: entry 9 (print interval) must be at least 1: \"-1\"\n"},
+    // A value that is no number would shift every later entry.
+    {"parameter not a number", [](RiverInputText& in) { in.set("fish_init", "abc"); },
+     "tarvo: river_inp.txt:117: entry 117 (fish_init) is not a number: \"abc\"\n"},
+    {"parameter with a typed letter", [](RiverInputText& in) { in.set("wt_mean", "1O.5"); },
+     "tarvo: river_inp.txt:11: entry 11 (wt_mean) is not a number: \"1O.5\"\n"},
+    {"parameter beyond single precision", [](RiverInputText& in) { in.set("n_init", "1e39"); },
+     "tarvo: river_inp.txt:33: entry 33 (n_init) is beyond the range of a single-precision real: \"1e39\"\n"},
+    {"file ends in the parameters", [](RiverInputText& in) { in.cut_before("zoo_init"); },
+     "tarvo: river_inp.txt:99: entry 99 (zoo_init) is missing: the file ends before it\n"},
+    {"file ends before the last word", [](RiverInputText& in) { in.cut_before("fish_unit"); },
+     "tarvo: river_inp.txt:118: entry 118 (word) is missing: the file ends before it\n"},
     {"empty file", [](RiverInputText& in) { in.cut_before("sensitivity"); },
      "tarvo: river_inp.txt:1: entry 1 (sensitivity parameter name) is missing: the file ends before it\n"},
     {"file ends after a label", [](RiverInputText& in) { in.cut_before("start_value").set("end_value", ""); },
@@ -138,14 +152,15 @@ TEST(RiverInput, MissingOrUnreadableFile) {
   EXPECT_FALSE(dir.exists("river_out.txt"));
   EXPECT_FALSE(dir.exists("river_dex.txt"));
 
-  // A directory of that name opens but cannot be read.
+  // A directory of that name is no input file.
   WorkDir other;
   other.write("river_out.txt", "earlier\n");
   ASSERT_TRUE(std::filesystem::create_directory(other.file("river_inp.txt")));
   call = tarvo::test::call_entry(other, "river", true);
   ASSERT_TRUE(call.returned);
   EXPECT_EQ(call.return_value, 1);
-  EXPECT_EQ(call.error_output, "tarvo: river_inp.txt: cannot be opened or read\n");
+  EXPECT_EQ(call.error_output,
+            "tarvo: river_inp.txt: is a directory, not a regular file: an input is read only from a regular file\n");
   EXPECT_EQ(other.read("river_out.txt"), "earlier\n");
   EXPECT_FALSE(other.exists("river_dex.txt"));
 }
@@ -155,29 +170,6 @@ TEST(RiverInput, SteeleOptimumZeroIsFineWithTheSmithModel) {
   ASSERT_TRUE(result.call.returned);
   EXPECT_EQ(result.call.return_value, 0);
   EXPECT_EQ(result.call.error_output, "");
-}
-
-TEST(RiverInput, ParameterThatIsNoNumberKeepsItsSlotAndShiftsTheEntries) {
-  // fish_init "abc" is not read: slot 64 keeps the 7 it held, and "abc"
-  // becomes the label of entry 118, whose word is then the token "fish_unit"
-  // (so the fish column is titled "Fishfish_unit"). Fish carbon is
-  // 7 x c_per_fish = 7 x 1.
-  WorkDir dir;
-  dir.write("river_inp.txt", RiverInputText().set("fish_init", "abc").text());
-  float* table = Library::get().data<float>("param");
-  auto river = Library::get().function<int()>("river");
-  const auto call = tarvo::test::call_in(dir, [&] {
-    table[64] = 7.0f;
-    return river();
-  });
-  ASSERT_TRUE(call.returned);
-  EXPECT_EQ(call.return_value, 0) << call.error_output;
-  const std::string out = dir.read("river_out.txt");
-  EXPECT_NE(out.find(" Fishfish_unit "), std::string::npos);
-  const auto rows = river_test::rows_of_run(out, 1);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0][5], "7.00e+000");
-  EXPECT_EQ(rows[0][8], "7.00e+000");
 }
 
 }  // namespace

@@ -53,8 +53,6 @@ TEST(RiverRunSet, CountsBelowOneAndSingleRows) {
       {"run count below 1", "-5", "2", "1", "1", -4, 3, false},
       // (-5 - 0) / (1 x 1): -4 rows; the run writes its initial row and ends.
       {"row count below 1", "0", "-5", "1", "1", 1, -4, true},
-      // print interval 0: a period of 0 gives one row, whatever the times.
-      {"print interval 0", "0", "10", "0", "1", 1, 1, true},
       // The print period 16777217 x 3 = 50331651 is rounded once, to the
       // nearest single-precision value 50331652: (-25165826 - 0) / 50331652
       // is exactly -0.5, which rounds up to 0, so 1 row. Rounding the interval

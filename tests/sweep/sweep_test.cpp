@@ -140,9 +140,17 @@ TEST(Sweep, ARunTheModelRefusesIsStoredAsFailedWithItsMessage) {
   NEEDS_MODEL("cerio");
   WorkDir dir;
   // A time step too small for the clock to move is in the entry's range but
-  // refused by the model.
-  const AppResult result =
-      run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.00001,0.5", "--no-keep"}, dir.path());
+  // refused by the model. The base inputs hold one already, so that setting
+  // it again adds no fault for the registry to refuse, and the model itself
+  // refuses the run.
+  std::string base = file_text(tarvo::test::example_folder("cerio") + "/cerio_inp.txt");
+  const auto step = base.find("Time_step_days                0.25\n");
+  ASSERT_NE(step, std::string::npos) << "the example's time step line moved";
+  base.replace(step, 34, "Time_step_days     0.0000100000000");  // as the registry writes 0.00001
+  std::filesystem::create_directories(dir.file("base"));
+  dir.write("base/cerio_inp.txt", base);
+  const AppResult result = run_tarvo(
+      {"sweep", "cerio", "base", "-o", "out", "--set", "time_step=0.25,0.00001,0.5", "--no-keep"}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("Stored 3 runs (1 failed)"), std::string::npos) << result.out;
   const std::string store = store_of(dir);

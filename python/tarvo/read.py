@@ -5,7 +5,7 @@ from __future__ import annotations
 import os
 import tempfile
 from pathlib import Path
-from typing import Union
+from typing import Sequence, Union
 
 import pandas as pd
 
@@ -29,13 +29,18 @@ def read_export(csv_path: PathLike) -> pd.DataFrame:
     return table
 
 
+def export(paths: Sequence[PathLike]) -> pd.DataFrame:
+    """The command's export of these result files, folders or databases."""
+    with tempfile.TemporaryDirectory(prefix="tarvo-export-") as scratch:
+        table_path = Path(scratch) / "results.csv"
+        checked(["export", *[os.fspath(path) for path in paths], "-o", str(table_path)])
+        return read_export(table_path)
+
+
 def read(path: PathLike) -> pd.DataFrame:
     """The results at path as one tidy table, with the columns of ``tarvo
     export``: ``model``, ``file``, ``set_run``, ``row``, ``time``,
     ``variable``, ``value``, ``unit``. path is a result file, a run folder
     (every result file in it), or the ``results.sqlite`` of a sweep (then the
     columns of its run table are joined in)."""
-    with tempfile.TemporaryDirectory(prefix="tarvo-export-") as scratch:
-        table_path = Path(scratch) / "results.csv"
-        checked(["export", os.fspath(path), "-o", str(table_path)])
-        return read_export(table_path)
+    return export([path])

@@ -16,7 +16,7 @@ import pandas as pd
 
 from .command import checked
 from .models import example, model_files
-from .read import read
+from .read import export
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -116,5 +116,6 @@ def run(model: str, dir: Optional[PathLike] = None, values: Optional[Mapping[str
     # model reports it (the command's own check would report first).
     checked(["run", model, str(folder), "--no-check"])
     seconds = time.perf_counter() - started
+    # Only this model's result files: the folder may hold others'.
     files = [folder / name for name in model_files(model, "results") if (folder / name).is_file()]
-    return Result(read(folder), folder, files, seconds)
+    return Result(export(files), folder, files, seconds)

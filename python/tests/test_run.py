@@ -54,6 +54,14 @@ def test_a_single_result_file_reads_as_its_part_of_the_folder(needs, model):
     assert alone.equals(part)
 
 
+def test_a_folder_shared_with_another_model_gives_only_the_runs_own_results(tmp_path, needs):
+    needs("export")
+    tarvo.run("cerio", tmp_path)
+    river = tarvo.run("river", tmp_path)
+    assert set(river.results["model"]) == {"river"}
+    assert set(tarvo.read(tmp_path)["model"]) == {"cerio", "river"}
+
+
 # Inputs the models refuse, written over the example: the file and the text
 # the report must hold.
 BROKEN = [

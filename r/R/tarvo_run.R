@@ -22,10 +22,12 @@ tarvo_run <- function(model, dir = NULL, values = list()) {
   # model reports it (the command's own check would report first).
   tarvo_checked(c("run", model, dir, "--no-check"))
   seconds <- proc.time()[["elapsed"]] - started
-  results <- tarvo_read(dir)
+  # Only this model's result files: the folder may hold others'.
   files <- file.path(dir, model_files(model, "results"))
+  files <- files[file.exists(files)]
+  results <- tarvo_read(files)
   attr(results, "dir") <- dir
-  attr(results, "files") <- files[file.exists(files)]
+  attr(results, "files") <- files
   attr(results, "seconds") <- seconds
   results
 }

@@ -10,7 +10,7 @@ tarvo_read(path)
 }
 \arguments{
   \item{path}{a result file, a run folder (every result file in it) or the
-    \file{results.sqlite} of a sweep.}
+    \file{results.sqlite} of a sweep; several paths make one table.}
 }
 \value{
 A data frame with the columns \code{model}, \code{file}, \code{set_run},

@@ -73,3 +73,12 @@ test_that("values reach the input files and the results; refused values change n
   expect_error(tarvo_run("cerio", folder, values = list(time_step = -1)), class = "tarvo_input_error")
   expect_equal(readLines(file.path(folder, "cerio_inp.txt")), before)
 })
+
+test_that("a folder shared with another model gives only the run's own results", {
+  skip_without_subcommand("export")
+  folder <- tempfile()
+  tarvo_run("cerio", folder)
+  river <- tarvo_run("river", folder)
+  expect_equal(unique(river$model), "river")
+  expect_setequal(unique(tarvo_read(folder)$model), c("cerio", "river"))
+})

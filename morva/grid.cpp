@@ -26,39 +26,68 @@ int wrap(std::int64_t n, int count) {
   return static_cast<int>(r < 0 ? r + count : r) + 1;
 }
 
+// The highest layer that holds leaves on any plot of the grid, 0 when none
+// does. A path sum starts at +0 and may end there: the layers above only add
+// zeros, which change nothing.
+int highest_leafy_layer() {
+  for (int h = leaf_layers; h >= 1; --h)
+    for (int j = 1; j <= grid_cols(); ++j)
+      for (int i = 1; i <= grid_rows(); ++i)
+        if (fla(h, i, j) != 0.0f) return h;
+  return 0;
+}
+
+// One step of `by` (-1, 0 or 1) along a row or column of `count` plots of the
+// torus, from plot n in 1..count.
+int step_round(int n, int by, int count) {
+  n += by;
+  if (n > count) return n - count;
+  if (n < 1) return n + count;
+  return n;
+}
+
 // Leaf area on a path that climbs `band` layers in each plot it crosses,
 // starting at `level` of plot (i, j) and stepping (di, dj) plots per band,
-// until the band's lowest layer lies above the top layer. Layers above the
-// top are empty.
-float banded_path_leaf_area(int i, int j, int level, int band, int di, int dj) {
+// until the band's lowest layer lies above layer `last` (the top layer, or
+// one above which no plot holds leaves).
+float banded_path_leaf_area(int i, int j, int level, int band, int di, int dj, int last) {
   const int rows = grid_rows();
   const int cols = grid_cols();
   double sum = 0;
-  std::int64_t row = i;
-  std::int64_t col = j;
-  for (std::int64_t low = level; low <= leaf_layers; low += band) {
-    const std::int64_t high = std::min<std::int64_t>(low + band - 1, leaf_layers);
-    const int r = wrap(row, rows);
-    const int c = wrap(col, cols);
+  int r = wrap(i, rows);
+  int c = wrap(j, cols);
+  for (std::int64_t low = level; low <= last; low += band) {
+    const std::int64_t high = std::min<std::int64_t>(low + band - 1, last);
     for (std::int64_t h = low; h <= high; ++h) sum += fla(static_cast<int>(h), r, c);
-    row += di;
-    col += dj;
+    r = step_round(r, di, rows);
+    c = step_round(c, dj, cols);
   }
   return static_cast<float>(sum);
 }
 
+float path_leaf_area(int i, int j, int level, int band, int direction, int last) {
+  switch (direction) {
+    case 0: return banded_path_leaf_area(i, j, level, leaf_layers, 0, 0, last);
+    case 1: return banded_path_leaf_area(i, j, level, band, -1, 0, last);
+    case 2: return banded_path_leaf_area(i, j, level, band, 0, 1, last);
+    case 3: return banded_path_leaf_area(i, j, level, band, 1, 0, last);
+    case 4: return banded_path_leaf_area(i, j, level, band, 0, -1, last);
+    default: return 0;
+  }
+}
+
 // Light at every level up to the plot's top: the direct beam climbs nrise
 // layers per plot through the next rows, diffuse light comes from five
-// directions.
-void shade_among_plots(int i, int j) {
+// directions. Paths end at layer `last`.
+void shade_among_plots(int i, int j, int last) {
   const int rise = std::max<std::int32_t>(run_.nrise, 1);
   const int top = std::clamp<std::int32_t>(itop(i, j), 0, light_levels);
   const double xk = site_.xk;
   for (int h = 1; h <= top; ++h) {
-    const float beam = h > leaf_layers ? 0.0f : banded_path_leaf_area(i, j, h, rise, 1, 0);
+    const float beam = h > leaf_layers ? 0.0f : banded_path_leaf_area(i, j, h, rise, 1, 0, last);
     double diffuse = 0;
     for (int d = 0; d < diffuse_directions; ++d)
-      diffuse += std::exp(-xk * diffuse_path_leaf_area(i, j, h, diffuse_band, d));
+      diffuse += std::exp(-xk * (h > leaf_layers ? 0.0f : path_leaf_area(i, j, h, diffuse_band, d, last)));
     al(h, i, j) = static_cast<float>(site_.fbeam * std::exp(-xk * beam) + site_.fdiff / 5.0 * diffuse);
   }
 }
@@ -119,21 +148,16 @@ float diffuse_path_leaf_area(int i, int j, int level, int band, int direction) {
   // Light does not start below the ground, and a path must climb.
   level = std::max(level, 1);
   band = std::max(band, 1);
-  switch (direction) {
-    case 0: return banded_path_leaf_area(i, j, level, leaf_layers, 0, 0);
-    case 1: return banded_path_leaf_area(i, j, level, band, -1, 0);
-    case 2: return banded_path_leaf_area(i, j, level, band, 0, 1);
-    case 3: return banded_path_leaf_area(i, j, level, band, 1, 0);
-    case 4: return banded_path_leaf_area(i, j, level, band, 0, -1);
-    default: return 0;
-  }
+  return path_leaf_area(i, j, level, band, direction, leaf_layers);
 }
 
 void finish_year() {
   GridSums sums;
+  // Shading changes no leaves, so the highest leafy layer holds for the year.
+  const int last = run_.igrid == 1 ? highest_leafy_layer() : 0;
   for (int j = 1; j <= grid_cols(); ++j) {
     for (int i = 1; i <= grid_rows(); ++i) {
-      if (run_.igrid == 1) shade_among_plots(i, j);
+      if (run_.igrid == 1) shade_among_plots(i, j, last);
       add_plot(sums, i, j);
     }
   }

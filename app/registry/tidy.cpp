@@ -38,8 +38,9 @@ ResultColumn column(std::string_view file_name, std::string_view family, std::in
 // are "mg/l" and "cm2/ha".
 std::string unit_of_suffix(std::string_view suffix) {
   std::string unit(trim(suffix));
-  if (unit.size() >= 2 && unit.front() == '(' && unit.back() == ')') unit = unit.substr(1, unit.size() - 2);
   while (!unit.empty() && unit.front() == '_') unit.erase(0, 1);
+  if (unit.size() >= 2 && ((unit.front() == '(' && unit.back() == ')') || (unit.front() == '[' && unit.back() == ']')))
+    unit = unit.substr(1, unit.size() - 2);
   return unit;
 }
 

@@ -237,7 +237,7 @@ void set_reproduction(Table p, StepValues& v) {
 }
 
 // Step 7: durations in steps and development ratios against the rate D_s ago.
-void set_development_ratios(StepValues& v) {
+void set_development_ratios(StepValues& v, const HistoryRings& rings) {
   set_duration_steps(v.n, static_cast<float>(v.step));
   v.lag[1] = lag_row(stage(compu1_.duration_steps, 1));
   stage(compu2_.dev_ratio, 1) = 1;
@@ -247,8 +247,8 @@ void set_development_ratios(StepValues& v) {
     float x = single(static_cast<double>(c) - (1 - static_cast<double>(g)));
     stage(compu2_.lag_steps, s) = x;
     v.lag[s] = x > c ? lag_row(x) : lag_row(c);
-    float then = dev_history(v.lag[s], s);
-    g = then == 0 ? 1.0f : single(static_cast<double>(dev_history(1, s)) / then);
+    float then = dev_history(rings.place(v.lag[s], s), s);
+    g = then == 0 ? 1.0f : single(static_cast<double>(dev_history(rings.place(1, s), s)) / then);
     if (stage(state1_.stage_total, s) == 0) {
       g = 1;
     } else if (g > 2) {
@@ -260,7 +260,7 @@ void set_development_ratios(StepValues& v) {
 // Steps 8 to 10: hatchlings enter stage 1, births and the young maturing
 // enter stage 2, the animals leaving each stage enter the next (the adults
 // leave the population), and the mortality they met when they entered.
-void set_stage_flows(Table p, StepValues& v) {
+void set_stage_flows(Table p, StepValues& v, const HistoryRings& rings) {
   const int n = v.n;
   stage(recru2_.inflow_f, 1) = single(static_cast<double>(v.hatch) * state1_.resting_eggs);
   stage(recru2_.inflow_m, 1) = 0;
@@ -269,20 +269,20 @@ void set_stage_flows(Table p, StepValues& v) {
                               v.adult_females * p[slot::male_birth_ratio]);
   stage(compu6_.births_f, 2) = born_f;
   stage(compu6_.births_m, 2) = born_m;
-  v.out_f[1] = leaving(female_inflow_history(v.lag[1], 1), 1);
-  v.out_m[1] = leaving(male_inflow_history(v.lag[1], 1), 1);
+  v.out_f[1] = leaving(female_inflow_history(rings.place(v.lag[1], 1), 1), 1);
+  v.out_m[1] = leaving(male_inflow_history(rings.place(v.lag[1], 1), 1), 1);
   stage(recru2_.inflow_f, 2) = single(static_cast<double>(born_f) + v.out_f[1]);
   stage(recru2_.inflow_m, 2) = single(static_cast<double>(born_m) + v.out_m[1]);
   stage(compu6_.mature_f, 2) = v.out_f[1];
   stage(compu6_.mature_m, 2) = v.out_m[1];
 
   for (int s = 1; s <= n; ++s) {
-    stage(morta2_.mort_delayed, s) = mort_history(lag_row(stage(compu1_.duration_steps, s)), s);
+    stage(morta2_.mort_delayed, s) = mort_history(rings.place(lag_row(stage(compu1_.duration_steps, s)), s), s);
   }
 
   for (int s = 2; s <= n; ++s) {
-    v.out_f[s] = leaving(female_inflow_history(v.lag[s], s), s);
-    v.out_m[s] = leaving(male_inflow_history(v.lag[s], s), s);
+    v.out_f[s] = leaving(female_inflow_history(rings.place(v.lag[s], s), s), s);
+    v.out_m[s] = leaving(male_inflow_history(rings.place(v.lag[s], s), s), s);
     stage(recru2_.inflow_f, s + 1) = v.out_f[s];
     stage(recru2_.inflow_m, s + 1) = v.out_m[s];
     stage(compu6_.mature_f, s + 1) = v.out_f[s];
@@ -376,7 +376,7 @@ void update_stages(Table p, const StepValues& v) {
 
 }  // namespace
 
-void advance_step(Table p) {
+void advance_step(Table p, const HistoryRings& rings) {
   StepValues v;
   v.n = step_stage_count();
   v.t = control_.time_now;
@@ -385,8 +385,8 @@ void advance_step(Table p) {
   feed(p, v);
   set_mortality(p, v);
   set_reproduction(p, v);
-  set_development_ratios(v);
-  set_stage_flows(p, v);
+  set_development_ratios(v, rings);
+  set_stage_flows(p, v, rings);
   update_eggs(p, v);
   graze_algae(p, v);
   update_stages(p, v);
@@ -415,6 +415,50 @@ void shift_histories() {
   }
 }
 
+void HistoryRings::start() {
+  const int n = stage_count();
+  for (int s = 0; s <= stage_slots; ++s) {
+    rows[s] = s >= 1 && s <= n ? history_row_count(stage(compu1_.history_len, s)) : 0;
+    if (rows[s] < 2) rows[s] = 0;  // a history of one row is overwritten in place
+    head[s] = 0;
+    shifted[s] = false;
+  }
+}
+
+void HistoryRings::shift() {
+  const int n = stage_count();
+  for (int s = 1; s <= n; ++s) {
+    if (rows[s] >= 2) {
+      head[s] = head[s] == 0 ? rows[s] - 1 : head[s] - 1;
+      shifted[s] = true;
+    }
+    const int first = place(1, s);
+    dev_history(first, s) = stage(compu2_.dev_rate, s);
+    mort_history(first, s) = stage(compu5_.mortality, s);
+    male_inflow_history(first, s) = stage(recru2_.inflow_m, s);
+    female_inflow_history(first, s) = stage(recru2_.inflow_f, s);
+  }
+}
+
+void HistoryRings::put_in_order() {
+  for (int s = 1; s <= stage_slots; ++s) {
+    if (!shifted[s]) continue;
+    const int n = rows[s];
+    // After a shift the buffer column holds the history's rows 2 to n in its
+    // rows 2 to n; its row 1 the shift never writes.
+    auto order = [this, s, n](float* column, float* buffer) {
+      std::rotate(column, column + head[s], column + n);
+      std::copy(column + 1, column + n, buffer + 1);
+    };
+    order(&dev_history(1, s), &dev_buffer(1, s));
+    order(&mort_history(1, s), &mort_buffer(1, s));
+    order(&male_inflow_history(1, s), &male_buffer(1, s));
+    order(&female_inflow_history(1, s), &female_buffer(1, s));
+    head[s] = 0;
+    shifted[s] = false;
+  }
+}
+
 }  // namespace tarvo::cerio
 
 // ---------------------------------------------------------------------------
@@ -429,7 +473,7 @@ void initial_(float* table) {
 }
 
 void calcu_(float* table) {
-  tarvo::exported([&] { tarvo::cerio::advance_step(tarvo::cerio::Table{table}); }, table);
+  tarvo::exported([&] { tarvo::cerio::advance_step(tarvo::cerio::Table{table}, tarvo::cerio::HistoryRings{}); }, table);
 }
 
 void update_(void) { tarvo::exported(tarvo::cerio::shift_histories); }

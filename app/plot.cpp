@@ -99,9 +99,13 @@ Quantity quantity_of(std::string_view file_name, const registry::ResultColumn& c
     quantity.description = quantity.general = std::string(printed_title);
   const ColumnName name = split_name(column.name);
   // The registry writes an indexed column's description as the family's,
-  // followed by the index in brackets.
+  // followed by the index in brackets; a remark in parentheses at its end
+  // ("(share mode)") is for the documents, not for an axis.
   if (const auto bracket = quantity.general.rfind(" ["); name.index > 0 && bracket != std::string::npos)
     quantity.general.erase(bracket);
+  if (quantity.general.ends_with(")"))
+    if (const auto remark = quantity.general.rfind(" ("); remark != std::string::npos) quantity.general.erase(remark);
+  if (name.index == 0) quantity.description = quantity.general;
   if (name.index == 0) return quantity;
   const std::string placeholder = placeholder_of(file_name, name.family);
   const std::size_t i = static_cast<std::size_t>(name.index);
@@ -427,6 +431,7 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
     return panel;
   };
   add_group_figures(plan, header, stem, "", options, panel_of);
+  if (plan.figures.empty()) nothing_to_draw(file.path, "every column is NaN or infinite");
   for (Figure& figure : plan.figures) figure.key_title = heading;
   return plan;
 }
@@ -499,6 +504,7 @@ PlotPlan plan_run_set_statistics(const RunSetFile& file, const PlotOptions& opti
     return panel;
   };
   add_group_figures(plan, header, stem, ", statistics of every run", options, panel_of);
+  if (plan.figures.empty()) nothing_to_draw(file.path, "every column is NaN or infinite");
   return plan;
 }
 

@@ -22,8 +22,9 @@ constexpr const char* inputs_help =
     "\n"
     "  --tsv       a header line and one tab-separated line per entry, with the\n"
     "              columns name, file, value, unit, description, kind, where,\n"
-    "              min, max (empty: no limit) and range (\"> 0\" when the\n"
-    "              limit itself is refused)\n"
+    "              min, max (empty: no limit), range (\"> 0\" when the\n"
+    "              limit itself is refused) and changes_shape (yes: the\n"
+    "              number of entries depends on it; `set` refuses it)\n"
     "  --markdown  the registry's tables of inputs and result columns of MODEL,\n"
     "              as docs/models.md shows them (no DIR)\n"
     "\n"
@@ -45,13 +46,13 @@ std::string tsv_field(std::string text) {
 }
 
 void print_tsv(const registry::Layout& layout) {
-  std::fputs("name\tfile\tvalue\tunit\tdescription\tkind\twhere\tmin\tmax\trange\n", stdout);
+  std::fputs("name\tfile\tvalue\tunit\tdescription\tkind\twhere\tmin\tmax\trange\tchanges_shape\n", stdout);
   for (const registry::InputEntry& entry : layout.entries) {
     const registry::Range& range = entry.spec->range;
-    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", entry.name.c_str(), entry.file.c_str(),
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", entry.name.c_str(), entry.file.c_str(),
                 tsv_field(entry.value).c_str(), entry.spec->unit, entry.spec->description,
                 registry::kind_name(entry.kind()), entry.where().c_str(), bound_text(range.min).c_str(),
-                bound_text(range.max).c_str(), range.text().c_str());
+                bound_text(range.max).c_str(), range.text().c_str(), entry.spec->shapes_file ? "yes" : "no");
   }
 }
 

@@ -17,12 +17,14 @@ namespace tarvo::app {
 namespace {
 
 constexpr const char* run_help =
-    "Usage: tarvo run MODEL [DIR]\n"
+    "Usage: tarvo run MODEL [DIR] [--no-check]\n"
     "\n"
     "Runs MODEL in DIR (default: the current directory): the model reads its\n"
     "input file(s) there and writes its result files there. When DIR holds no\n"
     "input file of MODEL, the bundled example is written first. Afterwards a\n"
     "short summary of the results is printed; `tarvo plot` draws them.\n"
+    "Before the run the input is checked as `tarvo check` does, and the run\n"
+    "does not start when a problem is found; --no-check skips the check.\n"
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
@@ -77,10 +79,15 @@ int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
 
 int command_run(const Arguments& arguments) {
   std::vector<std::string> positional;
+  bool checked = true;
   for (const std::string& argument : arguments) {
     if (is_help(argument)) {
       std::fputs(run_help, stdout);
       return exit_ok;
+    }
+    if (argument == "--no-check") {
+      checked = false;
+      continue;
     }
     if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
     positional.push_back(argument);
@@ -101,6 +108,16 @@ int command_run(const Arguments& arguments) {
     std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
                 dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str(),
                 joined(model->inputs).c_str());
+  }
+
+  if (checked) {
+    const auto problems = check_inputs(*model, dir);
+    for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
+    if (!problems.empty()) {
+      complain("the input has " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
+               "; the run did not start (--no-check runs it anyway)");
+      return exit_usage;
+    }
   }
 
   const Library library = load_library();

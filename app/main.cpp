@@ -17,8 +17,17 @@ constexpr const char* main_help =
     "Commands:\n"
     "  models                         list the models, their input and result files\n"
     "  example MODEL [DIR] [--force]  write the bundled example input of MODEL\n"
-    "  run MODEL [DIR]                run MODEL in DIR and summarise its results\n"
+    "  inputs MODEL [DIR] [--tsv]     list MODEL's named inputs and their values\n"
+    "  set [DIR] NAME=VALUE...        change named input values\n"
+    "  check MODEL [DIR]              report every problem of MODEL's input files\n"
+    "  run MODEL [DIR] [--no-check]   check, run MODEL in DIR, summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
+    "                                 result files as one tidy CSV table\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the version of tarvo\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -57,8 +66,8 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     std::fputs(main_help, stdout);
     return exit_ok;
   }
-  if (command == "--version") {
-    std::printf("tarvo %s\n", TARVO_VERSION);
+  if (command == "--version" || command == "version") {
+    std::printf("tarvo %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION);
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");

@@ -52,9 +52,12 @@ void FileFollower::follow(OnRestart&& on_restart, OnLine&& on_line) {
 
 namespace {
 
-// The progress file: the one a model appends to as it goes.
+// The progress file: the one a model appends to as it goes. The models that
+// return a status write their results beside the earlier ones, in a file
+// that replaces them when the call completes.
 std::string followed_file(const ModelInfo& model) {
   if (model.layout == ResultLayout::gap) return "m_tracer_out.txt";
+  if (model.returns_status) return std::string(model.results.front()) + ".partial";
   return std::string(model.results.front());
 }
 

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
+#include "core/run_set.h"
 
 namespace tarvo::cerio {
 namespace {
@@ -89,15 +90,15 @@ void run_model() {
   read_header(file, run_set);
   // Slots the chosen mode does not read hold 0.
   TableStorage as_read{};
-  const std::string_view name{run_set.name.data(), run_set.name.size()};
+  const std::string_view name{run_set.sensitivity_name.data(), run_set.sensitivity_name.size()};
   const Sensitivity sensitivity = read_parameters(file, Table{as_read.data()}, name);
 
   RunLabel label{};
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
-  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end, run_set.start,
-                     run_set.increment, Quotient::single_precision);
-  label.runs = count_of_single(run_set.end, run_set.start, run_set.increment);
+  require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end_value,
+                     run_set.start_value, run_set.increment, Quotient::single_precision);
+  label.runs = count_of_single(run_set.end_value, run_set.start_value, run_set.increment);
   label.outputs = output_count;
   require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
                      control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
@@ -106,15 +107,13 @@ void run_model() {
 
   // Without a matching label no slot varies; the headers still show the
   // value the parameter would have.
-  float value = run_set.start;
-  for (int run = 1;; ++run) {
-    if (sensitivity.slot != 0) Table{as_read.data()}[sensitivity.slot] = value;
-    label.run = run;
-    label.value = value;
-    simulate_run(as_read, label);
-    value += run_set.increment;
-    if (run >= label.runs) break;
-  }
+  float* varied = sensitivity.slot ? &Table{as_read.data()}[*sensitivity.slot] : nullptr;
+  for_each_run(varied, run_set.start_value, run_set.increment, label.runs, RunsBelowOne::one,
+               [&](std::int64_t run, float value) {
+                 label.run = static_cast<int>(run);
+                 label.value = value;
+                 simulate_run(as_read, label);
+               });
 }
 
 }  // namespace tarvo::cerio

@@ -115,16 +115,8 @@ std::string value_field(const RecordFile& file) {
   throw InputError(file.name(), file.record_number(), value_column, value_field(file), reason);
 }
 
-float read_real_record(RecordFile& file) {
-  Text17 label;
-  float number = 0;
-  file.read("(a17, f17.0)", {Target::text(label.data(), text_length), number});
-  return number;
-}
-
-float read_time_record(RecordFile& file, const char* what) {
-  float time = read_real_record(file);
-  if (!std::isfinite(time)) reject_value(file, std::string(what) + " is not a finite number");
+float finite_time(const RecordFile& file, float time, const RecordPlace& place, const char* what) {
+  if (!std::isfinite(time)) reject_header_value(file, place, std::string(what) + " is not a finite number");
   return time;
 }
 
@@ -146,9 +138,9 @@ std::int32_t read_integer_record(RecordFile& file) {
 }
 
 // The print interval is read as a real and truncated toward zero.
-std::int32_t read_print_interval(RecordFile& file) {
-  float interval = read_real_record(file);
-  if (!(std::fabs(interval) < 2147483648.0f)) reject_value(file, "print interval does not fit a 32-bit integer");
+std::int32_t whole_print_interval(const RecordFile& file, float interval, const RecordPlace& place) {
+  if (!(std::fabs(interval) < 2147483648.0f))
+    reject_header_value(file, place, "print interval does not fit a 32-bit integer");
   return static_cast<std::int32_t>(interval);
 }
 
@@ -179,16 +171,14 @@ void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, s
         read_separator(file);
         break;
       case Entry::Kind::value:
-        if (read_value_record(file, 1, table[entry.first_slot], label) &&
-            label_matches({label.data(), label.size()}, name)) {
-          sensitivity = {entry.first_slot, file.record_number()};
-        }
+        if (read_value_record(file, 1, table[entry.first_slot], label))
+          sensitivity.consider({label.data(), label.size()}, name, entry.first_slot, file.record_number());
         break;
       case Entry::Kind::stages:
         for (int s = 1; s <= stage_slots; ++s) {
           int k = entry.first_slot + s - 1;
           if (!read_value_record(file, s, table[k], label)) continue;
-          if (label_matches({label.data(), label.size()}, name)) sensitivity = {k, file.record_number()};
+          sensitivity.consider({label.data(), label.size()}, name, k, file.record_number());
           if (entry.first_slot == slot::dur_max.first) check_history_length(file, s, table[k]);
         }
         break;
@@ -196,13 +186,6 @@ void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, s
   }
 }
 
-std::string_view trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether adding `step` moves a single-precision clock both at `start` and
 // 0.001 past `end`; float spacing grows with magnitude, so it then moves at
@@ -214,16 +197,6 @@ bool step_moves_clock(float start, float end, float step) {
 
 }  // namespace
 
-bool label_matches(std::string_view label, std::string_view name) {
-  label = trimmed(label);
-  name = trimmed(name);
-  if (name.empty() || label.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (lower(label[i]) != lower(name[i])) return false;
-  }
-  return true;
-}
-
 bool read_value_record(RecordFile& file, int stage, float& value, Text17& label) {
   bool read = stage <= control_.n_stages;
   if (read) file.read("(a17,f17.0)", {Target::text(label.data(), text_length), value});
@@ -233,21 +206,19 @@ bool read_value_record(RecordFile& file, int stage, float& value, Text17& label)
 }
 
 void read_header(RecordFile& file, RunSet& run_set) {
-  read_text_record(file, run_set.name);
-  run_set.end = read_real_record(file);
-  run_set.start = read_real_record(file);
-  run_set.increment = read_real_record(file);
-  read_text_record(file, run_set.subtitle);
-  control_.time_start = read_time_record(file, "start time");
-  control_.time_end = read_time_record(file, "end time");
-  control_.time_step = read_time_record(file, "time step");
+  using namespace run_set_entry;
+  run_set = read_fixed_run_set_header(file);
+  const auto place = [&](int entry) { return run_set.place[entry - 1]; };
+  control_.time_start = finite_time(file, run_set.start_time, place(start_time), "start time");
+  control_.time_end = finite_time(file, run_set.end_time, place(end_time), "end time");
+  control_.time_step = finite_time(file, run_set.time_step, place(time_step), "time step");
   // A step of 0 or below never reaches the end time, nor does one too small
   // to move the single-precision clock where the run must go: from the start
   // time to 0.001 past the end time.
-  if (!(control_.time_step > 0.0f)) reject_value(file, "time step must be above 0");
+  if (!(control_.time_step > 0.0f)) reject_header_value(file, place(time_step), "time step must be above 0");
   if (!step_moves_clock(control_.time_start, control_.time_end, control_.time_step))
-    reject_value(file, "time step is too small for the model time to reach the end time");
-  control_.rows_every = read_print_interval(file);
+    reject_header_value(file, place(time_step), "time step is too small for the model time to reach the end time");
+  control_.rows_every = whole_print_interval(file, run_set.print_interval, place(print_interval));
   read_separator(file);
   control_.env_mode = read_integer_record(file);
   control_.supply_mode = read_integer_record(file);
@@ -275,17 +246,15 @@ Sensitivity read_parameters(RecordFile& file, Table table, std::string_view name
 
 void check_run_set_histories(const std::string& file_name, const Sensitivity& sensitivity, const RunSet& run_set,
                              int runs) {
-  const int s = sensitivity.slot - slot::dur_max.first + 1;
-  if (sensitivity.slot == 0 || s < 1 || s > max_stages) return;
-  float value = run_set.start;
-  for (int run = 1;; ++run) {
-    if (!history_fits(value)) {
-      throw InputError(file_name, sensitivity.record, value_column, format("%1.4e", {value}),
-                       history_too_long(s) + " in run " + std::to_string(run) + " of the run set");
-    }
-    value += run_set.increment;
-    if (run >= runs) break;
-  }
+  if (!sensitivity.slot) return;
+  const int s = *sensitivity.slot - slot::dur_max.first + 1;
+  if (s < 1 || s > max_stages) return;
+  for_each_run(nullptr, run_set.start_value, run_set.increment, runs, RunsBelowOne::one,
+               [&](std::int64_t run, float value) {
+                 if (history_fits(value)) return;
+                 throw InputError(file_name, sensitivity.line, value_column, format("%1.4e", {value}),
+                                  history_too_long(s) + " in run " + std::to_string(run) + " of the run set");
+               });
 }
 
 }  // namespace tarvo::cerio
@@ -319,10 +288,10 @@ void readin_(char* name, float* end, float* start, float* increment, char* subti
   tarvo::run_or_exit([&] {
     tarvo::cerio::RunSet run_set;
     tarvo::cerio::read_header(host_input_file(), run_set);
-    copy_text(run_set.name, name, name_length);
+    copy_text(run_set.sensitivity_name, name, name_length);
     copy_text(run_set.subtitle, subtitle, subtitle_length);
-    if (end != nullptr) *end = run_set.end;
-    if (start != nullptr) *start = run_set.start;
+    if (end != nullptr) *end = run_set.end_value;
+    if (start != nullptr) *start = run_set.start_value;
     if (increment != nullptr) *increment = run_set.increment;
   });
 }

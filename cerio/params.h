@@ -7,6 +7,7 @@
 
 #include "cerio/blocks.h"
 #include "core/fixed_reader.h"
+#include "core/run_set.h"
 
 namespace tarvo::cerio {
 
@@ -97,32 +98,21 @@ struct Table {
 using TableStorage = std::array<float, parameter_count>;
 
 // A 17-character text as read (blank padded, not terminated).
-using Text17 = std::array<char, text_length>;
+using Text17 = FixedHeaderText;
+static_assert(fixed_header_text_length == text_length);
 
-// The run-set header of the input file.
-struct RunSet {
-  Text17 name{};       // label of the parameter the run set varies
-  float end = 0;       // its last value
-  float start = 0;     // its value in the first run
-  float increment = 0; // its step from run to run
-  Text17 subtitle{};
-};
+// The run-set header of the input file (records 1 to 9).
+using RunSet = FixedRunSetHeader;
 
 // Records 1 to 12: the run-set header into `run_set`, the control values into
 // control_. A start or end time that is no finite number, a time step of 0 or
 // below, or a print interval beyond the 32-bit range is an input error.
 void read_header(RecordFile& file, RunSet& run_set);
 
-// The slot a run set varies and the record it was read from; slot 0: none.
-struct Sensitivity {
-  int slot = 0;
-  int record = 0;
-};
-
 // The parameter records in the layout of control_.env_mode and supply_mode,
 // into `table` (slots the layout does not name are left as they are). Returns
-// the last value record whose label matches `name` (blanks trimmed, letter
-// case ignored). A stage history longer than 3000 time steps is an input error.
+// the slot of the last value record whose label names the sensitivity
+// parameter `name` and that record. A stage history longer than 3000 time steps is an input error.
 Sensitivity read_parameters(RecordFile& file, Table table, std::string_view name);
 
 // When the run set varies a history length, the value of every run must fit
@@ -134,9 +124,5 @@ void check_run_set_histories(const std::string& file_name, const Sensitivity& se
 // label into `label`; counts the call in counter_ either way. Returns whether
 // a record was read.
 bool read_value_record(RecordFile& file, int stage, float& value, Text17& label);
-
-// Whether a label names the parameter `name`: both trimmed of blanks, letter
-// case ignored; a blank name names nothing.
-bool label_matches(std::string_view label, std::string_view name);
 
 }  // namespace tarvo::cerio

@@ -1,7 +1,9 @@
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -31,6 +33,12 @@ std::string InputError::message() const {
   text += ": " + reason;
   if (has_field) text += ": \"" + field + '"';
   return text;
+}
+
+OutOfMemory::OutOfMemory(std::string_view file_name) noexcept {
+  const std::size_t length = std::min(file_name.size(), sizeof file - 1);
+  std::memcpy(file, file_name.data(), length);
+  file[length] = '\0';
 }
 
 OutputError::OutputError(std::string file_name, std::string why)
@@ -64,6 +72,8 @@ std::string current_exception_message() {
     return error.message();
   } catch (const OutputError& error) {
     return error.message();
+  } catch (const OutOfMemory& error) {
+    return std::string(error.file) + ": out of memory";
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& error) {
@@ -76,6 +86,11 @@ std::string current_exception_message() {
 void report_current_exception() noexcept {
   try {
     throw;
+  } catch (const OutOfMemory& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s%s: out of memory\n", static_cast<int>(report_prefix.size()), report_prefix.data(),
+                 error.file);
+    std::fflush(stderr);
   } catch (const std::bad_alloc&) {
     report_error("out of memory");
   } catch (...) {
@@ -85,6 +100,11 @@ void report_current_exception() noexcept {
       report_error("unexpected failure");
     }
   }
+}
+
+void exit_after_current_exception() noexcept {
+  report_current_exception();
+  std::exit(input_error_exit_status);
 }
 
 void exit_after_input_error(const InputError& error) noexcept {

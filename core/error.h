@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,27 @@ struct OutputError : std::exception {
   const char* what() const noexcept override { return reason.c_str(); }
 };
 
+// Memory ran out while a call worked on `file`. Raising and reporting it
+// allocates nothing: the name is kept in place, cut to fit.
+struct OutOfMemory : std::bad_alloc {
+  char file[128] = {};
+  explicit OutOfMemory(std::string_view file_name) noexcept;
+  const char* what() const noexcept override { return "out of memory"; }
+};
+
+// Runs body and returns what it returns; memory running out inside it is
+// raised as OutOfMemory naming `file`, the file the body works on.
+template <class Body>
+decltype(auto) working_on(std::string_view file, Body&& body) {
+  try {
+    return body();
+  } catch (const OutOfMemory&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory(file);
+  }
+}
+
 // Fuzz builds hand input errors back to the fuzz target, which must go on
 // with the next input, instead of ending the process.
 #if defined(TARVO_FUZZING)
@@ -43,7 +65,8 @@ inline constexpr bool input_errors_return_to_caller = true;
 inline constexpr bool input_errors_return_to_caller = false;
 #endif
 
-// Exit status of the process after a fixed-column input error.
+// Exit status of the process after a fixed-column model's call failed: an
+// input error, a result file that cannot be written, memory running out.
 inline constexpr int input_error_exit_status = 2;
 
 // The line a user sees for an error: "tarvo: <message>".
@@ -57,17 +80,21 @@ void report_error(std::string_view message) noexcept;
 // (core/float_environment.h).
 //
 // Entry-point guard of the models whose input errors end the process: runs
-// body; an input error is reported and ends the process with exit status 2, an
-// output error is reported and the call returns.
+// body; an input error, an output error or any other failure (memory running
+// out) is reported and ends the process with exit status 2, so that a host
+// never takes lost results for a success.
 template <class Body>
 void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller);
 
 // Entry-point guard of the models that return a status: runs body and returns
-// its status; any input or output error is reported and gives status 1.
+// its status; any input or output error or other failure is reported and
+// gives status 1.
 template <class Body>
 int run_or_status(Body&& body) noexcept;
 
 [[noreturn]] void exit_after_input_error(const InputError& error) noexcept;
+// Reports the exception being handled and ends the process with exit status 2.
+[[noreturn]] void exit_after_current_exception() noexcept;
 
 // What the exception being handled (inside a catch block) says: input and
 // output errors their message, anything else what it says.

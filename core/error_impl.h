@@ -13,8 +13,15 @@ void run_or_exit(Body&& body) noexcept(!input_errors_return_to_caller) {
   } catch (const InputError& error) {
     if constexpr (input_errors_return_to_caller) throw;
     exit_after_input_error(error);
+  } catch (const OutputError&) {
+    if constexpr (input_errors_return_to_caller) throw;
+    exit_after_current_exception();
   } catch (...) {
-    report_current_exception();
+    if constexpr (input_errors_return_to_caller) {
+      report_current_exception();
+    } else {
+      exit_after_current_exception();
+    }
   }
 }
 

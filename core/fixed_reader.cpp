@@ -254,19 +254,21 @@ float convert_real_field(std::string_view field, int implied_decimals, const std
 RecordFile::RecordFile(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
 
 RecordFile RecordFile::open(std::string_view name, OpenStatus status) {
-  std::string trimmed(name);
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  std::optional<std::string> text = read_text_file(trimmed);
-  if (!text) {
-    if (status == OpenStatus::old) throw InputError(trimmed, "File '" + trimmed + "' does not exist");
-    // Without a status a missing file is created empty.
-    if (std::FILE* created = std::fopen(trimmed.c_str(), "ab")) {
-      std::fclose(created);
-      text = read_text_file(trimmed);
+  return working_on(name, [&] {
+    std::string trimmed(name);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    std::optional<std::string> text = read_text_file(trimmed);
+    if (!text) {
+      if (status == OpenStatus::old) throw InputError(trimmed, "File '" + trimmed + "' does not exist");
+      // Without a status a missing file is created empty.
+      if (std::FILE* created = std::fopen(trimmed.c_str(), "ab")) {
+        std::fclose(created);
+        text = read_text_file(trimmed);
+      }
+      if (!text) throw InputError(trimmed, "cannot be opened for reading");
     }
-    if (!text) throw InputError(trimmed, "cannot be opened for reading");
-  }
-  return RecordFile(std::move(trimmed), std::move(*text));
+    return RecordFile(std::move(trimmed), std::move(*text));
+  });
 }
 
 bool RecordFile::next_record() {

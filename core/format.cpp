@@ -1,11 +1,16 @@
 #include "core/format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/error.h"
@@ -383,12 +388,60 @@ std::string format(std::string_view format_text, std::initializer_list<FormatArg
 }
 
 ResultFile::ResultFile(const char* name, Mode mode) : name_(name) {
+  if (mode == Mode::replace) {
+    open_replacement();
+    if (file_ != nullptr) return;
+    mode = Mode::truncate;  // no regular file: written itself
+  }
   file_ = std::fopen(name_, mode == Mode::truncate ? "wb" : "ab");
   if (file_ == nullptr) throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(errno));
 }
 
+void ResultFile::open_replacement() {
+  struct stat target_status {};
+  const bool exists = ::stat(name_, &target_status) == 0;
+  if (exists && !S_ISREG(target_status.st_mode)) return;
+  struct stat link_status {};
+  const bool link = ::lstat(name_, &link_status) == 0 && S_ISLNK(link_status.st_mode);
+  if (link && !exists) return;  // a dangling link: writing creates what it points to
+  target_ = name_;
+  if (link) {
+    // Replaced where the link points, so that the link stays.
+    char* resolved = ::realpath(name_, nullptr);
+    if (resolved == nullptr) throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(errno));
+    target_ = resolved;
+    std::free(resolved);
+  }
+  replacement_ = target_ + ".partial";
+  const int fd = ::open(replacement_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    replacement_.clear();
+    throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(error));
+  }
+  // The new file keeps the permissions of the one it replaces.
+  if (exists) (void)::fchmod(fd, target_status.st_mode & 07777);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(replacement_.c_str());
+    replacement_.clear();
+    throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(error));
+  }
+}
+
 ResultFile::~ResultFile() {
   if (file_ != nullptr) std::fclose(file_);
+  if (!replacement_.empty()) ::unlink(replacement_.c_str());
+}
+
+void ResultFile::commit() {
+  if (replacement_.empty()) return;
+  if (file_ != nullptr) close();
+  if (std::rename(replacement_.c_str(), target_.c_str()) != 0)
+    throw OutputError(name_, std::string("cannot replace the earlier file: ") + std::strerror(errno));
+  replacement_.clear();
 }
 
 void ResultFile::print(std::string_view format_text, std::initializer_list<FormatArg> args) {

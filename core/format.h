@@ -70,25 +70,37 @@ std::string format(std::string_view format, std::initializer_list<FormatArg> arg
 // OutputError naming the file.
 class ResultFile {
  public:
-  enum class Mode { truncate, append };
+  // truncate and append write the file itself. replace writes a file of the
+  // name with ".partial" appended beside it (beside the file a link points
+  // to), which commit() renames over the file: until then, and for good when
+  // a write fails, the earlier results stay as they were. A file that is no
+  // regular file (a device) has no results to keep and is written itself.
+  enum class Mode { truncate, append, replace };
   // `name` must outlive the file (the models pass their fixed names); keeping
   // it as given means writing a row allocates nothing.
   ResultFile(const char* name, Mode mode);
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
-  ~ResultFile();  // closes without raising
+  ~ResultFile();  // closes without raising; an uncommitted replacement is removed
 
   void print(std::string_view format, std::initializer_list<FormatArg> args);
   void put(std::string_view text);
   void flush();
   // Flushes and closes; returns 0, or raises OutputError when the close failed.
   int close();
+  // After close(): puts the replacement in place of the file (nothing to do
+  // for the other modes). Raises OutputError when it cannot.
+  void commit();
 
   const char* name() const { return name_; }
 
  private:
+  void open_replacement();
+
   const char* name_;
   std::FILE* file_ = nullptr;
+  std::string target_;       // the file a replacement is renamed over
+  std::string replacement_;  // the replacement being written, empty for the other modes
   static constexpr std::size_t capacity = 16384;
   char buffer_[capacity];
   TextSink sink_{buffer_, capacity};

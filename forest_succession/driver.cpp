@@ -54,7 +54,7 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
 int run_call() {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
-  const Input input = read_input(*text, param);
+  const Input input = working_on(input_file_name, [&] { return read_input(*text, param); });
 
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
                      input.start_value, input.increment, Quotient::double_precision);
@@ -70,20 +70,25 @@ int run_call() {
   // and the result files, so a rejected input leaves an earlier call's
   // results as they were.
   std::copy(input.table, input.table + slot::count, param);
-  ResultFile out(out_file_name, ResultFile::Mode::truncate);
-  ResultFile dex(dex_file_name, ResultFile::Mode::truncate);
+  // Both files are written beside the earlier ones and replace them only
+  // when both are complete: a write that fails leaves the earlier results.
+  ResultFile out(out_file_name, ResultFile::Mode::replace);
+  ResultFile dex(dex_file_name, ResultFile::Mode::replace);
   const Header header{runs, rows, &input, &titles};
   write_out_header(out, header);
   write_dex_header(dex, header);
 
-  float* slot = input.sensitivity_slot == no_slot ? nullptr : &param[input.sensitivity_slot];
-  for_each_run(slot, input.start_value, input.increment, runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, input.start_value, input.increment, runs, RunsBelowOne::none, [&](std::int64_t run, float value) {
     write_run_header(out, run, input.sensitivity_name, value);
     write_run_header(dex, run, input.sensitivity_name, value);
     simulate_run(out, dex, input, rows);
   });
   out.close();
-  return dex.close();
+  const int status = dex.close();
+  out.commit();
+  dex.commit();
+  return status;
 }
 
 }  // namespace tarvo::forsucc

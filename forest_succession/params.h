@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_set.h"
+#include "core/token_entries.h"
 #include "tarvo/core.h"
 
 namespace tarvo::forsucc {
@@ -16,9 +18,9 @@ inline constexpr const char* input_file_name = "forsucc_inp.txt";
 // Limits of the model, used by the reader's checks and by the array sizes.
 inline constexpr int max_species = 4;
 inline constexpr int max_columns = 2 * max_species + 2;  // time series columns besides time
-inline constexpr std::size_t label_limit = 19;      // labels and the sensitivity name
-inline constexpr std::size_t word_limit = 39;       // unit words and other text values
-inline constexpr std::size_t subtitle_limit = 99;
+inline constexpr std::size_t label_limit = token_label_limit;  // labels and the sensitivity name
+inline constexpr std::size_t word_limit = token_word_limit;    // unit words and other text values
+inline constexpr std::size_t subtitle_limit = token_subtitle_limit;
 
 // Slots of the shared parameter table. A per-species group holds one slot
 // per possible species, the first species in the lowest.
@@ -49,13 +51,8 @@ inline constexpr int count = 63;  // slots 63 and above belong to no entry of th
 static_assert(slot::recruits + max_species == slot::count && slot::count <= TARVO_PARAM_SLOTS,
               "the model's slots fit the shared parameter table");
 
-inline constexpr int no_slot = -1;
-
-// Where a value stands in the input file, for error messages.
-struct Source {
-  int line = 0;
-  std::string token;  // the value as it stands in the file
-};
+// Slot of an entry that fills no slot of the parameter table.
+inline constexpr int no_table_slot = -1;
 
 // Everything read from the input file. The parameter table starts as a copy
 // of `param`, so the slots of species beyond the count keep what they held.
@@ -77,10 +74,11 @@ struct Input {
   std::string ba_unit;
   std::string num_unit;
   float table[TARVO_PARAM_SLOTS] = {};
-  int sensitivity_slot = no_slot;
+  Sensitivity sensitivity;
 
-  Source start_source, increment_source;
-  Source dbh_max_source[max_species];
+  // Where values stood in the input text (which they point into).
+  ValuePlace start_place, increment_place;
+  ValuePlace dbh_max_place[max_species];
 };
 
 // Reads every entry of the input text in file order. Every entry must be

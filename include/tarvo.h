@@ -17,4 +17,11 @@
 #include "tarvo/morva.h"
 #include "tarvo/run.h"
 
+TARVO_BEGIN_DECLS
+
+/* The library's version, as "1.0.0": the same as `tarvo --version` prints. */
+TARVO_API const char* tarvo_version(void);
+
+TARVO_END_DECLS
+
 #endif

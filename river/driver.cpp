@@ -51,7 +51,7 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
 std::int32_t run_river_model() {
   const std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  const RiverInput input = read_river_input(*text, shared_table());
+  const RiverInput input = working_on(input_file_name, [&] { return read_river_input(*text, shared_table()); });
   const RunSetEntries& set = input.run_set;
   HeaderCounts counts;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
@@ -68,19 +68,25 @@ std::int32_t run_river_model() {
   std::copy(input.parameters.begin(), input.parameters.end(), param);
   const Titles titles = build_titles(input);
 
-  ResultFile out(out_file_name, ResultFile::Mode::truncate);
-  ResultFile dex(dex_file_name, ResultFile::Mode::truncate);
+  // Both files are written beside the earlier ones and replace them only
+  // when both are complete: a write that fails leaves the earlier results.
+  ResultFile out(out_file_name, ResultFile::Mode::replace);
+  ResultFile dex(dex_file_name, ResultFile::Mode::replace);
   write_out_header(out, counts, set.subtitle, titles);
   write_dex_header(dex, counts, set.subtitle, titles);
 
-  float* slot = input.sensitivity_slot ? &param[*input.sensitivity_slot] : nullptr;
-  for_each_run(slot, set.start_value, set.increment, counts.runs, [&](std::int64_t run, float value) {
+  float* varied = input.sensitivity.slot ? &param[*input.sensitivity.slot] : nullptr;
+  for_each_run(varied, set.start_value, set.increment, counts.runs, RunsBelowOne::none,
+               [&](std::int64_t run, float value) {
     write_run_header(out, run, set.sensitivity_name, value);
     write_run_header(dex, run, set.sensitivity_name, value);
     simulate_run(input, counts.rows, out, dex);
   });
   out.close();
-  return dex.close();
+  const int status = dex.close();
+  out.commit();
+  dex.commit();
+  return status;
 }
 
 }  // namespace tarvo::river

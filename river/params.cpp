@@ -9,7 +9,8 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/tokens.h"
+#include "core/run_set.h"
+#include "core/token_entries.h"
 
 namespace tarvo::river {
 namespace {
@@ -94,115 +95,21 @@ int entry_of_slot(int parameter) {
   return 0;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-std::string entry_text(int number, std::string_view meaning) {
-  return "entry " + std::to_string(number) + " (" + std::string(meaning) + ")";
-}
-
-// Where a parameter value stood in the file, for messages about it.
-struct ValueSpot {
-  int line = 0;
-  std::string_view token;
-};
-
-// Reads entries from the token stream, each of which must be there.
-class EntryReader {
- public:
-  explicit EntryReader(std::string_view text) : tokens_(text) {}
-
-  std::string_view label(int number, std::string_view meaning) {
-    require(number, meaning);
-    return tokens_.word(label_limit);
-  }
-
-  std::string_view word(int number, std::string_view meaning, std::size_t limit) {
-    require(number, meaning);
-    return tokens_.word(limit);
-  }
-
-  std::string_view subtitle(int number, std::string_view meaning) {
-    require(number, meaning);
-    return tokens_.rest_of_line(subtitle_limit);
-  }
-
-  // A value that must be one whole real token.
-  float real(int number, std::string_view meaning, ValueSpot* spot = nullptr) {
-    require(number, meaning);
-    const ValueSpot here = where();
-    float value = 0;
-    const NumberRead read = tokens_.real(value);
-    if (read != NumberRead::number) fail(here, number, meaning, real_problem(read));
-    if (spot != nullptr) *spot = here;
-    return value;
-  }
-
-  std::int32_t integer(int number, std::string_view meaning, ValueSpot* spot = nullptr) {
-    require(number, meaning);
-    const ValueSpot here = where();
-    std::int32_t value = 0;
-    const NumberRead read = tokens_.integer(value);
-    if (read != NumberRead::number) fail(here, number, meaning, integer_problem(read));
-    if (spot != nullptr) *spot = here;
-    return value;
-  }
-
-  [[noreturn]] static void fail(const ValueSpot& spot, int number, std::string_view meaning, std::string_view why) {
-    throw InputError(std::string(input_file_name), spot.line, 0, std::string(spot.token),
-                     entry_text(number, meaning) + " " + std::string(why));
-  }
-
- private:
-  void require(int number, std::string_view meaning) {
-    if (tokens_.at_end())
-      throw InputError(std::string(input_file_name), tokens_.line(), 0,
-                       entry_text(number, meaning) + " is missing: the file ends before it");
-  }
-
-  ValueSpot where() {
-    const std::string_view token = tokens_.peek_token();
-    return {tokens_.line(), token};
-  }
-
-  TokenReader tokens_;
-};
-
-// Entries 1 to 10.
-RunSetEntries read_run_set(EntryReader& in) {
+// Entries 1 to 10: the run-set header and a text.
+RunSetEntries read_run_set(TokenEntries& in) {
+  const TokenRunSetHeader header = read_token_run_set_header(in);
   RunSetEntries run_set;
-  in.label(1, "sensitivity parameter name");
-  run_set.sensitivity_name = in.word(1, "sensitivity parameter name", label_limit);
-  in.label(2, "end value");
-  run_set.end_value = in.real(2, "end value");
-  in.label(3, "start value");
-  run_set.start_value = in.real(3, "start value");
-  in.label(4, "increment");
-  run_set.increment = in.real(4, "increment");
-  in.label(5, "subtitle");
-  run_set.subtitle = in.subtitle(5, "subtitle");
-  in.label(6, "start time");
-  run_set.start_time = in.real(6, "start time");
-  in.label(7, "end time");
-  run_set.end_time = in.real(7, "end time");
-  // A step of 0 or below would never carry the clock towards the end time.
-  in.label(8, "time step");
-  ValueSpot step_spot;
-  run_set.time_step = in.real(8, "time step", &step_spot);
-  if (!(run_set.time_step > 0.0f)) EntryReader::fail(step_spot, 8, "time step", "must be above 0");
-  // Every printed row follows at least one step.
-  in.label(9, "print interval");
-  ValueSpot interval_spot;
-  const std::int32_t interval = in.integer(9, "print interval", &interval_spot);
-  if (interval < 1) EntryReader::fail(interval_spot, 9, "print interval", "must be at least 1");
-  run_set.print_interval = static_cast<std::uint32_t>(interval);
-  in.label(10, "text");
-  in.word(10, "text", word_limit);
+  run_set.sensitivity_name = header.sensitivity_name;
+  run_set.end_value = header.end_value;
+  run_set.start_value = header.start_value;
+  run_set.increment = header.increment;
+  run_set.subtitle = header.subtitle;
+  run_set.start_time = header.start_time;
+  run_set.end_time = header.end_time;
+  run_set.time_step = header.time_step;
+  run_set.print_interval = header.print_interval;
+  in.label(entry_text(10, "text"));
+  in.word(entry_text(10, "text"), word_limit);
   return run_set;
 }
 
@@ -225,14 +132,16 @@ std::string_view switch_name(int id) {
 }
 
 // A divisor of the model that is 0 in the file.
-void reject_zero(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots, int parameter,
+void reject_zero(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
-  EntryReader::fail(spots[parameter], entry_of_slot(parameter), parameter_name(parameter),
-                    "must not be 0" + std::string(why));
+  const ValuePlace& place = spots[parameter];
+  throw InputError(std::string(input_file_name), place.line, 0, std::string(place.token),
+                   entry_text(entry_of_slot(parameter), parameter_name(parameter)) + " must not be 0" +
+                       std::string(why));
 }
 
-void check_divisors(const RiverInput& input, const std::array<ValueSpot, parameter_count>& spots) {
+void check_divisors(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots) {
   reject_zero(input, spots, volume, ": it divides the discharge into a dilution rate");
   if (input.switches.light_model != 0)
     reject_zero(input, spots, steele_opt, ": the Steele light model divides by it");
@@ -250,31 +159,35 @@ std::string_view parameter_name(int parameter) {
 RiverInput read_river_input(std::string_view text, ParameterTable previous) {
   RiverInput input;
   std::copy(previous.begin(), previous.end(), input.parameters.begin());
-  std::array<ValueSpot, parameter_count> spots{};
+  std::array<ValuePlace, parameter_count> spots{};
 
-  EntryReader in(text);
+  TokenEntries in(input_file_name, text);
   input.run_set = read_run_set(in);
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {
-      case Kind::text:
-        in.label(entry.number, "text");
-        in.word(entry.number, "text", word_limit);
+      case Kind::text: {
+        const std::string what = entry_text(entry.number, "text");
+        in.label(what);
+        in.word(what, word_limit);
         break;
-      case Kind::word:
-        in.label(entry.number, "word");
-        input.words[entry.target] = in.word(entry.number, "word", word_limit);
+      }
+      case Kind::word: {
+        const std::string what = entry_text(entry.number, "word");
+        in.label(what);
+        input.words[entry.target] = in.word(what, word_limit);
         break;
+      }
       case Kind::integer: {
-        std::string_view name = switch_name(entry.target);
-        in.label(entry.number, name);
-        switch_of(input.switches, entry.target) = in.integer(entry.number, name);
+        const std::string what = entry_text(entry.number, switch_name(entry.target));
+        in.label(what);
+        switch_of(input.switches, entry.target) = in.integer(what);
         break;
       }
       case Kind::parameter: {
-        std::string_view name = parameter_name(entry.target);
-        std::string_view label = in.label(entry.number, name);
-        input.parameters[entry.target] = in.real(entry.number, name, &spots[entry.target]);
-        if (equal_ignoring_case(label, input.run_set.sensitivity_name)) input.sensitivity_slot = entry.target;
+        const std::string what = entry_text(entry.number, parameter_name(entry.target));
+        const std::string_view label = in.label(what);
+        input.parameters[entry.target] = in.real(what, &spots[entry.target]);
+        input.sensitivity.consider(label, input.run_set.sensitivity_name, entry.target, spots[entry.target].line);
         break;
       }
     }

@@ -3,18 +3,20 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
+
+#include "core/run_set.h"
+#include "core/token_entries.h"
 
 namespace tarvo::river {
 
 inline constexpr std::string_view input_file_name = "river_inp.txt";
 
 // Longest label and sensitivity name, word, and subtitle, in characters.
-inline constexpr std::size_t label_limit = 19;
-inline constexpr std::size_t word_limit = 39;
-inline constexpr std::size_t subtitle_limit = 99;
+inline constexpr std::size_t label_limit = token_label_limit;
+inline constexpr std::size_t word_limit = token_word_limit;
+inline constexpr std::size_t subtitle_limit = token_subtitle_limit;
 
 // The 65 real parameters, in file order, by their slot in `param`.
 namespace slot {
@@ -139,7 +141,7 @@ struct RiverInput {
   std::array<std::string_view, word_count> words{};
   Switches switches;
   std::array<float, parameter_count> parameters{};
-  std::optional<int> sensitivity_slot;  // slot of the last label equal to the name
+  Sensitivity sensitivity;  // slot of the last label that names the sensitivity parameter
 
   std::string_view word(Word which) const { return words[static_cast<int>(which)]; }
 };

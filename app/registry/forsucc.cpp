@@ -1,5 +1,6 @@
 // Forest succession model: forsucc_inp.txt, forsucc_out.txt, forsucc_dex.txt.
 #include "app/registry/tables.h"
+#include "forest_succession/params.h"
 
 namespace tarvo::app::registry::detail {
 
@@ -8,10 +9,11 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "forsucc_inp.txt";
-constexpr int most_species = 4;
-constexpr int label_limit = 19;
-constexpr int word_limit = 39;
-constexpr int subtitle_limit = 99;
+// The model's limits.
+constexpr int most_species = forsucc::max_species;
+constexpr int label_limit = static_cast<int>(forsucc::label_limit);
+constexpr int word_limit = static_cast<int>(forsucc::word_limit);
+constexpr int subtitle_limit = static_cast<int>(forsucc::subtitle_limit);
 
 // Time is in the unit of time_unit: years in the bundled example.
 const InputSpec inputs[] = {

@@ -1,6 +1,9 @@
 // Forest gap model: m_control_inp.txt, m_site_inp.txt, m_species_inp.txt,
 // m_print_out.txt, m_tracer_out.txt.
+#include <cmath>
+
 #include "app/registry/tables.h"
+#include "morva/blocks.h"
 
 namespace tarvo::app::registry::detail {
 
@@ -11,18 +14,20 @@ using enum Kind;
 constexpr const char* control_file = "m_control_inp.txt";
 constexpr const char* site_file = "m_site_inp.txt";
 constexpr const char* species_file = "m_species_inp.txt";
-constexpr int most_plot_rows = 10;
-constexpr int most_species = 20;
-constexpr int most_soils = 9;
-constexpr int most_layers = 10;
-constexpr int months = 12;
+// The model's limits.
+constexpr int most_plot_rows = morva::max_rows;
+constexpr int most_plot_columns = morva::max_cols;
+constexpr int most_species = morva::max_species;
+constexpr int most_soils = morva::max_soils;
+constexpr int most_layers = morva::max_layers;
+constexpr int months = morva::months;
 
 const InputSpec inputs[] = {
     {"title", control_file, text, "", any(), "title of the run; read and not used"},
     {"light_mode", control_file, integer, "", any(),
      "1: shading among neighbouring plots; 0: independent enlarged plots; other: independent plots"},
     {"plot_rows", control_file, integer, "", between(1, most_plot_rows), "rows of the plot grid", true},
-    {"plot_columns", control_file, integer, "", between(1, most_plot_rows), "columns of the plot grid", true},
+    {"plot_columns", control_file, integer, "", between(1, most_plot_columns), "columns of the plot grid", true},
     {"years", control_file, integer, "", at_least(0), "years to simulate"},
     {"report_interval", control_file, integer, "yr", at_least(1), "years between two stand reports"},
     {"tracer_interval", control_file, integer, "yr", at_least(1), "years between two tracer lines"},
@@ -34,7 +39,8 @@ const InputSpec inputs[] = {
     {"beam_weight", site_file, real, "1", fraction(), "weight of the direct beam in the light"},
     {"diffuse_weight", site_file, real, "1", fraction(), "weight of diffuse light"},
     {"light_extinction", site_file, real, "1", at_least(0), "light extinction per unit of leaf-area index"},
-    {"plot_size", site_file, real, "m²", between(1, 200), "area of one plot (the model holds 200 trees a plot)"},
+    {"plot_size", site_file, real, "m²", between(1, morva::largest_plot_area),
+     "area of one plot (one tree slot per square metre)"},
     {"shading_height", site_file, real, "m", at_least(0), "height that enlarges the plot in light mode 0"},
     {"n_soil_types", site_file, integer, "", between(1, most_soils), "number of soil types", true},
     {"extra_water", site_file, real, "1", fraction(), "share of the precipitation the soil receives again"},
@@ -198,10 +204,47 @@ void lay_out(const InputFiles& files, Layout& layout) {
   lay_out_species(files, layout);
 }
 
+// The plot area the model works with (enlarged in light mode 0) must hold its
+// trees; the soil map names soil types of the site; only the first species
+// may ask for equal seedling weights.
+void cross_check(const Layout& layout, std::vector<Problem>& problems) {
+  const InputEntry* size_entry = layout.find("plot_size");
+  const auto mode = number_of(layout.find("light_mode"));
+  const auto size = number_of(size_entry);
+  const auto shade = number_of(layout.find("shading_height"));
+  const auto angle = number_of(layout.find("beam_angle"));
+  if (mode && size && shade && angle && *mode == 0 && *size > 0) {
+    const double rise = std::tan(static_cast<double>(static_cast<float>(*angle))) * std::sqrt(*size);
+    const double area = (std::trunc(*shade / rise + 0.5) + 1.0) * *size;
+    if (!(area > 0 && area <= morva::largest_plot_area))
+      problems.push_back({size_entry->file, size_entry->record, size_entry->first_column, size_entry->name,
+                          size_entry->value,
+                          "in light mode 0 the plot is enlarged to " + std::to_string(static_cast<long long>(area)) +
+                              " m², more than the " + std::to_string(static_cast<int>(morva::largest_plot_area)) +
+                              " the model holds"});
+  }
+  if (const auto soils = number_of(layout.find("n_soil_types"))) {
+    for (const InputEntry& entry : layout.entries) {
+      if (family_of(entry.name) != "soil_type") continue;
+      const auto soil = number_of(&entry);
+      if (soil && *soil > *soils)
+        problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
+                            "the site has " + std::to_string(static_cast<int>(*soils)) + " soil types"});
+    }
+  }
+  for (const InputEntry& entry : layout.entries) {
+    if (family_of(entry.name) != "seedling_weight" || entry.name == "seedling_weight[1]") continue;
+    const auto weight = number_of(&entry);
+    if (weight && *weight < 0)
+      problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
+                          "only the first species may give a negative weight"});
+  }
+}
+
 }  // namespace
 
 const ModelTables& morva_tables() {
-  static const ModelTables tables{inputs, results, lay_out, nullptr};
+  static const ModelTables tables{inputs, results, lay_out, cross_check};
   return tables;
 }
 

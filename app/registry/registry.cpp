@@ -147,9 +147,10 @@ std::optional<Problem> value_fault(const InputEntry& entry, const std::string& t
       problem.reason = error.reason;
       return problem;
     }
-  } else if (!token_is_number(field, entry.kind(), &value)) {
-    problem.reason = std::string(entry.kind() == Kind::integer ? "is not a whole number" : "is not a number") +
-                     "; the model would read it as the next label and the rest of the file would shift";
+  } else if (const NumberRead read = read_token_number(field, entry.kind(), &value); read != NumberRead::number) {
+    problem.reason = std::string(entry.kind() == Kind::integer ? integer_problem(read) : real_problem(read));
+    if (read == NumberRead::not_a_number)
+      problem.reason += "; read as the next label it would shift the rest of the file";
     return problem;
   }
   if (!entry.spec->range.contains(value)) {
@@ -170,8 +171,11 @@ int file_rank(const ModelInfo& model, const std::string& file) {
 std::vector<Problem> check(const ModelInfo& model, const InputFiles& files) {
   const Layout layout = lay_out(model, files);
   std::vector<Problem> problems = layout.problems;
+  std::set<std::string> reported;  // counts the layout already found wanting
+  for (const Problem& problem : layout.problems) reported.insert(problem.entry);
   for (const InputEntry& entry : layout.entries)
-    if (auto fault = value_fault(entry, files.text.at(entry.file))) problems.push_back(std::move(*fault));
+    if (!reported.contains(entry.name))
+      if (auto fault = value_fault(entry, files.text.at(entry.file))) problems.push_back(std::move(*fault));
   if (const auto cross = tables_of(model).cross_check) cross(layout, problems);
   std::stable_sort(problems.begin(), problems.end(), [&](const Problem& a, const Problem& b) {
     const int ra = file_rank(model, a.file), rb = file_rank(model, b.file);
@@ -291,7 +295,8 @@ Rendering render_fixed_real(const InputEntry& entry, double value) {
     }
     for (int digits = 8; digits >= 0; --digits) {
       char text[64];
-      std::snprintf(text, sizeof text, "%.*E", digits, value);
+      // With a point, so that no implied decimals scale the digits.
+      std::snprintf(text, sizeof text, "%#.*E", digits, value);
       if (static_cast<int>(std::strlen(text)) > room) continue;
       if (fits(text, room)) return {right_aligned(text, entry.width), ""};
       break;
@@ -518,6 +523,14 @@ ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vec
     result.refused.push_back({"", 0, 0, "", "", "the changed file would not read back as intended; nothing was changed"});
     return result;
   }
+  // Values that are fine alone can clash with others (a lag longer than the
+  // model holds, a soil type the site lacks): refuse what the change would
+  // break.
+  std::set<std::string> before;
+  for (const Problem& problem : check(model, files)) before.insert(problem.message());
+  for (const Problem& problem : check(model, changed))
+    if (!before.contains(problem.message())) result.refused.push_back(problem);
+  if (!result.refused.empty()) return result;
   if (auto failure = replace_files(dir, texts)) {
     result.refused.push_back({"", 0, 0, "", "", *failure});
     return result;

@@ -1,5 +1,6 @@
 // River model: river_inp.txt, river_out.txt, river_dex.txt.
 #include "app/registry/tables.h"
+#include "river/params.h"
 
 namespace tarvo::app::registry::detail {
 
@@ -8,9 +9,10 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "river_inp.txt";
-constexpr int label_limit = 19;
-constexpr int word_limit = 39;
-constexpr int subtitle_limit = 99;
+// The model's limits.
+constexpr int label_limit = static_cast<int>(river::label_limit);
+constexpr int word_limit = static_cast<int>(river::word_limit);
+constexpr int subtitle_limit = static_cast<int>(river::subtitle_limit);
 
 // Units as in the bundled example; the model takes whatever units the file is
 // written in, as long as they agree.

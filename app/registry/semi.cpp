@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/registry/tables.h"
+#include "tarvo/semi.h"
 
 namespace tarvo::app::registry::detail {
 
@@ -12,10 +13,11 @@ using enum Kind;
 constexpr const char* input_file = "semi_inp.txt";
 constexpr int field_width = 7;
 constexpr int values_per_record = 16;
-constexpr int most_states = 20;
-constexpr int most_stages = 11;
-constexpr int most_lag_steps = 300;
-constexpr int most_lag_lines = 100;
+// The model's limits, as its public header states them.
+constexpr int most_states = TARVO_SEMI_MAX_STATES;
+constexpr int most_stages = TARVO_SEMI_MAX_STAGES;
+constexpr int most_lag_steps = TARVO_SEMI_MAX_LAG_STEPS;
+constexpr int most_lag_lines = TARVO_SEMI_MAX_LAG_LINES;
 
 const InputSpec inputs[] = {
     {"n_states", input_file, integer, "", between(1, most_states), "number of states (cover types)", true},
@@ -80,12 +82,7 @@ void lay_out(const InputFiles& files, Layout& layout) {
   }
 }
 
-double number(const InputEntry* entry) {
-  if (entry == nullptr) return NAN;
-  char* end = nullptr;
-  const double value = std::strtod(entry->value.c_str(), &end);
-  return end == entry->value.c_str() ? 0.0 : value;
-}
+double number(const InputEntry* entry) { return number_of(entry).value_or(0.0); }
 
 // The lags the model can hold: at most 300 steps each, at most 100 transitions
 // with a lag; and probabilities leaving a state that add up to more than 1.

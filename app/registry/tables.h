@@ -114,8 +114,12 @@ class TokenFile {
   bool ended_ = false;
 };
 
+// The entry's value read as the model reads it; nothing when it is not a number.
+std::optional<double> number_of(const InputEntry* entry);
+
 // Whether a whole token reads as a number of the kind with the models' token
-// reader.
+// reader, and why not.
+NumberRead read_token_number(std::string_view token, Kind kind, double* value = nullptr);
 bool token_is_number(std::string_view token, Kind kind, double* value = nullptr);
 
 }  // namespace tarvo::app::registry::detail

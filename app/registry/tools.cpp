@@ -114,16 +114,14 @@ std::optional<int> FixedFile::count(std::string_view family, std::string name, i
     if (field.find(',') != std::string_view::npos) throw InputError(name_, record, first, std::string(field), "a comma in a count");
     const int value = convert_integer_field(field, name_, record, first);
     if (!entry.spec->range.contains(value)) {
-      layout_.problems.push_back({name_, record, first, entry.name, std::string(field),
+      layout_.problems.push_back({name_, record, first, entry.name, entry.value,
                                   "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
-      ended_ = true;
       return std::nullopt;
     }
     return value;
   } catch (const InputError& error) {
-    layout_.problems.push_back({name_, record, first, entry.name, std::string(field),
+    layout_.problems.push_back({name_, record, first, entry.name, entry.value,
                                 error.reason + "; the entries that depend on it cannot be found"});
-    ended_ = true;
     return std::nullopt;
   }
 }
@@ -181,7 +179,7 @@ bool TokenFile::pair(std::string_view family, std::string name) {
 
 bool TokenFile::ignored_pair() {
   std::size_t offset = 0, length = 0;
-  return next("(text entry " + std::to_string(pairs_ + 1) + ")", false, offset, length);
+  return next("", false, offset, length);
 }
 
 std::optional<int> TokenFile::count_of_last() {
@@ -191,31 +189,50 @@ std::optional<int> TokenFile::count_of_last() {
   if (!token_is_number(entry.value, Kind::integer, &value)) {
     layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
                                 "is not a whole number; the entries that depend on it cannot be found"});
-    ended_ = true;
     return std::nullopt;
   }
   if (!entry.spec->range.contains(value)) {
     layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
                                 "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
-    ended_ = true;
     return std::nullopt;
   }
   return static_cast<int>(value);
 }
 
-bool token_is_number(std::string_view token, Kind kind, double* value) {
-  if (token.empty()) return false;
+std::optional<double> number_of(const InputEntry* entry) {
+  if (entry == nullptr || entry->kind() == Kind::text) return std::nullopt;
+  double value = 0;
+  if (!entry->fixed_columns()) {
+    if (!token_is_number(entry->value, entry->kind(), &value)) return std::nullopt;
+    return value;
+  }
+  if (entry->value.find(',') != std::string::npos) return std::nullopt;
+  try {
+    if (entry->kind() == Kind::integer) return convert_integer_field(entry->value, entry->file, entry->record, 0);
+    return convert_real_field(entry->value, entry->implied_decimals, entry->file, entry->record, 0);
+  } catch (const InputError&) {
+    return std::nullopt;
+  }
+}
+
+NumberRead read_token_number(std::string_view token, Kind kind, double* value) {
   TokenReader reader(token);
+  NumberRead read = NumberRead::end_of_text;
   if (kind == Kind::integer) {
     std::int32_t number = 0;
-    if (reader.integer(number) != NumberRead::number || !reader.at_end()) return false;
-    if (value != nullptr) *value = number;
-    return true;
+    read = reader.integer(number);
+    if (read == NumberRead::number && value != nullptr) *value = number;
+  } else {
+    float number = 0;
+    read = reader.real(number);
+    if (read == NumberRead::number && value != nullptr) *value = number;
   }
-  float number = 0;
-  if (reader.real(number) != NumberRead::number || !reader.at_end()) return false;
-  if (value != nullptr) *value = number;
-  return true;
+  if (read == NumberRead::number && !reader.at_end()) return NumberRead::not_a_number;
+  return read;
+}
+
+bool token_is_number(std::string_view token, Kind kind, double* value) {
+  return read_token_number(token, kind, value) == NumberRead::number;
 }
 
 }  // namespace tarvo::app::registry::detail

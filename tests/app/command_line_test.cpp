@@ -43,7 +43,9 @@ TEST(CommandLine, HelpNamesTheVersionOptionAndItAnswers) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   const AppResult version = run_tarvo({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("tarvo ") + TARVO_VERSION + "\n");
+  // The version line, then where the commands are listed.
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("tarvo ") + TARVO_VERSION + "\n");
+  EXPECT_NE(version.out.find("--help"), std::string::npos) << version.out;
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
@@ -93,6 +95,26 @@ TEST(CommandLine, ModelsListsEveryModelWithItsFiles) {
     EXPECT_EQ(marked, !model_built(model));
   }
   EXPECT_NE(result.out.find("also called: forest_succession"), std::string::npos);
+}
+
+TEST(CommandLine, ModelsAsATableGiveOneLinePerModel) {
+  WorkDir dir;
+  const AppResult result = run_tarvo({"models", "--tsv"}, dir.path());
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  ASSERT_EQ(lines.size(), model_cases().size() + 1) << result.out;
+  EXPECT_EQ(lines[0], "name\tfolder\ttitle\tentry\tbuilt\tinputs\tresults");
+  for (std::size_t i = 0; i < model_cases().size(); ++i) {
+    const ModelCase& model = model_cases()[i];
+    std::string inputs, results;
+    for (const std::string& file : model.inputs) inputs += (inputs.empty() ? "" : " ") + file;
+    for (const std::string& file : model.results) results += (results.empty() ? "" : " ") + file;
+    const std::string start = std::string(model.name) + "\t" + model.folder + "\t";
+    const std::string end = std::string("\t") + model.entry + "\t" + (model_built(model) ? "yes" : "no") + "\t" +
+                            inputs + "\t" + results;
+    EXPECT_EQ(lines[i + 1].rfind(start, 0), 0u) << lines[i + 1];
+    EXPECT_TRUE(lines[i + 1].ends_with(end)) << lines[i + 1] << "\nexpected the end " << end;
+  }
 }
 
 TEST(CommandLine, FindsTheLibraryOfItsBuildTreeWithoutHelp) {

@@ -241,10 +241,19 @@ TEST_P(InputErrors, ArePassedOnWithTheLibrarysReportAndStatus) {
   WorkDir dir;
   prepare(dir);
   for (const std::string& result : model.results) dir.write(result, "left from an earlier run\n");
-  const AppResult app = run_tarvo({"run", model.name}, dir.path());
+  const AppResult app = run_tarvo({"run", model.name, "--no-check"}, dir.path());
   EXPECT_EQ(app.status, 2);
   EXPECT_EQ(app.err, library.error_output);
   EXPECT_EQ(app.out.find("took"), std::string::npos) << app.out;
+  for (const std::string& result : model.results)
+    EXPECT_EQ(dir.read(result), "left from an earlier run\n") << result;
+
+  // Without --no-check the command's own check finds the fault first and the
+  // model is not called at all.
+  const AppResult checked = run_tarvo({"run", model.name}, dir.path());
+  EXPECT_EQ(checked.status, 2);
+  EXPECT_NE(checked.err.find("the run did not start"), std::string::npos) << checked.err;
+  EXPECT_EQ(checked.out.find("took"), std::string::npos) << checked.out;
   for (const std::string& result : model.results)
     EXPECT_EQ(dir.read(result), "left from an earlier run\n") << result;
 }

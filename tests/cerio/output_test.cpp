@@ -121,7 +121,8 @@ TEST(CerioResultFiles, AResultFileThatCannotBeWrittenIsNamedAndTheCallEnds) {
     std::filesystem::create_directory(dir.file(c.blocked));
     CallResult result = run_cerio(dir, quiet_lake());
     EXPECT_TRUE(result.exited) << c.blocked;
-    EXPECT_TRUE(result.returned) << c.blocked;
+    EXPECT_FALSE(result.returned) << c.blocked;  // lost results end the process like an input error
+    EXPECT_EQ(result.exit_status, 2) << c.blocked;
     EXPECT_NE(result.error_output.find(c.blocked), std::string::npos) << result.error_output;
     EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1) << result.error_output;
     if (c.written != nullptr) {

@@ -27,7 +27,11 @@ TEST(EntryGuards, InputErrorsEndTheProcessWithStatusTwoAndOneLine) {
   EXPECT_EQ(result.error_output, "tarvo: semi_inp.txt:4:8: Bad value during floating point read: \"1.2.3\"\n");
 }
 
-TEST(EntryGuards, OtherFailuresAreReportedAndTheCallReturns) {
+// A result file that cannot be written, memory running out or any other
+// failure ends the process like an input error: a host that goes on would take
+// lost results for a success. Memory running out is reported without
+// allocating, naming the file the call worked on.
+TEST(EntryGuards, OtherFailuresEndTheProcessLikeInputErrors) {
   struct Case {
     const char* name;
     void (*fail)();
@@ -36,6 +40,10 @@ TEST(EntryGuards, OtherFailuresAreReportedAndTheCallReturns) {
   const Case cases[] = {
       {"output", [] { throw OutputError("semi_out.txt", "write failed: No space left on device"); },
        "tarvo: semi_out.txt: write failed: No space left on device\n"},
+      {"memory while reading a file",
+       [] { tarvo::working_on("m_site_inp.txt", []() -> int { throw std::bad_alloc(); }); },
+       "tarvo: m_site_inp.txt: out of memory\n"},
+      {"memory elsewhere", [] { throw std::bad_alloc(); }, "tarvo: out of memory\n"},
       {"other", [] { throw std::runtime_error("something else"); }, "tarvo: something else\n"},
   };
   for (const Case& c : cases) {
@@ -44,10 +52,19 @@ TEST(EntryGuards, OtherFailuresAreReportedAndTheCallReturns) {
       tarvo::run_or_exit(c.fail);
       return 7;
     });
-    EXPECT_TRUE(result.returned) << c.name;
-    EXPECT_EQ(result.return_value, 7) << c.name;
+    EXPECT_TRUE(result.exited) << c.name;
+    EXPECT_FALSE(result.returned) << c.name;
+    EXPECT_EQ(result.exit_status, 2) << c.name;
     EXPECT_EQ(result.error_output, c.report) << c.name;
   }
+}
+
+// A file name too long for the report's room is cut, never overrun.
+TEST(EntryGuards, OutOfMemoryKeepsTheFileNameInPlace) {
+  const std::string long_name(300, 'x');
+  const tarvo::OutOfMemory error(long_name);
+  EXPECT_EQ(std::string(error.file), long_name.substr(0, sizeof error.file - 1));
+  EXPECT_STREQ(error.what(), "out of memory");
 }
 
 TEST(EntryGuards, StatusGuardTurnsEveryErrorIntoOne) {
@@ -58,6 +75,13 @@ TEST(EntryGuards, StatusGuardTurnsEveryErrorIntoOne) {
   EXPECT_TRUE(result.returned);
   EXPECT_EQ(result.return_value, 1);
   EXPECT_EQ(result.error_output, "tarvo: river_inp.txt:3: entry 3 (start value) is not a number\n");
+
+  auto out_of_memory = call_in(dir, [] {
+    return tarvo::run_or_status([] { return tarvo::working_on("river_inp.txt", []() -> int { throw std::bad_alloc(); }); });
+  });
+  EXPECT_TRUE(out_of_memory.returned);
+  EXPECT_EQ(out_of_memory.return_value, 1);
+  EXPECT_EQ(out_of_memory.error_output, "tarvo: river_inp.txt: out of memory\n");
 }
 
 TEST(EntryGuards, CallsRunInTheDefaultEnvironmentAndGiveTheHostsBack) {

@@ -27,15 +27,15 @@ TEST(ForsuccInputErrors, RejectedInputs) {
   };
   const std::string good = InputFile().text();
   const Case cases[] = {
-      {"empty file", "", "tarvo: forsucc_inp.txt:1: end of file before entry 1 (sensitivity name)\n"},
+      {"empty file", "", "tarvo: forsucc_inp.txt:1: entry 1 (sensitivity parameter name) is missing: the file ends before it\n"},
       {"end value not a number", InputFile().set("end_value", "ten").text(),
        "tarvo: forsucc_inp.txt:2: entry 2 (end value) is not a number: \"ten\"\n"},
       {"file ends after a label", good.substr(0, good.find("time_step") + 10),
-       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) is missing: the file ends before it\n"},
       {"file ends after entry 7", good.substr(0, good.find("time_step")),
-       "tarvo: forsucc_inp.txt:8: end of file before entry 8 (time step)\n"},
+       "tarvo: forsucc_inp.txt:8: entry 8 (time step) is missing: the file ends before it\n"},
       {"subtitle missing", "name x end 1 start 2 increment 3 subtitle\n",
-       "tarvo: forsucc_inp.txt:2: end of file before entry 5 (subtitle)\n"},
+       "tarvo: forsucc_inp.txt:2: entry 5 (subtitle) is missing: the file ends before it\n"},
       {"print interval not a whole number", InputFile().set("print_interval", "x4").text(),
        "tarvo: forsucc_inp.txt:9: entry 9 (print interval) is not a whole number: \"x4\"\n"},
       {"print interval beyond 32 bits", InputFile().set("print_interval", "99999999999").text(),
@@ -58,7 +58,7 @@ TEST(ForsuccInputErrors, RejectedInputs) {
       {"share switch not a number", InputFile().set("rel_output", "yes").text(),
        "tarvo: forsucc_inp.txt:12: entry 12 (rel_output) is not a whole number: \"yes\"\n"},
       {"file ends before the share unit", good.substr(0, good.find("rel_unit")),
-       "tarvo: forsucc_inp.txt:14: end of file before entry 14 (rel_unit)\n"},
+       "tarvo: forsucc_inp.txt:14: entry 14 (rel_unit) is missing: the file ends before it\n"},
       {"maximum diameter 0", InputFile().set_species("dbh_max", {"50", "0.0"}).text(),
        "tarvo: forsucc_inp.txt:18: entry 16 (dbh_max) of species 2 is 0, which leaves its height curve "
        "undefined: \"0.0\"\n"},
@@ -71,9 +71,9 @@ TEST(ForsuccInputErrors, RejectedInputs) {
        "tarvo: forsucc_inp.txt:64: entry 50 (recruits) of species 2 is beyond the range of a single-precision "
        "real: \"4e38\"\n"},
       {"file ends before the maximum diameters", good.substr(0, good.find("dbh_max_1")),
-       "tarvo: forsucc_inp.txt:17: end of file before entry 16 (dbh_max) of species 1\n"},
+       "tarvo: forsucc_inp.txt:17: entry 16 (dbh_max) of species 1 is missing: the file ends before it\n"},
       {"file ends before the last text", good.substr(0, good.find("text_51")),
-       "tarvo: forsucc_inp.txt:65: end of file before entry 51 (text)\n"},
+       "tarvo: forsucc_inp.txt:65: entry 51 (text) is missing: the file ends before it\n"},
       {"run set starts a maximum diameter at 0",
        InputFile().set("sensitivity", "dbh_max_1").set("start_value", "0").set("end_value", "10").set("increment", "10").text(),
        "tarvo: forsucc_inp.txt:3: entry 3 (start value) sets entry 16 (dbh_max) of species 1 to 0 in run 1, "
@@ -139,7 +139,8 @@ TEST(ForsuccInputErrors, MissingOrUnreadableInputFile) {
   outcome = tarvo::test::forsucc::collect(directory, tarvo::test::call_entry(directory, "forsucc", true));
   ASSERT_TRUE(outcome.call.returned);
   EXPECT_EQ(outcome.call.return_value, 1);
-  EXPECT_EQ(outcome.call.error_output, "tarvo: forsucc_inp.txt: cannot be opened or read\n");
+  EXPECT_EQ(outcome.call.error_output,
+            "tarvo: forsucc_inp.txt: is a directory, not a regular file: an input is read only from a regular file\n");
   EXPECT_FALSE(outcome.out_exists);
 }
 

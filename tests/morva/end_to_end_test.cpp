@@ -104,7 +104,8 @@ TEST(GapModelRun, AReportThatCannotBeWrittenEndsTheRunWithOneErrorLine) {
   input.write(dir);
   dir.make_directory("m_print_out.txt");
   const auto call = call_entry(dir, "morva_");
-  EXPECT_TRUE(call.returned);
+  EXPECT_FALSE(call.returned);  // lost results end the process like an input error
+  EXPECT_EQ(call.exit_status, 2);
   EXPECT_EQ(count_of(call.error_output, "m_print_out.txt"), 1) << call.error_output;
   EXPECT_EQ(count_of(call.error_output, "\n"), 1) << call.error_output;
   // The run stopped at year 0's report, before its tracer line.
@@ -120,7 +121,8 @@ TEST(GapModelRun, ATracerThatCannotBeWrittenEndsTheRunAfterTheFirstReport) {
   input.write(dir);
   dir.make_full_device("m_tracer_out.txt");
   const auto call = call_entry(dir, "morva_");
-  EXPECT_TRUE(call.returned);
+  EXPECT_FALSE(call.returned);  // lost results end the process like an input error
+  EXPECT_EQ(call.exit_status, 2);
   EXPECT_EQ(count_of(call.error_output, "m_tracer_out.txt"), 1) << call.error_output;
   EXPECT_EQ(count_of(dir.read("m_print_out.txt"), "Simulation year: "), 1);
 }

@@ -265,7 +265,9 @@ TEST(ResultFiles, AFileThatCannotBeWrittenIsReportedByName) {
           call("grid_");
         },
         &errors);
-    EXPECT_EQ(got["returned"], 1) << c.name;
+    // Lost results end the process like an input error: the body never returns.
+    EXPECT_EQ(got.count("returned"), 0u) << c.name;
+    EXPECT_EQ(got.count("signal"), 0u) << c.name;
     EXPECT_NE(errors.find(c.file), std::string::npos) << c.name << ": " << errors;
   }
 }

@@ -152,14 +152,15 @@ TEST(RiverInput, MissingOrUnreadableFile) {
   EXPECT_FALSE(dir.exists("river_out.txt"));
   EXPECT_FALSE(dir.exists("river_dex.txt"));
 
-  // A directory of that name opens but cannot be read.
+  // A directory of that name is no input file.
   WorkDir other;
   other.write("river_out.txt", "earlier\n");
   ASSERT_TRUE(std::filesystem::create_directory(other.file("river_inp.txt")));
   call = tarvo::test::call_entry(other, "river", true);
   ASSERT_TRUE(call.returned);
   EXPECT_EQ(call.return_value, 1);
-  EXPECT_EQ(call.error_output, "tarvo: river_inp.txt: cannot be opened or read\n");
+  EXPECT_EQ(call.error_output,
+            "tarvo: river_inp.txt: is a directory, not a regular file: an input is read only from a regular file\n");
   EXPECT_EQ(other.read("river_out.txt"), "earlier\n");
   EXPECT_FALSE(other.exists("river_dex.txt"));
 }

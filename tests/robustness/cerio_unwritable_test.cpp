@@ -2,7 +2,8 @@
 // device that is always full (every write fails), or a directory of the file's
 // name (opening fails; the tests run as root, so permission bits would not
 // stop a write). The entry point and the writers report the file by name and
-// return: an output error does not end the process.
+// end the process with exit status 2, like an input error: lost results are
+// never a success.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +69,7 @@ const Writer writers[] = {
 
 class CerioUnwritable : public testing::TestWithParam<std::tuple<Blocker, Writer>> {};
 
-TEST_P(CerioUnwritable, ReportsTheFileAndReturns) {
+TEST_P(CerioUnwritable, ReportsTheFileAndEndsWithStatus2) {
   const auto [blocker, writer] = GetParam();
   WorkDir dir;
   dir.write("cerio_inp.txt", robustness::source_file("examples/cerio/cerio_inp.txt"));

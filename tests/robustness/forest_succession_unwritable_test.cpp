@@ -1,8 +1,10 @@
 // The result files of the forest succession model cannot be written: a link to a
 // device that is always full (every write fails), or a directory of the file's
 // name (opening fails; the tests run as root, so permission bits would not
-// stop a write). forsucc reports the file by name and returns status 1, for
-// either file, however many runs the run set holds.
+// stop a write), or a disk that fills up. forsucc reports the file by name
+// and returns status 1, for either file, however many runs the run set holds;
+// both files keep their earlier results, since the new ones replace them only
+// when both are complete.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -11,7 +13,8 @@
 
 namespace {
 
-const robustness::StatusModel model{"forsucc", "forsucc_inp.txt", "examples/forest_succession/forsucc_inp.txt"};
+const robustness::StatusModel model{"forsucc", "forsucc_inp.txt", "examples/forest_succession/forsucc_inp.txt",
+                                    "forsucc_out.txt", "forsucc_dex.txt"};
 const char* const result_files[] = {"forsucc_out.txt", "forsucc_dex.txt"};
 
 class ForsuccUnwritable : public testing::TestWithParam<std::tuple<robustness::Blocker, const char*>> {};
@@ -20,6 +23,12 @@ TEST_P(ForsuccUnwritable, ReportsTheFileAndReturnsOne) {
   const auto [blocker, blocked] = GetParam();
   robustness::expect_unwritable_refused(model, blocker, blocked);
 }
+
+TEST(ForsuccUnwritable, AFullDiskLeavesTheEarlierResultsOfBothFiles) {
+  robustness::expect_full_disk_keeps_earlier_results(model);
+}
+
+TEST(ForsuccUnwritable, ResultFilesThatAreLinksStayLinks) { robustness::expect_links_kept(model); }
 
 INSTANTIATE_TEST_SUITE_P(Forsucc, ForsuccUnwritable,
                          testing::Combine(testing::ValuesIn(robustness::blockers), testing::ValuesIn(result_files)),

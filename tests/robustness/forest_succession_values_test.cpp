@@ -49,9 +49,9 @@ const TokenCase cases[] = {
      "tarvo: forsucc_inp.txt: the number of runs from end value 1.000000e+001, start value 6.000000e+000 and "
      "increment 1.000000e-030 is not a whole number that fits 32 bits\n"},
     {"file_ends_before_an_entry", "regen_interval_yr", nullptr,
-     "tarvo: forsucc_inp.txt:74: end of file before entry 48 (regen_interval)\n"},
+     "tarvo: forsucc_inp.txt:74: entry 48 (regen_interval) is missing: the file ends before it\n"},
     {"file_ends_before_a_species_value", "recruits_beech", nullptr,
-     "tarvo: forsucc_inp.txt:78: end of file before entry 50 (recruits) of species 3\n"},
+     "tarvo: forsucc_inp.txt:78: entry 50 (recruits) of species 3 is missing: the file ends before it\n"},
 };
 
 class ForsuccValues : public testing::TestWithParam<TokenCase> {};

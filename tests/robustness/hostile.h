@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <cstdio>
@@ -170,18 +173,25 @@ inline void PrintTo(const Blocker& b, std::ostream* out) { *out << b.name; }
 inline const Blocker blockers[] = {{"FullDevice", &tarvo::test::WorkDir::make_full_device},
                                    {"Directory", &tarvo::test::WorkDir::make_directory}};
 
-// A model whose entry point returns a status, run on its bundled example with
-// `blocked` made unwritable: it names the file and returns 1, and a second
-// call meets the same refusal.
+// A model whose entry point returns a status, run on its bundled example.
 struct StatusModel {
   const char* entry;
   const char* input_name;
   const char* example;  // the example input, relative to the source tree
+  const char* out_name;
+  const char* dex_name;
 };
 
+inline std::string partial_name(const char* file) { return std::string(file) + ".partial"; }
+
+// With `blocked` made unwritable and earlier results in the other file, the
+// call names the blocked file and returns 1, twice over; the other file keeps
+// its earlier results and no partial file is left behind.
 inline void expect_unwritable_refused(const StatusModel& model, const Blocker& blocker, const char* blocked) {
   tarvo::test::WorkDir dir;
   dir.write(model.input_name, source_file(model.example));
+  const char* other = std::string_view(blocked) == model.out_name ? model.dex_name : model.out_name;
+  dir.write(other, "earlier results\n");
   (dir.*blocker.make)(blocked);
   auto run = bounded_call(dir, [&model] {
     auto* entry = tarvo::test::Library::get().function<int()>(model.entry);
@@ -191,11 +201,67 @@ inline void expect_unwritable_refused(const StatusModel& model, const Blocker& b
   EXPECT_EQ(run.return_value, 11) << run.error_output;
   EXPECT_TRUE(names_file(run.error_output, blocked)) << run.error_output;
   EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  EXPECT_EQ(dir.read(other), "earlier results\n");
+  EXPECT_FALSE(dir.exists(partial_name(model.out_name)));
+  EXPECT_FALSE(dir.exists(partial_name(model.dex_name)));
+}
+
+// A disk that fills up while the results are written (a limit on the size of
+// the files the process writes): the call names the file and returns 1, and
+// both files keep the earlier results of a good call.
+inline void expect_full_disk_keeps_earlier_results(const StatusModel& model) {
+  tarvo::test::WorkDir dir;
+  dir.write(model.input_name, source_file(model.example));
+  dir.write(model.out_name, "earlier results\n");
+  dir.write(model.dex_name, "earlier statistics\n");
+  auto run = bounded_call(dir, [&model] {
+    auto* entry = tarvo::test::Library::get().function<int()>(model.entry);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+    return entry();
+  });
+  ASSERT_TRUE(run.returned) << describe(run);
+  EXPECT_EQ(run.return_value, 1) << run.error_output;
+  EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  EXPECT_TRUE(names_file(run.error_output, model.out_name) || names_file(run.error_output, model.dex_name))
+      << run.error_output;
+  EXPECT_EQ(dir.read(model.out_name), "earlier results\n");
+  EXPECT_EQ(dir.read(model.dex_name), "earlier statistics\n");
+  EXPECT_FALSE(dir.exists(partial_name(model.out_name)));
+  EXPECT_FALSE(dir.exists(partial_name(model.dex_name)));
+}
+
+// Result files that are links to files elsewhere: the call writes where they
+// point, the links stay links, and the results are those of a plain run.
+inline void expect_links_kept(const StatusModel& model) {
+  tarvo::test::WorkDir plain;
+  plain.write(model.input_name, source_file(model.example));
+  ASSERT_EQ(tarvo::test::call_entry(plain, model.entry, true).return_value, 0);
+
+  tarvo::test::WorkDir dir;
+  dir.write(model.input_name, source_file(model.example));
+  dir.make_directory("kept");
+  for (const char* name : {model.out_name, model.dex_name}) {
+    dir.write("kept/" + std::string(name), "earlier results\n");
+    ASSERT_EQ(::symlink(("kept/" + std::string(name)).c_str(), dir.file(name).c_str()), 0);
+  }
+  const auto run = tarvo::test::call_entry(dir, model.entry, true);
+  ASSERT_TRUE(run.returned) << describe(run);
+  EXPECT_EQ(run.return_value, 0) << run.error_output;
+  for (const char* name : {model.out_name, model.dex_name}) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(dir.file(name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << name;
+    EXPECT_EQ(dir.read("kept/" + std::string(name)), plain.read(name)) << name;
+    EXPECT_FALSE(dir.exists("kept/" + partial_name(name))) << name;
+  }
 }
 
 // Loads a model with result files that can be written, then blocks `file` and
-// calls a writer twice: both calls name the file and end in order, and the
-// loading run reported nothing.
+// calls a writer: it names the file and ends the process with exit status 2,
+// as an input error does, so that no host takes the lost results for a
+// success; the loading run reported nothing.
 inline void expect_writer_refused(const tarvo::test::WorkDir& dir, const Blocker& blocker, const char* file,
                                   const std::function<void()>& load, const std::function<void()>& write) {
   auto run = bounded_call(dir, [&] {
@@ -203,15 +269,16 @@ inline void expect_writer_refused(const tarvo::test::WorkDir& dir, const Blocker
     std::remove(file);
     (dir.*blocker.make)(file);
     std::fflush(stderr);
-    const long before = std::ftell(stderr);
+    if (std::ftell(stderr) != 0) return 1;
     write();
-    write();  // a second call meets the same refusal, not a stale state
-    return before == 0 ? 0 : 1;
+    return 0;
   });
-  ASSERT_TRUE(run.returned) << describe(run);
-  EXPECT_EQ(run.return_value, 0) << run.error_output;
+  ASSERT_TRUE(run.exited) << describe(run);
+  EXPECT_FALSE(run.returned) << describe(run);
+  EXPECT_EQ(run.exit_status, 2) << run.error_output;
   EXPECT_TRUE(names_file(run.error_output, file)) << run.error_output;
   EXPECT_EQ(run.error_output.rfind("tarvo: ", 0), 0u) << run.error_output;
+  EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << "one line: " << run.error_output;
 }
 
 // Test names "FullDevice_out" and the like, for (blocker, result file) pairs.

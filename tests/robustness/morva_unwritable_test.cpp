@@ -2,7 +2,9 @@
 // that is always full (every write fails), or a directory of the file's name
 // (opening fails; the tests run as root, so permission bits would not stop a
 // write). The entry point and the report writers report the file by name and
-// return: an output error does not end the process.
+// end the process with exit status 2, like an input error: lost results are
+// never a success (a tracer on a full disk used to leave a partial print file
+// and exit 0).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,7 +91,7 @@ void write_example(const WorkDir& dir) {
 
 class MorvaUnwritable : public testing::TestWithParam<std::tuple<Blocker, Writer>> {};
 
-TEST_P(MorvaUnwritable, ReportsTheFileAndReturns) {
+TEST_P(MorvaUnwritable, ReportsTheFileAndEndsWithStatus2) {
   const auto [blocker, writer] = GetParam();
   WorkDir dir;
   write_example(dir);

@@ -103,10 +103,6 @@ TEST_P(SemiHostileBlocks, EveryFunctionStaysInsideItsArraysAndEnds) {
     call("calcul_");
     call("agrega_");
     apply();
-    auto& c = contro();
-    Library::get().function<void(int32_t*, float*, float*, float*, float*, float*, float*)>("semiprint_")(
-        &c.nstate, &c.dt, &c.tsim, states().xin, &parame().prob[0][0], &c.tnow, states().xtot);
-    apply();
     call("select_");
     apply();
     call("initialize_");
@@ -121,6 +117,28 @@ TEST_P(SemiHostileBlocks, EveryFunctionStaysInsideItsArraysAndEnds) {
     return 0;
   });
   ASSERT_TRUE(spoiled.returned) << describe(spoiled);
+
+  // A row of more states than a row holds cannot be written: that ends the
+  // process like an input error, naming the file; any other row is written.
+  auto printed = bounded_call(dir, [apply] {
+    call("semi_");
+    apply();
+    auto& c = contro();
+    Library::get().function<void(int32_t*, float*, float*, float*, float*, float*, float*)>("semiprint_")(
+        &c.nstate, &c.dt, &c.tsim, states().xin, &parame().prob[0][0], &c.tnow, states().xtot);
+    return 0;
+  });
+  ASSERT_TRUE(printed.exited) << describe(printed);
+  if (!printed.returned) {
+    EXPECT_EQ(printed.exit_status, 2);
+    EXPECT_TRUE(robustness::names_file(printed.error_output, "semi_out.txt")) << printed.error_output;
+  }
+  std::remove(dir.file("semi_out.txt").c_str());
+  auto rerun = bounded_call(dir, [] {
+    call("semi_");
+    return 0;
+  });
+  ASSERT_TRUE(rerun.returned) << describe(rerun);
 
   WorkDir clean;
   clean.write("semi_inp.txt", robustness::source_file("examples/semi/semi_inp.txt"));

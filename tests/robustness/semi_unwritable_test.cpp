@@ -1,7 +1,9 @@
 // The result file of the semi-Markov model cannot be written: a link to a
 // device that is always full (every write fails), or a directory of its name
 // (opening fails; the tests run as root, so permission bits would not stop a
-// write). Every function that writes it reports the file by name and returns.
+// write). Every function that writes it reports the file by name and ends
+// the process with exit status 2, like an input error: lost results are never
+// a success.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,7 +56,7 @@ const Writer writers[] = {
 
 class SemiUnwritable : public testing::TestWithParam<std::tuple<Blocker, Writer>> {};
 
-TEST_P(SemiUnwritable, ReportsTheFileAndReturns) {
+TEST_P(SemiUnwritable, ReportsTheFileAndEndsWithStatus2) {
   const auto [blocker, writer] = GetParam();
   WorkDir dir;
   dir.write("semi_inp.txt", robustness::source_file("examples/semi/semi_inp.txt"));

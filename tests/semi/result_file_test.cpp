@@ -156,7 +156,9 @@ TEST(SemiResultFile, SemiprintRefusesMoreStatesThanARowHolds) {
     semi_test::entry<Print>("semiprint_")(&n, &dt, &tsim, values, prob, &tnow, values);
     return 0;
   });
-  ASSERT_TRUE(run.returned);
+  ASSERT_TRUE(run.exited);
+  EXPECT_FALSE(run.returned);  // lost results end the process like an input error
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.error_output, "tarvo: semi_out.txt: 21 states are more than the 20 a row can hold; nothing written\n");
   EXPECT_FALSE(dir.exists("semi_out.txt"));
 }
@@ -175,7 +177,9 @@ TEST(SemiResultFile, UnopenableResultFileStopsTheRunWithOneErrorLine) {
   WorkDir dir;
   std::filesystem::create_directory(dir.file("semi_out.txt"));
   auto run = semi_test::run_semi(dir, still_landscape());
-  ASSERT_TRUE(run.returned);
+  ASSERT_TRUE(run.exited);
+  EXPECT_FALSE(run.returned);  // lost results end the process like an input error
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.error_output.rfind("tarvo: semi_out.txt: cannot open for writing: ", 0), 0u) << run.error_output;
   EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << run.error_output;
 }
@@ -190,7 +194,9 @@ TEST(SemiResultFile, ResultFileThatCannotBeAppendedToStopsSimula) {
     semi_test::entry<void()>("simula_")();
     return 0;
   });
-  ASSERT_TRUE(run.returned);
+  ASSERT_TRUE(run.exited);
+  EXPECT_FALSE(run.returned);  // lost results end the process like an input error
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.error_output.rfind("tarvo: semi_out.txt: cannot open for writing: ", 0), 0u) << run.error_output;
   EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << run.error_output;
 }
@@ -201,7 +207,9 @@ TEST(SemiResultFile, FailedWriteStopsTheRunWithOneErrorLine) {
   WorkDir dir;
   std::filesystem::create_symlink("/dev/full", dir.file("semi_out.txt"));
   auto run = semi_test::run_semi(dir, still_landscape());
-  ASSERT_TRUE(run.returned);
+  ASSERT_TRUE(run.exited);
+  EXPECT_FALSE(run.returned);  // lost results end the process like an input error
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.error_output.rfind("tarvo: semi_out.txt: write failed: ", 0), 0u) << run.error_output;
   EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << run.error_output;
 }

@@ -1,0 +1,4 @@
+// The library's version, from the project's version in the build.
+#include "tarvo.h"
+
+const char* tarvo_version(void) { return TARVO_LIBRARY_VERSION; }

@@ -1,0 +1,21 @@
+"""tarvo: the five ecological models of the tarvo library from Python.
+
+Every function calls the ``tarvo`` command in a child process: a refused
+input raises InputError and the interpreter goes on, every run has a folder
+of its own, and an interrupt ends a run. Results come back as pandas
+DataFrames in the tidy layout of ``tarvo export``.
+
+    import tarvo
+    result = tarvo.run("river", values={"time_step": 0.05})
+    result.results.head()
+"""
+
+from .errors import InputError, OutputError, TarvoError
+from .models import example, inputs, models
+from .read import read
+from .run import Result, run
+from .sweep import sweep
+
+__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
+           "sweep"]
+__version__ = "1.0.0"

@@ -1,0 +1,62 @@
+test_that("exit statuses of the command become classed conditions", {
+  cases <- data.frame(status = c(2L, 3L, 1L),
+                      class = c("tarvo_input_error", "tarvo_output_error", "tarvo_error"),
+                      stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    script <- c("echo 'tarvo: cerio_inp.txt:2:18: bad' >&2", paste("exit", cases$status[i]))
+    with_fake_command(script, {
+      condition <- tryCatch(tarvo_checked(c("run", "cerio")), condition = identity)
+      expect_s3_class(condition, cases$class[i])
+      expect_s3_class(condition, "tarvo_error")
+      expect_s3_class(condition, "error")
+      expect_equal(conditionMessage(condition), "tarvo: cerio_inp.txt:2:18: bad")
+      expect_equal(condition$status, cases$status[i])
+    })
+  }
+})
+
+test_that("arguments reach the command one by one, never through the shell", {
+  with_fake_command('for a in "$@"; do printf "[%s]" "$a"; done', {
+    done <- tarvo_checked(c("set", "a b", "$(id)", "x=1;y", "it's"))
+    expect_equal(done$out, "[set][a b][$(id)][x=1;y][it's]")
+  })
+})
+
+test_that("the command beside the library is found", {
+  prefix <- tempfile("prefix-")
+  dir.create(file.path(prefix, "bin"), recursive = TRUE)
+  dir.create(file.path(prefix, "lib"))
+  program <- file.path(prefix, "bin", "tarvo")
+  writeLines(c("#!/bin/sh", "exit 0"), program)
+  Sys.chmod(program, "0755")
+  file.create(file.path(prefix, "lib", "libtarvo.so"))
+  old <- Sys.getenv(c("TARVO_COMMAND", "TARVO_LIBRARY"), unset = NA)
+  on.exit({
+    for (name in names(old)) {
+      if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
+    }
+    unlink(prefix, recursive = TRUE)
+  })
+  Sys.unsetenv("TARVO_COMMAND")
+  Sys.setenv(TARVO_LIBRARY = file.path(prefix, "lib", "libtarvo.so"))
+  expect_equal(normalizePath(tarvo_command()), normalizePath(program))
+  Sys.setenv(TARVO_COMMAND = "/nonexistent/tarvo")
+  expect_error(tarvo_models(), "TARVO_COMMAND", class = "tarvo_error")
+})
+
+test_that("values are written so that they read back", {
+  cases <- list(list(40, "40"), list(-3L, "-3"), list(0.05, "0.05"), list(1e-7, "1e-07"),
+                list(123456.5, "123456.5"), list("Egg_mort", "Egg_mort"))
+  for (case in cases) expect_equal(value_text(case[[1]]), case[[2]])
+  expect_error(value_text(TRUE), "not TRUE or FALSE")
+  expect_error(value_text(Inf), "finite")
+  expect_error(value_text(c(1, 2)), "one value")
+  expect_error(value_text(NA_real_), "one value")
+})
+
+test_that("grids and hypercubes become the sweep's options", {
+  expect_equal(sweep_arguments(list(time_step = c(0.1, 0.25), egg_mort = "0:0.1:3"), NULL),
+               c("--set", "time_step=0.1,0.25", "--set", "egg_mort=0:0.1:3"))
+  expect_equal(sweep_arguments(NULL, list(runs = 5, ranges = list(time_step = c(0.1, 0.3)), seed = 2)),
+               c("--lhs", "5", "--range", "time_step=0.1:0.3", "--seed", "2"))
+})

@@ -1,0 +1,42 @@
+// Inputs of the cerio model that are no regular file (a named pipe, /dev/zero through
+// a link, a directory) or larger than 64 MiB are refused at once, naming the
+// file; memory running out while an input is read fails naming it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "robustness/input_files.h"
+
+namespace {
+
+using robustness::StandIn;
+
+robustness::InputModel model() {
+  return {"cerio_", false, {
+        {"cerio_inp.txt", robustness::source_file("examples/cerio/cerio_inp.txt")}}};
+}
+
+const char* const input_files[] = {"cerio_inp.txt"};
+const std::vector<std::string> result_files = {"cerio_out.txt", "cerio_dex.txt"};
+
+class CerioInputFiles : public testing::TestWithParam<std::tuple<const char*, StandIn>> {};
+
+TEST_P(CerioInputFiles, RefusedAtOnceNamingTheFile) {
+  const auto [file, stand_in] = GetParam();
+  robustness::expect_stand_in_refused(model(), file, stand_in, result_files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cerio, CerioInputFiles,
+                         testing::Combine(testing::ValuesIn(input_files), testing::ValuesIn(robustness::stand_ins)),
+                         [](const testing::TestParamInfo<std::tuple<const char*, StandIn>>& info) {
+                           std::string file = std::get<0>(info.param);
+                           return file.substr(0, file.find('.')) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(CerioInputFiles, OutOfMemoryWhileReadingNamesTheFile) {
+  robustness::expect_out_of_memory_named(model(), "cerio_inp.txt");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "cerio/output.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
+#include "core/boundary.h"
 #include "core/count_rule.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
@@ -118,11 +119,13 @@ void run_model() {
 
 }  // namespace tarvo::cerio
 
-void cerio_(void) {
-  tarvo::run_or_exit(tarvo::cerio::run_model);
-}
+void cerio_(void) { tarvo::exported(tarvo::cerio::run_model); }
 
 void num_round_(float* end, float* start, float* increment, int32_t* runs, int32_t* rows) {
-  *runs = tarvo::count_of_single(*end, *start, *increment);
-  *rows = tarvo::cerio::row_count(control_);
+  tarvo::exported(
+      [&] {
+        *runs = tarvo::count_of_single(*end, *start, *increment);
+        *rows = tarvo::cerio::row_count(control_);
+      },
+      end, start, increment, runs, rows);
 }

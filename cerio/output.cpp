@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/boundary.h"
 #include "core/float_environment.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -141,25 +142,22 @@ tarvo::cerio::RunLabel host_label(const int32_t* run, const char* name, const fl
 
 }  // namespace
 
-void assign_state_(void) {
-  tarvo::DefaultFloatingPoint environment;
-  tarvo::cerio::collect_outputs();
-}
+void assign_state_(void) { tarvo::exported(tarvo::cerio::collect_outputs); }
 
 void calc_index_(int32_t* n) {
-  tarvo::DefaultFloatingPoint environment;
-  if (n != nullptr) tarvo::cerio::update_statistics(*n);
+  tarvo::exported([&] { tarvo::cerio::update_statistics(*n); }, n);
 }
 
 void cerioprint_(int32_t* run, char* name, float* value, float* time_now, float* time_start, int32_t* runs,
                  int32_t* n_values, int32_t* rows, char* subtitle, float* values, tarvo_text_length name_length,
                  tarvo_text_length subtitle_length) {
-  if (!run || !value || !time_now || !time_start || !runs || !n_values || !rows || !values) return;
-  tarvo::run_or_exit([&] {
-    tarvo::cerio::write_row(
-        host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), *time_now,
-        *time_start, values);
-  });
+  tarvo::exported(
+      [&] {
+        tarvo::cerio::write_row(
+            host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), *time_now,
+            *time_start, values);
+      },
+      run, value, time_now, time_start, runs, n_values, rows, values);
 }
 
 void cerioindex_(int32_t* run, char* name, float* value, float* time_now, float* time_start, int32_t* runs,
@@ -169,12 +167,11 @@ void cerioindex_(int32_t* run, char* name, float* value, float* time_now, float*
   (void)time_now;
   (void)time_start;
   (void)values;
-  if (!run || !value || !runs || !n_values || !rows || !idx_max || !idx_min || !idx_avg || !idx_rms || !idx_end) {
-    return;
-  }
-  tarvo::run_or_exit([&] {
-    tarvo::cerio::write_statistics(
-        host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), idx_max,
-        idx_min, idx_avg, idx_rms, idx_end);
-  });
+  tarvo::exported(
+      [&] {
+        tarvo::cerio::write_statistics(
+            host_label(run, name, value, runs, n_values, rows, subtitle, name_length, subtitle_length), idx_max,
+            idx_min, idx_avg, idx_rms, idx_end);
+      },
+      run, value, runs, n_values, rows, idx_max, idx_min, idx_avg, idx_rms, idx_end);
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "core/format.h"
 
@@ -285,7 +286,8 @@ void copy_text(const tarvo::cerio::Text17& text, char* target, tarvo_text_length
 
 void readin_(char* name, float* end, float* start, float* increment, char* subtitle, tarvo_text_length name_length,
              tarvo_text_length subtitle_length) {
-  tarvo::run_or_exit([&] {
+  // Every argument is optional: a missing one does not receive its value.
+  tarvo::exported([&] {
     tarvo::cerio::RunSet run_set;
     tarvo::cerio::read_header(host_input_file(), run_set);
     copy_text(run_set.sensitivity_name, name, name_length);
@@ -299,14 +301,14 @@ void readin_(char* name, float* end, float* start, float* increment, char* subti
 void readpar_(float* table, char* name, tarvo_text_length name_length) {
   (void)name;
   (void)name_length;
-  if (table == nullptr) return;
-  tarvo::run_or_exit([&] { tarvo::cerio::read_parameters(host_input_file(), tarvo::cerio::Table{table}, {}); });
+  tarvo::exported([&] { tarvo::cerio::read_parameters(host_input_file(), tarvo::cerio::Table{table}, {}); }, table);
 }
 
 void f_sen_(int32_t* stage, float* value) {
-  if (stage == nullptr || value == nullptr) return;
-  tarvo::run_or_exit([&] {
-    tarvo::cerio::Text17 label;
-    tarvo::cerio::read_value_record(host_input_file(), *stage, *value, label);
-  });
+  tarvo::exported(
+      [&] {
+        tarvo::cerio::Text17 label;
+        tarvo::cerio::read_value_record(host_input_file(), *stage, *value, label);
+      },
+      stage, value);
 }

@@ -4,6 +4,7 @@
 
 #include "cerio/blocks.h"
 #include "cerio/equations.h"
+#include "core/boundary.h"
 #include "core/float_environment.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
@@ -378,18 +379,15 @@ void shift_histories() {
 // Exported step functions.
 
 void calcpar_(float* table) {
-  tarvo::DefaultFloatingPoint environment;
-  if (table != nullptr) tarvo::cerio::prepare_run(tarvo::cerio::Table{table});
+  tarvo::exported([&] { tarvo::cerio::prepare_run(tarvo::cerio::Table{table}); }, table);
 }
 
 void initial_(float* table) {
-  tarvo::DefaultFloatingPoint environment;
-  if (table != nullptr) tarvo::cerio::initialise_run(tarvo::cerio::Table{table});
+  tarvo::exported([&] { tarvo::cerio::initialise_run(tarvo::cerio::Table{table}); }, table);
 }
 
 void calcu_(float* table) {
-  tarvo::DefaultFloatingPoint environment;
-  if (table != nullptr) tarvo::cerio::advance_step(tarvo::cerio::Table{table});
+  tarvo::exported([&] { tarvo::cerio::advance_step(tarvo::cerio::Table{table}); }, table);
 }
 
-void update_(void) { tarvo::cerio::shift_histories(); }
+void update_(void) { tarvo::exported(tarvo::cerio::shift_histories); }

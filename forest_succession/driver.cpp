@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/boundary.h"
 #include "core/count_rule.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -94,5 +95,5 @@ int run_call() {
 }  // namespace tarvo::forsucc
 
 int32_t forsucc(void) {
-  return tarvo::run_or_status([] { return tarvo::forsucc::run_call(); });
+  return tarvo::exported_status(tarvo::forsucc::run_call);
 }

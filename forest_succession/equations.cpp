@@ -1,14 +1,18 @@
-// Equations of the forest succession model. The exported functions are the
-// ones a host may call by name; the step is built on the same functions.
+// Equations of the forest succession model, one function each. The exported
+// functions of the same names wrap the ones a host may call by name.
 #include "forest_succession/equations.h"
 
 #include <cmath>
+
+#include "core/boundary.h"
 
 namespace {
 
 float stored(double value) { return static_cast<float>(value); }
 
 }  // namespace
+
+namespace tarvo::forsucc {
 
 float height_dbh(float b2, float b3, float d) {
   double dbh = d;
@@ -61,8 +65,6 @@ float end_rms(float v, float q, float a, float dt, float t) {
   return stored(step * (elapsed * q / step + deviation * deviation) / (step + elapsed));
 }
 
-namespace tarvo::forsucc {
-
 float height_slope(float height_max, float dbh_max) {
   return stored(2.0 * (height_max - breast_height) / dbh_max);
 }
@@ -112,3 +114,45 @@ float next_stems(float stems, float loss_rate, float dt, float recruits) {
 }
 
 }  // namespace tarvo::forsucc
+
+// The exported equation functions: each the internal function of its name,
+// in the IEEE default floating-point environment.
+float height_dbh(float b2, float b3, float d) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::height_dbh(b2, b3, d); });
+}
+
+float basal(float d, float n) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::basal(d, n); });
+}
+
+float res_light(float m, float k, float c, float l) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::res_light(m, k, c, l); });
+}
+
+float res_temp(float t, float lo, float hi) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::res_temp(t, lo, hi); });
+}
+
+float dh_deno(float b2, float b3, float d) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::dh_deno(b2, b3, d); });
+}
+
+float mort_rate(float g, float ps, float gmin, float pm, float a) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::mort_rate(g, ps, gmin, pm, a); });
+}
+
+float end_max(float v, float m) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::end_max(v, m); });
+}
+
+float end_min(float v, float m) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::end_min(v, m); });
+}
+
+float end_avg(float v, float a, float dt, float t) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::end_avg(v, a, dt, t); });
+}
+
+float end_rms(float v, float q, float a, float dt, float t) {
+  return tarvo::exported_value(0.0f, [&] { return tarvo::forsucc::end_rms(v, q, a, dt, t); });
+}

@@ -41,4 +41,16 @@ float increment_rate(float ratio, float potential, float denominator);
 // kept between 0 and the ceiling.
 float next_stems(float stems, float loss_rate, float dt, float recruits);
 
+// The equations the exported functions of the same names give a host.
+float height_dbh(float b2, float b3, float d);
+float basal(float d, float n);
+float res_light(float m, float k, float c, float l);
+float res_temp(float t, float lo, float hi);
+float dh_deno(float b2, float b3, float d);
+float mort_rate(float g, float ps, float gmin, float pm, float a);
+float end_max(float v, float m);
+float end_min(float v, float m);
+float end_avg(float v, float a, float dt, float t);
+float end_rms(float v, float q, float a, float dt, float t);
+
 }  // namespace tarvo::forsucc

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "forest_succession/equations.h"
 #include "tarvo/forsucc.h"
 
 namespace tarvo::forsucc {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/boundary.h"
 #include "morva/blocks.h"
 #include "morva/equations.h"
 #include "morva/light.h"
@@ -132,6 +133,6 @@ void keep_books(int i, int j) {
 }  // namespace tarvo::morva
 
 extern "C" void books_(int32_t* row, int32_t* column) {
-  if (!tarvo::morva::plot_in_grid(*row, *column)) return;
-  tarvo::morva::keep_books(*row, *column);
+  using namespace tarvo::morva;
+  tarvo::exported([&] { if (plot_in_grid(*row, *column)) keep_books(*row, *column); }, row, column);
 }

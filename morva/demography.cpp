@@ -3,6 +3,7 @@
 // recruitment from sprouts and from a seedling queue that delays
 // establishment by shade tolerance. Two random streams serve them: the
 // mortality stream and the recruitment stream, each with its own state.
+#include "core/boundary.h"
 #include "morva/demography.h"
 
 #include <algorithm>
@@ -309,22 +310,24 @@ using namespace tarvo::morva;
 
 extern "C" {
 
-int32_t amort_(float* agemx, int32_t* seed) { return dies_of_age(*agemx, *seed) ? 1 : 0; }
-int32_t smort_(int32_t* nogro, int32_t* seed) { return dies_of_poor_growth(*nogro, *seed) ? 1 : 0; }
+int32_t amort_(float* agemx, int32_t* seed) {
+  return tarvo::exported_value(0, [&] { return dies_of_age(*agemx, *seed) ? 1 : 0; }, agemx, seed);
+}
+
+int32_t smort_(int32_t* nogro, int32_t* seed) {
+  return tarvo::exported_value(0, [&] { return dies_of_poor_growth(*nogro, *seed) ? 1 : 0; }, nogro, seed);
+}
 
 void mortal_(int32_t* i, int32_t* j) {
-  if (!plot_in_grid(*i, *j)) return;
-  kill_trees(*i, *j);
+  tarvo::exported([&] { if (plot_in_grid(*i, *j)) kill_trees(*i, *j); }, i, j);
 }
 
 void grow_(int32_t* i, int32_t* j) {
-  if (!plot_in_grid(*i, *j)) return;
-  grow_trees(*i, *j);
+  tarvo::exported([&] { if (plot_in_grid(*i, *j)) grow_trees(*i, *j); }, i, j);
 }
 
 void regen_(int32_t* i, int32_t* j) {
-  if (!plot_in_grid(*i, *j)) return;
-  recruit(*i, *j);
+  tarvo::exported([&] { if (plot_in_grid(*i, *j)) recruit(*i, *j); }, i, j);
 }
 
 }

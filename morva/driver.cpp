@@ -3,6 +3,7 @@
 // balance, mortality, growth, recruitment and bookkeeping, then the grid.
 #include <string>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "morva/blocks.h"
@@ -47,23 +48,21 @@ void run_model() {
   }
 }
 
+void initialise_from_files() {
+  const bool grid_fits = run_.nrow >= 1 && run_.nrow <= max_rows && run_.ncol >= 1 && run_.ncol <= max_cols;
+  if (!grid_fits)
+    throw InputError(site_file_name, "the plot grid in run_ must be 1 to " + std::to_string(max_rows) +
+                                         " rows and 1 to " + std::to_string(max_cols) + " columns");
+  RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
+  RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
+  initialise(site, species);
+}
+
 }  // namespace tarvo::morva
 
 using namespace tarvo;
 using namespace tarvo::morva;
 
-extern "C" void morva_(void) { run_or_exit(run_model); }
+extern "C" void morva_(void) { exported(run_model); }
 
-// The initialisation alone, for a host that drives the model step by step:
-// reads the site and species files with the grid already in run_.
-extern "C" void initl_(void) {
-  run_or_exit([] {
-    const bool grid_fits = run_.nrow >= 1 && run_.nrow <= max_rows && run_.ncol >= 1 && run_.ncol <= max_cols;
-    if (!grid_fits)
-      throw InputError(site_file_name, "the plot grid in run_ must be 1 to " + std::to_string(max_rows) +
-                                           " rows and 1 to " + std::to_string(max_cols) + " columns");
-    RecordFile site = RecordFile::open(site_file_name, OpenStatus::old);
-    RecordFile species = RecordFile::open(species_file_name, OpenStatus::old);
-    initialise(site, species);
-  });
-}
+extern "C" void initl_(void) { exported(initialise_from_files); }

@@ -7,4 +7,9 @@ namespace tarvo::morva {
 // Reads the three input files, runs every year and writes both result files.
 void run_model();
 
+// The initialisation alone (what initl_ does), for a host that drives the
+// model step by step: reads the site and species files with the grid already
+// in run_, which must fit the limits.
+void initialise_from_files();
+
 }  // namespace tarvo::morva

@@ -1,5 +1,6 @@
 // Tree-level equations: height, leaf area, woody biomass, potential diameter
 // increment, and the light, nitrogen and degree-day responses.
+#include "core/boundary.h"
 #include "morva/equations.h"
 
 #include <algorithm>
@@ -145,27 +146,38 @@ using namespace tarvo::morva;
 
 extern "C" {
 
-float height_(float* dbh, float* hb1, float* hb2, float* hb3) { return tree_height(*dbh, *hb1, *hb2, *hb3); }
-
-float aleaf_(float* dbh, float* height, float* crown_base, int32_t* leaf_form) {
-  return leaf_area(*dbh, *height, *crown_base, *leaf_form);
+float height_(float* dbh, float* hb1, float* hb2, float* hb3) {
+  return tarvo::exported_value(0.0f, [&] { return tree_height(*dbh, *hb1, *hb2, *hb3); }, dbh, hb1, hb2, hb3);
 }
 
-float wood_(float* dbh, int32_t* leaf_form) { return woody_biomass(*dbh, *leaf_form); }
+float aleaf_(float* dbh, float* height, float* crown_base, int32_t* leaf_form) {
+  return tarvo::exported_value(
+      0.0f, [&] { return leaf_area(*dbh, *height, *crown_base, *leaf_form); }, dbh, height, crown_base, leaf_form);
+}
+
+float wood_(float* dbh, int32_t* leaf_form) {
+  return tarvo::exported_value(0.0f, [&] { return woody_biomass(*dbh, *leaf_form); }, dbh, leaf_form);
+}
 
 float dinco_(float* grate, float* leaves, float* dbh, float* height, float* dbhmx, float* hb1,
              float* hb2, float* hb3) {
-  return diameter_increment(*grate, *leaves, *dbh, *height, *dbhmx, *hb1, *hb2, *hb3);
+  return tarvo::exported_value(
+      0.0f, [&] { return diameter_increment(*grate, *leaves, *dbh, *height, *dbhmx, *hb1, *hb2, *hb3); }, grate,
+      leaves, dbh, height, dbhmx, hb1, hb2, hb3);
 }
 
-float alf_(int32_t* shade_class, float* light) { return light_response(*shade_class, *light); }
+float alf_(int32_t* shade_class, float* light) {
+  return tarvo::exported_value(0.0f, [&] { return light_response(*shade_class, *light); }, shade_class, light);
+}
 
 float fertf_(int32_t* nitrogen_class, float* supply_ratio) {
-  return nitrogen_response(*nitrogen_class, *supply_ratio);
+  return tarvo::exported_value(
+      0.0f, [&] { return nitrogen_response(*nitrogen_class, *supply_ratio); }, nitrogen_class, supply_ratio);
 }
 
 float degdf_(float* ddmin, float* ddmax, float* degree_days) {
-  return degree_day_response(*ddmin, *ddmax, *degree_days);
+  return tarvo::exported_value(
+      0.0f, [&] { return degree_day_response(*ddmin, *ddmax, *degree_days); }, ddmin, ddmax, degree_days);
 }
 
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "morva/blocks.h"
 #include "morva/light.h"
@@ -146,12 +147,11 @@ using namespace tarvo::morva;
 
 extern "C" {
 
-void grid_(void) {
-  tarvo::run_or_exit([] { finish_year(); });
-}
+void grid_(void) { tarvo::exported(finish_year); }
 
 float dla_(int32_t* i, int32_t* j, int32_t* level, int32_t* band, int32_t* direction) {
-  return diffuse_path_leaf_area(*i, *j, *level, *band, *direction);
+  return tarvo::exported_value(
+      0.0f, [&] { return diffuse_path_leaf_area(*i, *j, *level, *band, *direction); }, i, j, level, band, direction);
 }
 
 }

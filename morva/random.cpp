@@ -1,6 +1,7 @@
 // Random streams of the gap model: the uniform generator shared by the three
 // streams, the polar normal deviate, the gamma deviate of the weather, and the
 // private state of the weather, recruitment and mortality streams.
+#include "core/boundary.h"
 #include "morva/random.h"
 
 #include <algorithm>
@@ -141,11 +142,13 @@ using namespace tarvo::morva;
 
 extern "C" {
 
-float ran1_(int32_t* seed) { return weather_uniform(*seed); }
-float ran2_(int32_t* seed) { return recruitment_uniform(*seed); }
-float ran3_(int32_t* seed) { return mortality_uniform(*seed); }
-float gauss1_(int32_t* seed) { return weather_normal(*seed); }
-float gauss2_(int32_t* seed) { return recruitment_normal(*seed); }
-float gamma_(int32_t* order, int32_t* seed) { return weather_gamma(*order, *seed); }
+float ran1_(int32_t* seed) { return tarvo::exported_value(0.0f, [&] { return weather_uniform(*seed); }, seed); }
+float ran2_(int32_t* seed) { return tarvo::exported_value(0.0f, [&] { return recruitment_uniform(*seed); }, seed); }
+float ran3_(int32_t* seed) { return tarvo::exported_value(0.0f, [&] { return mortality_uniform(*seed); }, seed); }
+float gauss1_(int32_t* seed) { return tarvo::exported_value(0.0f, [&] { return weather_normal(*seed); }, seed); }
+float gauss2_(int32_t* seed) { return tarvo::exported_value(0.0f, [&] { return recruitment_normal(*seed); }, seed); }
+float gamma_(int32_t* order, int32_t* seed) {
+  return tarvo::exported_value(0.0f, [&] { return weather_gamma(*order, *seed); }, order, seed);
+}
 
 }

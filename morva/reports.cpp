@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "morva/blocks.h"
@@ -186,55 +187,62 @@ using namespace tarvo::morva;
 
 extern "C" {
 
-void printing_(void) {
-  tarvo::run_or_exit([] { print_stand_report(); });
-}
+void printing_(void) { tarvo::exported(print_stand_report); }
 
 void mprint_(int32_t* nspec, char* labels, int32_t* iyear, float* area_ha, float* count, float* classes,
              float* all_classes, float* relative_density, float* basal_area, float* relative_basal_area,
              float* importance, float* frequency, float* density, float* density10, float* basal_area_ha,
              float* mean_dbh, float* sd_dbh, float* biomass, float* lai, float* canopy_height,
              tarvo_text_length labels_length) {
-  const int nsp = std::clamp<std::int32_t>(*nspec, 0, max_species);
-  StandFigures f;
-  f.area_ha = *area_ha;
-  for (int s = 0; s < nsp; ++s) {
-    f.count[s] = count[s];
-    for (int k = 0; k < 10; ++k) f.classes[s][k] = classes[s * 10 + k];
-    f.relative_density[s] = relative_density[s];
-    f.basal_area[s] = basal_area[s];
-    f.relative_basal_area[s] = relative_basal_area[s];
-    f.importance[s] = importance[s];
-    f.frequency[s] = frequency[s];
-  }
-  for (int k = 0; k < 10; ++k) f.all_classes[k] = all_classes[k];
-  f.density = *density;
-  f.density10 = *density10;
-  f.basal_area_ha = *basal_area_ha;
-  f.mean_dbh = *mean_dbh;
-  f.sd_dbh = *sd_dbh;
-  f.biomass = *biomass;
-  f.lai = *lai;
-  f.canopy_height = *canopy_height;
-  const std::string_view text =
-      labels == nullptr ? std::string_view() : std::string_view(labels, static_cast<std::size_t>(std::max(labels_length, 0)));
-  const std::int32_t year = *iyear;
-  tarvo::run_or_exit([&] { write_stand_report(nsp, text, year, f); });
+  tarvo::exported(
+      [&] {
+        const int nsp = std::clamp<std::int32_t>(*nspec, 0, max_species);
+        StandFigures f;
+        f.area_ha = *area_ha;
+        for (int s = 0; s < nsp; ++s) {
+          f.count[s] = count[s];
+          for (int k = 0; k < 10; ++k) f.classes[s][k] = classes[s * 10 + k];
+          f.relative_density[s] = relative_density[s];
+          f.basal_area[s] = basal_area[s];
+          f.relative_basal_area[s] = relative_basal_area[s];
+          f.importance[s] = importance[s];
+          f.frequency[s] = frequency[s];
+        }
+        for (int k = 0; k < 10; ++k) f.all_classes[k] = all_classes[k];
+        f.density = *density;
+        f.density10 = *density10;
+        f.basal_area_ha = *basal_area_ha;
+        f.mean_dbh = *mean_dbh;
+        f.sd_dbh = *sd_dbh;
+        f.biomass = *biomass;
+        f.lai = *lai;
+        f.canopy_height = *canopy_height;
+        // Labels are optional: without them the rows carry no species codes.
+        const std::string_view text =
+            labels == nullptr ? std::string_view()
+                              : std::string_view(labels, static_cast<std::size_t>(std::max(labels_length, 0)));
+        write_stand_report(nsp, text, *iyear, f);
+      },
+      nspec, iyear, area_ha, count, classes, all_classes, relative_density, basal_area, relative_basal_area,
+      importance, frequency, density, density10, basal_area_ha, mean_dbh, sd_dbh, biomass, lai, canopy_height);
 }
 
 void mtracer_(int32_t* nspec, int32_t* iyear, float* density, float* mean_biomass, float* sd_biomass,
               float* basal_area, float* lai, float* canopy_height, float* species_basal_area) {
-  const int nsp = std::clamp<std::int32_t>(*nspec, 0, max_species);
-  TracerFigures f;
-  f.density = *density;
-  f.mean_biomass = *mean_biomass;
-  f.sd_biomass = *sd_biomass;
-  f.basal_area = *basal_area;
-  f.lai = *lai;
-  f.canopy_height = *canopy_height;
-  for (int s = 0; s < nsp; ++s) f.species_basal_area[s] = species_basal_area[s];
-  const std::int32_t year = *iyear;
-  tarvo::run_or_exit([&] { write_tracer_line(nsp, year, f); });
+  tarvo::exported(
+      [&] {
+        const int nsp = std::clamp<std::int32_t>(*nspec, 0, max_species);
+        TracerFigures f;
+        f.density = *density;
+        f.mean_biomass = *mean_biomass;
+        f.sd_biomass = *sd_biomass;
+        f.basal_area = *basal_area;
+        f.lai = *lai;
+        f.canopy_height = *canopy_height;
+        for (int s = 0; s < nsp; ++s) f.species_basal_area[s] = species_basal_area[s];
+        write_tracer_line(nsp, *iyear, f);
+      },
+      nspec, iyear, density, mean_biomass, sd_biomass, basal_area, lai, canopy_height, species_basal_area);
 }
 
 }

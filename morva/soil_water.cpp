@@ -1,6 +1,7 @@
 // Soil water balance of one plot: twelve months of sixteen sub-steps through
 // the plot's layered soil, the days of the growing season each layer spends
 // at or below its wilting point, and the species' drought responses.
+#include "core/boundary.h"
 #include "morva/soil_water.h"
 
 #include <algorithm>
@@ -178,10 +179,12 @@ using namespace tarvo::morva;
 extern "C" {
 
 void solwat_(int32_t* i, int32_t* j) {
-  if (!plot_in_grid(*i, *j)) return;
-  soil_water_balance(*i, *j);
+  tarvo::exported([&] { if (plot_in_grid(*i, *j)) soil_water_balance(*i, *j); }, i, j);
 }
 
-float drtf_(int32_t* drought_class, float* dry_fraction) { return drought_response(*drought_class, *dry_fraction); }
+float drtf_(int32_t* drought_class, float* dry_fraction) {
+  return tarvo::exported_value(
+      0.0f, [&] { return drought_response(*drought_class, *dry_fraction); }, drought_class, dry_fraction);
+}
 
 }

@@ -1,6 +1,7 @@
 // The year's weather: monthly temperature and precipitation drawn from the
 // climate statistics, the growing season from the temperature curve, and the
 // degree-day response of every species.
+#include "core/boundary.h"
 #include "morva/weather.h"
 
 #include <algorithm>
@@ -75,9 +76,11 @@ using namespace tarvo::morva;
 extern "C" {
 
 float tline_(int32_t* month1, float* temperature1, int32_t* month2, float* temperature2, float* threshold) {
-  return threshold_day(*month1, *temperature1, *month2, *temperature2, *threshold);
+  return tarvo::exported_value(
+      0.0f, [&] { return threshold_day(*month1, *temperature1, *month2, *temperature2, *threshold); }, month1,
+      temperature1, month2, temperature2, threshold);
 }
 
-void weathr_(void) { draw_year_weather(); }
+void weathr_(void) { tarvo::exported(draw_year_weather); }
 
 }

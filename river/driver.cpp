@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/boundary.h"
 #include "core/count_rule.h"
 #include "core/error.h"
 #include "core/input_text.h"
@@ -92,5 +93,5 @@ std::int32_t run_river_model() {
 }  // namespace tarvo::river
 
 int32_t river(void) {
-  return tarvo::run_or_status([] { return tarvo::river::run_river_model(); });
+  return tarvo::exported_status(tarvo::river::run_river_model);
 }

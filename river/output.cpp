@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "river/equations.h"
 #include "tarvo/river.h"
 
 namespace tarvo::river {

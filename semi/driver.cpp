@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
@@ -94,10 +95,10 @@ void run_stepping_loop() {
 void run_model() {
   RecordFile input = RecordFile::open(input_file_name, OpenStatus::none);
   HeldInput held(input);
-  readind_();
-  readparam_();
-  select_();
-  initialize_();
+  read_control(input);
+  read_transitions(input);
+  number_delay_lines();
+  start_run();
   run_stepping_loop();
 }
 
@@ -107,6 +108,6 @@ void continue_model() {
 
 }  // namespace tarvo::semi
 
-void semi_(void) { tarvo::run_or_exit(tarvo::semi::run_model); }
+void semi_(void) { tarvo::exported(tarvo::semi::run_model); }
 
-void simula_(void) { tarvo::run_or_exit(tarvo::semi::continue_model); }
+void simula_(void) { tarvo::exported(tarvo::semi::continue_model); }

@@ -1,3 +1,4 @@
+#include "core/boundary.h"
 #include "semi/output.h"
 
 #include <algorithm>
@@ -60,6 +61,6 @@ void write_row(std::int32_t n, float dt, float tsim, const float* xin, const flo
 }  // namespace tarvo::semi
 
 void semiprint_(int32_t* nstate, float* dt, float* tsim, float* xin, float* prob, float* tnow, float* xtot) {
-  if (!nstate || !dt || !tsim || !xin || !prob || !tnow || !xtot) return;
-  tarvo::run_or_exit([&] { tarvo::semi::write_row(*nstate, *dt, *tsim, xin, prob, *tnow, xtot); });
+  tarvo::exported([&] { tarvo::semi::write_row(*nstate, *dt, *tsim, xin, prob, *tnow, xtot); }, nstate, dt, tsim, xin,
+                  prob, tnow, xtot);
 }

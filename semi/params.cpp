@@ -1,3 +1,4 @@
+#include "core/boundary.h"
 #include "semi/params.h"
 
 #include <cmath>
@@ -145,23 +146,26 @@ void read_transitions(RecordFile& file) {
                [r, steps, &lagged](const RecordFile& f, int c, int index) { derive_lag(f, r, c, index, steps, lagged); });
 }
 
-}  // namespace tarvo::semi
-
-void readind_(void) {
-  if (tarvo::semi::held_input == nullptr) return;
-  tarvo::semi::read_control(*tarvo::semi::held_input);
+void read_held_control() {
+  if (held_input != nullptr) read_control(*held_input);
 }
 
-void readparam_(void) {
-  if (tarvo::semi::held_input == nullptr) return;
-  tarvo::semi::read_transitions(*tarvo::semi::held_input);
+void read_held_transitions() {
+  if (held_input != nullptr) read_transitions(*held_input);
 }
 
-void select_(void) {
-  using namespace tarvo::semi;
+void number_delay_lines() {
   const int n = state_count();
   std::int32_t counter = 1;
   for (int d = 1; d <= n; ++d)
     for (int s = 1; s <= n; ++s)
       if (nlag(d, s) != 0) lagno(s, d) = counter++;
 }
+
+}  // namespace tarvo::semi
+
+void readind_(void) { tarvo::exported(tarvo::semi::read_held_control); }
+
+void readparam_(void) { tarvo::exported(tarvo::semi::read_held_transitions); }
+
+void select_(void) { tarvo::exported(tarvo::semi::number_delay_lines); }

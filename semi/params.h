@@ -25,6 +25,15 @@ void read_control(RecordFile& file);
 // Reads the initial amounts and the transition groups, derives rate and nlag.
 void read_transitions(RecordFile& file);
 
+// The two reads from the held input (what readind_ and readparam_ do); they
+// read nothing when no input is held.
+void read_held_control();
+void read_held_transitions();
+
+// Numbers the delay lines of the lagged transitions in the order of their
+// destinations and, within one, of their sources (what select_ does).
+void number_delay_lines();
+
 // Steps per decade: 1 / dt rounded to the nearest whole number, an exact half
 // going down.
 double steps_per_decade(float dt);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/boundary.h"
 #include "semi/blocks.h"
 #include "semi/step.h"
 
@@ -190,10 +191,7 @@ void total_amounts(const TransitionSet& set) {
   for (int i = 1; i <= set.states; ++i) xtot(i) = static_cast<float>(listed_amount_in_state(set, i));
 }
 
-}  // namespace tarvo::semi
-
-void initialize_(void) {
-  using namespace tarvo::semi;
+void start_run() {
   contro_.tnow = 0.0f;
   contro_.istep = 0;
   const int n = state_count();
@@ -208,14 +206,20 @@ void initialize_(void) {
     }
 }
 
-void calcul_(void) {
-  using namespace tarvo::semi;
+void step_once() {
   TransitionSet set;
   step_over(set);
 }
 
-void agrega_(void) {
-  using namespace tarvo::semi;
+void sum_amounts() {
   const int n = state_count();
   for (int i = 1; i <= n; ++i) xtot(i) = static_cast<float>(amount_in_state(i));
 }
+
+}  // namespace tarvo::semi
+
+void initialize_(void) { tarvo::exported(tarvo::semi::start_run); }
+
+void calcul_(void) { tarvo::exported(tarvo::semi::step_once); }
+
+void agrega_(void) { tarvo::exported(tarvo::semi::sum_amounts); }

@@ -50,4 +50,14 @@ void step_over(TransitionSet& set);
 // xtot from the listed transitions.
 void total_amounts(const TransitionSet& set);
 
+// The start of a run (what initialize_ does): time 0, step counter 0, xtot
+// from xin, every pool, stage and delay line in use empty.
+void start_run();
+
+// One time step over every pair of states (what calcul_ does).
+void step_once();
+
+// xtot from every pool, stage and delay line (what agrega_ does).
+void sum_amounts();
+
 }  // namespace tarvo::semi

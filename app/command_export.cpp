@@ -6,6 +6,8 @@
 #include "app/commands.h"
 #include "app/registry/registry.h"
 #include "app/results.h"
+#include "app/sweep/export.h"
+#include "app/sweep/store.h"
 #include "app/text.h"
 
 namespace tarvo::app {
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* export_help =
     "Usage: tarvo export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
+    "       tarvo export OUT/results.sqlite [-o OUT.csv]\n"
     "\n"
     "Writes the result files of any model as one CSV table (RFC 4180, a header\n"
     "line, `.` as decimal mark), on standard output or into OUT.csv. A DIR\n"
@@ -31,6 +34,12 @@ constexpr const char* export_help =
     "  unit      its unit (a run-set file's own unit word where it prints one)\n"
     "\n"
     "Every number of the files appears exactly once.\n"
+    "\n"
+    "The results.sqlite of a sweep gives the same columns with the run first\n"
+    "and the columns of its runs table after them (the planned inputs, seed,\n"
+    "status, message, seconds, host); a failed run is one line with the result\n"
+    "columns empty. Numbers are written as stored, shortest first (12.5 for\n"
+    "1.250e+001).\n"
     "\n"
     "  -o OUT.csv  write the table there instead of standard output\n"
     "  --wide      one line per file, run and row, one column per variable\n"
@@ -88,6 +97,32 @@ std::string wide_table(const std::vector<registry::TidyRow>& rows) {
   return csv;
 }
 
+// The results.sqlite of a sweep.
+int export_sweep(const std::string& source, const std::string& output, bool comment) {
+  if (!file_exists(source)) {
+    complain(source + ": no such file");
+    return exit_usage;
+  }
+  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+  if (out == nullptr) {
+    complain("cannot write " + output);
+    return exit_failure;
+  }
+  int status = exit_ok;
+  try {
+    if (comment) std::fprintf(out, "# tarvo %s\r\n", TARVO_VERSION);
+    sweep::write_sweep_table(source, out);
+  } catch (const sweep::StoreError& error) {
+    complain(error.what());
+    status = exit_failure;
+  }
+  if (out != stdout && std::fclose(out) != 0) {
+    complain("cannot write " + output);
+    status = exit_failure;
+  }
+  return status;
+}
+
 }  // namespace
 
 int command_export(const Arguments& arguments) {
@@ -114,6 +149,12 @@ int command_export(const Arguments& arguments) {
     }
   }
   if (sources.empty()) return usage_error("export", "which result files? Give files or a directory");
+  for (const std::string& source : sources) {
+    if (!source.ends_with(".sqlite")) continue;
+    if (sources.size() != 1 || wide)
+      return usage_error("export", "a sweep's " + source + " is exported alone, without --wide");
+    return export_sweep(source, output, comment);
+  }
 
   std::vector<registry::TidyRow> rows;
   try {

@@ -24,6 +24,8 @@ constexpr const char* main_help =
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
     "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
     "                                 result files as one tidy CSV table\n"
+    "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
+    "                                 core or on a Slurm cluster, stored in SQLite\n"
     "\n"
     "Options:\n"
     "  --help     this text\n"
@@ -57,6 +59,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "set") return command_set(arguments);
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
+  if (command == "sweep") return command_sweep(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

@@ -4,6 +4,10 @@
 // in static storage.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/catalogue.h"
@@ -30,5 +34,33 @@ struct CallOutcome {
 // standard output while the call lasts more than a moment.
 CallOutcome call_model(const Library& library, const ModelInfo& model, const std::string& dir,
                        bool show_progress);
+
+// Work a caller adds around the call, done in the child process, so that
+// callers running many calls at once share that work out among them.
+struct ChildSteps {
+  // Before entering dir; returns why the call cannot be made, empty to go on.
+  std::function<std::string()> before;
+  // After the entry point returned, in dir; returns why the call's results
+  // are unusable, empty when they are fine.
+  std::function<std::string()> after;
+};
+
+// A call under way in a child process, for callers that watch several.
+struct StartedCall {
+  pid_t pid = -1;
+  int error_fd = -1;          // reading end of the child's standard error
+  int status_fd = -1;         // reading end of the status the entry point returned
+  std::chrono::steady_clock::time_point start;
+  CallOutcome outcome;        // failure when it could not start; error output so far
+};
+
+// Starts the call; outcome.started tells whether it did.
+StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
+                       const ChildSteps& steps);
+// Reads what the child has written on standard error; false once it closed it
+// (the child is ending).
+bool read_error_output(StartedCall& call);
+// Waits for the child to end and completes the outcome.
+CallOutcome finish_call(StartedCall& call);
 
 }  // namespace tarvo::app

@@ -19,6 +19,13 @@
 #include "morva/random.h"
 
 namespace tarvo::morva {
+
+// The seed every call of the entry point restarts the three random streams
+// from (as its negative): 1 unless a host chose another with
+// tarvo_morva_seed. It is the library's only state outside the exported
+// blocks, set by the host between calls and never changed by a run.
+static std::int32_t replicate_seed = 1;
+
 namespace {
 
 std::string text_of(double value) {
@@ -204,9 +211,10 @@ void jensen_haise(float elevation, WarmestMonth warmest) {
 }
 
 // Every run repeats the same uniform sequences: restart the three streams and
-// start the weather stream with one discarded draw.
+// start the weather stream with one discarded draw. A host that asked for
+// replicates restarts them from its own seed instead of 1.
 void start_streams() {
-  run_.iseed1 = run_.iseed2 = run_.iseed3 = -1;
+  run_.iseed1 = run_.iseed2 = run_.iseed3 = -replicate_seed;
   weather_uniform(run_.iseed1);
 }
 
@@ -397,3 +405,9 @@ void initialise(RecordFile& site, RecordFile& species) {
 }
 
 }  // namespace tarvo::morva
+
+// Seed s > 0 restarts the streams from -s at every later call; 0 or a
+// negative seed brings back the fixed restart from -1.
+extern "C" TARVO_API void tarvo_morva_seed(std::int32_t seed) {
+  tarvo::morva::replicate_seed = seed > 0 ? seed : 1;
+}

@@ -125,6 +125,13 @@ TARVO_API void morva_(void);
 /* Reads the site and species files and initialises every block (year 0). */
 TARVO_API void initl_(void);
 
+/* Replicates (an addition of this library, not one of the model's names):
+   with seed s > 0, every later call of morva_ or initl_ restarts the three
+   random streams from -s instead of -1, so each seed gives its own forest and
+   seed 1 the model's own. 0 (or a negative seed) restores the fixed restart
+   from -1. The seed stays set for the life of the process. */
+TARVO_API void tarvo_morva_seed(int32_t seed);
+
 /* Random streams. Each updates the seed it is given; a seed <= 0 restarts
    the stream. ran1_ is the weather stream, ran2_ recruitment, ran3_ mortality. */
 TARVO_API float ran1_(int32_t* seed);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,12 +23,29 @@ void add_names_of_list(const std::string& list_name, std::set<std::string>& name
 
 // The names of every folder built, and the library's own additions (all
 // prefixed tarvo_), which are listed apart.
+// An addition that belongs to one model says so in its name
+// (tarvo_morva_seed) and is there only when that model is built.
 std::set<std::string> expected_exports() {
   std::set<std::string> names;
+  std::set<std::string> built;
   std::stringstream parts(TARVO_PARTS);
   std::string part;
-  while (std::getline(parts, part, ',')) add_names_of_list(part, names);
-  add_names_of_list("extensions", names);
+  while (std::getline(parts, part, ',')) {
+    add_names_of_list(part, names);
+    built.insert(part);
+  }
+  std::set<std::string> extensions;
+  add_names_of_list("extensions", extensions);
+  const std::set<std::string> model_prefixes = {"semi", "forsucc", "river", "cerio", "morva"};
+  const std::map<std::string, std::string> folder_of = {{"forsucc", "forest_succession"}};
+  for (const std::string& name : extensions) {
+    const std::string word = name.substr(6, name.find('_', 6) - 6);  // after "tarvo_"
+    if (model_prefixes.count(word) != 0) {
+      const auto folder = folder_of.find(word);
+      if (built.count(folder == folder_of.end() ? word : folder->second) == 0) continue;
+    }
+    names.insert(name);
+  }
   return names;
 }
 

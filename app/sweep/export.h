@@ -1,0 +1,15 @@
+// A sweep's results as one CSV table: every result row with its run's
+// planned values, status and message joined in; failed runs, which have no
+// result rows, as one line each with the result columns empty.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tarvo::app::sweep {
+
+// Writes the table of the store at path to out (CRLF line ends, like every
+// table `tarvo export` writes). Throws StoreError.
+void write_sweep_table(const std::string& path, std::FILE* out);
+
+}  // namespace tarvo::app::sweep

@@ -1,0 +1,42 @@
+// What the sweep takes from the registry of named inputs and result columns:
+// checking planned names and values against a base directory, setting a
+// run's values in its input files, and the tidy rows of its result files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/sweep/plan.h"
+#include "app/sweep/store.h"
+
+namespace tarvo::app::sweep {
+
+// The named inputs of a model as its input files in base_dir lay them out.
+class RegistryInputs : public PlanInputs {
+ public:
+  RegistryInputs(const ModelInfo& model, const std::string& base_dir);
+  ~RegistryInputs() override;
+  std::optional<std::string> unknown(const std::string& name) const override;
+  Kind kind(const std::string& name) const override;
+  std::optional<std::string> refusal(const std::string& name, const std::string& value) const override;
+  std::string fit(const std::string& name, double value) const override;
+  // Problems that keep the base inputs from being laid out (empty when none).
+  const std::vector<std::string>& problems() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Sets the values (one per name) in the model's input files in dir, each
+// changed file replaced whole; returns why not, empty when done.
+std::string set_values(const ModelInfo& model, const std::string& dir, const std::vector<std::string>& names,
+                       const std::vector<std::string>& values);
+
+// The tidy rows of every result file of the model in dir. Throws
+// std::runtime_error (with the file and line) when one cannot be read.
+std::vector<ResultRow> result_rows(const ModelInfo& model, const std::string& dir);
+
+}  // namespace tarvo::app::sweep

@@ -1,0 +1,77 @@
+// The plan of a sweep: which named inputs it varies and the values of every
+// run, from listed values, evenly spaced ranges, a Latin hypercube or a table
+// of runs. Every name and value is checked against the model's named inputs
+// before anything runs; a plan with one bad cell is refused whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvo::app::sweep {
+
+// A plan that cannot be made, with the first offending option or cell.
+struct PlanError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What a plan needs to know of the model's named inputs in the base
+// directory. The command answers from the registry; the tests may answer
+// from a small table.
+class PlanInputs {
+ public:
+  virtual ~PlanInputs() = default;
+  // Why name is not an input of the model (with the closest names), or nothing.
+  virtual std::optional<std::string> unknown(const std::string& name) const = 0;
+  enum class Kind { real, integer, text };
+  virtual Kind kind(const std::string& name) const = 0;
+  // Why the entry cannot take this value, or nothing when it can.
+  virtual std::optional<std::string> refusal(const std::string& name, const std::string& value) const = 0;
+  // The text of a computed value as the entry's field can hold it: rounded to
+  // as many significant digits as fit, at most as many as single precision has.
+  virtual std::string fit(const std::string& name, double value) const = 0;
+};
+
+// The plan options as the user gave them.
+struct PlanRequest {
+  std::vector<std::string> sets;    // "NAME=V1,V2,..." or "NAME=FROM:TO:N"
+  int lhs_runs = 0;                 // --lhs N (0: none)
+  std::vector<std::string> ranges;  // "NAME=LO:HI", for the hypercube
+  std::uint64_t lhs_seed = 1;       // --seed S
+  bool lhs_seed_given = false;
+  std::string plan_file;            // --plan FILE.csv
+};
+
+struct Plan {
+  std::vector<std::string> names;                 // the planned inputs, in column order
+  std::vector<std::vector<std::string>> points;   // one row of values per plan point
+  std::string given;                              // the options that made it, for the record
+};
+
+// The plan of a request. Several --set options give their full factorial, the
+// first option varying slowest; a hypercube is crossed with them the same way
+// (each set combination takes every hypercube row). A plan file stands alone.
+// Throws PlanError.
+Plan make_plan(const PlanRequest& request, const PlanInputs& inputs);
+
+// The pieces, for the tests.
+
+// "FROM:TO:N": N values evenly spaced from FROM to TO, both included.
+std::vector<double> evenly_spaced(double from, double to, int count);
+
+// A Latin hypercube of runs points in the unit cube of dimensions
+// dimensions: in every dimension each of the runs strata [k/runs, (k+1)/runs)
+// holds exactly one point. The same seed gives the same points.
+std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed);
+
+// The cells of a CSV text (RFC 4180: quoted fields, doubled quotes, CRLF or
+// LF line ends); blank lines are skipped. Throws PlanError naming the line of
+// an unterminated quote.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text, const std::string& file_name);
+
+// A cell of a CSV line: quoted when it holds a comma, a quote or a line end.
+std::string csv_cell(const std::string& text);
+
+}  // namespace tarvo::app::sweep

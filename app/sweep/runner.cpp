@@ -1,0 +1,305 @@
+#include "app/sweep/runner.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/model_call.h"
+#include "app/sweep/named_inputs.h"
+#include "app/text.h"
+
+namespace tarvo::app::sweep {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The signal that asked the sweep to stop, 0 while none has.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void ask_to_stop(int signal) { stop_signal = signal; }
+
+// Catches Ctrl-C, TERM and HUP while the sweep runs (without restarting
+// system calls, so that the wait for the children ends at once) and gives
+// the old handlers back afterwards.
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = ask_to_stop;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &action, &old_[i]);
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  static void restore_defaults_in_child() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  }
+
+ private:
+  static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3] {};
+};
+
+// The file in which a run's child hands the tidy rows of its results to the
+// parent; removed once they are stored.
+constexpr const char* rows_file = ".tarvo-rows";
+
+std::string folder_of(const SweepWork& work, int run) { return join_path(work.runs_dir, std::to_string(run)); }
+
+// The work of a run's child around the model call: make the run's folder
+// from the base inputs and the run's values, set the seed; afterwards hand
+// over the tidy rows of the results.
+ChildSteps steps_of(const Library& library, const SweepWork& work, const PlannedRun& run) {
+  const std::string dir = folder_of(work, run.run);
+  const pid_t parent = ::getpid();
+  ChildSteps steps;
+  steps.before = [&library, &work, &run, dir, parent]() -> std::string {
+    StopSignals::restore_defaults_in_child();
+    // A run must not outlive its sweep: a sweep started again would redo it
+    // in the same folder.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (!std::filesystem::create_directories(dir, error) || error)
+      return "cannot create the run folder " + dir + ": " + error.message();
+    for (const auto& [name, text] : work.base)
+      if (!write_file(join_path(dir, name), text)) return "cannot write " + join_path(dir, name);
+    const std::string refused = set_values(*work.model, dir, work.names, run.values);
+    if (!refused.empty()) return "the run's values cannot be set: " + refused;
+    if (run.seed) {
+      auto* seed = reinterpret_cast<void (*)(std::int32_t)>(::dlsym(library.handle, "tarvo_morva_seed"));
+      if (seed == nullptr) return "the library " + library.path + " has no tarvo_morva_seed";
+      seed(*run.seed);
+    }
+    return {};
+  };
+  steps.after = [&work, dir]() -> std::string {
+    try {
+      const std::string path = join_path(dir, rows_file);
+      return write_file(path, rows_text(result_rows(*work.model, dir))) ? std::string() : "cannot write " + path;
+    } catch (const std::exception& error) {
+      return std::string("the results cannot be read: ") + error.what();
+    }
+  };
+  return steps;
+}
+
+std::string without_final_line_end(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// What a finished call means for its run: ok, or the message of its failure.
+RunRecord record_of(const PlannedRun& run, const CallOutcome& outcome, const std::string& host) {
+  RunRecord record;
+  record.run = run.run;
+  record.values = run.values;
+  record.seed = run.seed;
+  record.seconds = outcome.seconds;
+  record.host = host;
+  const std::string said = without_final_line_end(outcome.error_output);
+  auto with_output = [&](const std::string& what) { return said.empty() ? what : said; };
+  if (!outcome.started) {
+    record.message = outcome.failure;
+  } else if (outcome.signal != 0) {
+    record.message = "ended by signal " + std::to_string(outcome.signal) + " (" + strsignal(outcome.signal) + ")" +
+                     (said.empty() ? "" : ": " + said);
+  } else if (!outcome.returned) {
+    record.message = with_output("ended with exit status " + std::to_string(outcome.exit_status));
+  } else if (outcome.status != 0) {
+    record.message = with_output("the model returned status " + std::to_string(outcome.status));
+  } else if (outcome.exit_status != 0) {
+    record.message = with_output("the run's results could not be handed over");
+  } else {
+    record.ok = true;
+  }
+  return record;
+}
+
+class Progress {
+ public:
+  Progress(const SweepWork& work, int todo)
+      : total_(work.total), already_(work.already), todo_(todo), terminal_(::isatty(STDOUT_FILENO) != 0),
+        start_(Clock::now()) {}
+
+  void count(bool ok) {
+    ++done_;
+    if (!ok) ++failed_;
+    if (!terminal_ && todo_ > 0) {
+      // One line per tenth of the runs to do.
+      const int tenth = done_ * 10 / todo_;
+      if (tenth > tenths_shown_) {
+        tenths_shown_ = tenth;
+        std::printf("tarvo sweep: %s\n", status().c_str());
+        std::fflush(stdout);
+      }
+    }
+  }
+  void show() {
+    if (!terminal_) return;
+    const auto now = Clock::now();
+    if (shown_ && now - last_shown_ < std::chrono::milliseconds(200)) return;
+    last_shown_ = now;
+    shown_ = true;
+    std::printf("\r\033[Ktarvo sweep: %s", status().c_str());
+    std::fflush(stdout);
+  }
+  void clear() {
+    if (!terminal_ || !shown_) return;
+    std::printf("\r\033[K");
+    std::fflush(stdout);
+  }
+
+ private:
+  std::string status() const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double rate = seconds > 0 ? done_ / seconds : 0;
+    char text[256];
+    std::snprintf(text, sizeof text, "%d/%d runs stored, %d failed, %.1f runs/s", already_ + done_, total_,
+                  failed_, rate);
+    std::string line = text;
+    if (done_ > 0 && done_ < todo_) {
+      const double left = (todo_ - done_) / rate;
+      std::snprintf(text, sizeof text, ", %.0f s left", left);
+      line += text;
+    }
+    return line;
+  }
+
+  int total_;
+  int already_;
+  int todo_;
+  bool terminal_;
+  Clock::time_point start_;
+  Clock::time_point last_shown_;
+  bool shown_ = false;
+  int done_ = 0;
+  int failed_ = 0;
+  int tenths_shown_ = 0;
+};
+
+struct Active {
+  const PlannedRun* run;
+  StartedCall call;
+};
+
+}  // namespace
+
+int usable_processors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+SweepTally run_sweep(const Library& library, const SweepWork& work, const std::vector<PlannedRun>& todo,
+                     Store& store) {
+  StopSignals signals;
+  SweepTally tally;
+  Progress progress(work, static_cast<int>(todo.size()));
+  const std::string host = host_name();
+  const std::string model(work.model->name);
+  std::vector<Active> active;
+  std::size_t next = 0;
+
+  auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
+    RunRecord record = record_of(run, outcome, host);
+    const std::string dir = folder_of(work, run.run);
+    std::string rows;
+    if (record.ok) {
+      const auto text = read_file(join_path(dir, rows_file));
+      if (text) {
+        rows = *text;
+      } else {
+        record.ok = false;
+        record.message = "the run's results were not handed over (" + join_path(dir, rows_file) + " is missing)";
+      }
+    }
+    store.store_run(model, record, rows);
+    ++tally.stored;
+    if (!record.ok) ++tally.failed;
+    progress.count(record.ok);
+    std::error_code ignored;
+    if (!work.keep)
+      std::filesystem::remove_all(dir, ignored);
+    else
+      std::filesystem::remove(join_path(dir, rows_file), ignored);
+  };
+
+  auto stop_all = [&] {
+    for (Active& a : active) {
+      ::kill(a.call.pid, SIGKILL);
+      finish_call(a.call);
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_of(work, a.run->run), ignored);
+    }
+    active.clear();
+  };
+
+  try {
+    while (stop_signal == 0) {
+      while (active.size() < static_cast<std::size_t>(work.jobs) && next < todo.size()) {
+        const PlannedRun& run = todo[next++];
+        const std::string dir = folder_of(work, run.run);
+        StartedCall call = start_call(library, *work.model, dir, steps_of(library, work, run));
+        if (!call.outcome.started)
+          store_outcome(run, call.outcome);
+        else
+          active.push_back({&run, std::move(call)});
+      }
+      if (active.empty()) break;
+      std::vector<pollfd> watched;
+      for (const Active& a : active) watched.push_back({a.call.error_fd, POLLIN, 0});
+      const int ready = ::poll(watched.data(), watched.size(), 250);
+      if (ready > 0) {
+        // Walk backwards so that finished calls can be taken out in place.
+        for (std::size_t i = watched.size(); i-- > 0;) {
+          if (watched[i].revents == 0) continue;
+          if (read_error_output(active[i].call)) continue;
+          const CallOutcome outcome = finish_call(active[i].call);
+          const PlannedRun& run = *active[i].run;
+          active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+          store_outcome(run, outcome);
+        }
+      }
+      progress.show();
+    }
+  } catch (...) {
+    progress.clear();
+    stop_all();
+    throw;
+  }
+  progress.clear();
+  if (stop_signal != 0) {
+    tally.interrupted = true;
+    stop_all();
+  }
+  return tally;
+}
+
+}  // namespace tarvo::app::sweep

@@ -21,9 +21,9 @@ constexpr bool all_given(const Pointee*... arguments) {
 }
 
 // An exported function that returns nothing: does nothing when a pointer
-// argument is null; otherwise runs `body` as run_or_exit does (an input error
-// is reported and ends the process with exit status 2, an output error is
-// reported and ends the call).
+// argument is null; otherwise runs `body` as run_or_exit does (an input
+// error, an output error or memory running out is reported and ends the
+// process with exit status 2).
 template <class Body, class... Pointee>
 void exported(Body&& body, const Pointee*... arguments) {
   if (!all_given(arguments...)) return;

@@ -132,18 +132,27 @@ struct WarmestMonth {
   float low, high;
 };
 
-WarmestMonth read_climate(RecordFile& site) {
+struct Climate {
+  WarmestMonth warmest;
+  int precipitation_record;  // record of the monthly precipitation means; the deviations follow
+};
+
+Climate read_climate(RecordFile& site) {
   site.read("(12f5.1)", {std::span<float>(site_.tmean), std::span<float>(site_.tsd)});
   site.read("(12f5.1)", {std::span<float>(site_.pmean), std::span<float>(site_.psd)});
-  WarmestMonth warmest{};
-  site.read("(12f6.1,/2f6.2)", {std::span<float>(site_.rad), warmest.low, warmest.high});
-  return warmest;
+  Climate climate{{}, site.record_number() - 1};
+  site.read("(12f6.1,/2f6.2)", {std::span<float>(site_.rad), climate.warmest.low, climate.warmest.high});
+  return climate;
 }
+
+// Column of month m in a record of twelve five-column fields.
+int month_column(int m) { return 5 * (m - 1) + 1; }
 
 // Gamma rate and integer order of each month's precipitation from its mean
 // and standard deviation. A month that does not vary (psd 0) gets rate 0 and
-// order 1; the weather then gives it its mean.
-void precipitation_distribution(const RecordFile& site) {
+// order 1; the weather then gives it its mean. A mean of 0 that varies would
+// divide the gamma deviate by a rate of 0: an infinite rainfall.
+void precipitation_distribution(const RecordFile& site, int mean_record) {
   for (int m = 1; m <= months; ++m) {
     const double mean = site_.pmean[m - 1], sd = site_.psd[m - 1];
     if (sd == 0.0) {
@@ -151,9 +160,13 @@ void precipitation_distribution(const RecordFile& site) {
       site_.pshape[m - 1] = 1;
       continue;
     }
+    if (mean == 0.0)
+      reject(site, mean_record, month_column(m), text_of(mean),
+             "precipitation mean of month " + text_of(m) + " is 0 while its standard deviation " + text_of(sd) +
+                 " is not, which gives an infinite rainfall");
     site_.prate[m - 1] = static_cast<float>(mean / (sd * sd));
-    const std::int32_t order = whole_part(mean * mean / (sd * sd) + 0.5, site, 0, 0, text_of(sd),
-                                          "precipitation mean over standard deviation");
+    const std::int32_t order = whole_part(mean * mean / (sd * sd) + 0.5, site, mean_record + 1, month_column(m),
+                                          text_of(sd), "precipitation mean over standard deviation");
     site_.pshape[m - 1] = order == 0 ? 1 : order;
   }
 }
@@ -389,12 +402,12 @@ void initialise(RecordFile& site, RecordFile& species) {
   read_soil_types(site);
   set_plot_area(site, header.shade_height);
   nitrogen_per_plot();
-  const WarmestMonth warmest = read_climate(site);
-  precipitation_distribution(site);
+  const Climate climate = read_climate(site);
+  precipitation_distribution(site, climate.precipitation_record);
   for (int m = 1; m <= months; ++m) site_.tmon[m - 1] = site_.tmean[m - 1];
   soil_layers();
   read_soil_map(site);
-  jensen_haise(header.elevation, warmest);
+  jensen_haise(header.elevation, climate.warmest);
   start_streams();
   clear_plots();
   for (float& response : site_.fnit) response = 1.0f;

@@ -37,10 +37,10 @@ bool before_end(float time_now, float time_end) {
 
 // The steps of one printed interval: step, shift, collect, update the
 // statistics, then advance the clock (at least one step).
-void simulate_interval(Table table) {
+void simulate_interval(Table table, HistoryRings& rings) {
   do {
-    advance_step(table);
-    shift_histories();
+    advance_step(table, rings);
+    rings.shift();
     collect_outputs();
     update_statistics(output_count);
     control_.steps_done += 1;
@@ -59,10 +59,16 @@ void simulate_run(const TableStorage& as_read, const RunLabel& label) {
   initialise_run(table);
   collect_outputs();
   update_statistics(output_count);
+  // The histories are rings until the run ends, however it ends.
+  struct InOrderAtEnd {
+    HistoryRings rings;
+    ~InOrderAtEnd() { rings.put_in_order(); }
+  } histories;
+  histories.rings.start();
   do {
     write_row(label, control_.time_now, control_.time_start, state_.values);
     const float interval_start = control_.time_now;
-    simulate_interval(table);
+    simulate_interval(table, histories.rings);
     if (control_.time_now == interval_start && before_end(control_.time_now, control_.time_end)) {
       reject_stalled_clock(control_.time_now);
     }

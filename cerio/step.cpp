@@ -147,7 +147,7 @@ void initialise_run(Table p) {
   for (int s = 2; s <= n; ++s) stage(compu2_.lag_steps, s) = stage(compu1_.duration_steps, s);
 }
 
-void advance_step(Table p) {
+void advance_step(Table p, const HistoryRings& rings) {
   const int n = step_stage_count();
   const float dt = control_.time_step;
   const float t = control_.time_now;
@@ -231,8 +231,8 @@ void advance_step(Table p) {
     float x = single(static_cast<double>(c) - (1 - static_cast<double>(g)));
     stage(compu2_.lag_steps, s) = x;
     lag[s] = x > c ? lag_row(x) : lag_row(c);
-    float then = dev_history(lag[s], s);
-    g = then == 0 ? 1.0f : single(static_cast<double>(dev_history(1, s)) / then);
+    float then = dev_history(rings.place(lag[s], s), s);
+    g = then == 0 ? 1.0f : single(static_cast<double>(dev_history(rings.place(1, s), s)) / then);
     if (stage(state1_.stage_total, s) == 0) {
       g = 1;
     } else if (g > 2) {
@@ -250,8 +250,8 @@ void advance_step(Table p) {
                               adult_females * p[slot::male_birth_ratio]);
   stage(compu6_.births_f, 2) = born_f;
   stage(compu6_.births_m, 2) = born_m;
-  out_f[1] = leaving(female_inflow_history(lag[1], 1), 1);
-  out_m[1] = leaving(male_inflow_history(lag[1], 1), 1);
+  out_f[1] = leaving(female_inflow_history(rings.place(lag[1], 1), 1), 1);
+  out_m[1] = leaving(male_inflow_history(rings.place(lag[1], 1), 1), 1);
   stage(recru2_.inflow_f, 2) = single(static_cast<double>(born_f) + out_f[1]);
   stage(recru2_.inflow_m, 2) = single(static_cast<double>(born_m) + out_m[1]);
   stage(compu6_.mature_f, 2) = out_f[1];
@@ -259,13 +259,13 @@ void advance_step(Table p) {
 
   // 9. Mortality of the animals now leaving, when they entered.
   for (int s = 1; s <= n; ++s) {
-    stage(morta2_.mort_delayed, s) = mort_history(lag_row(stage(compu1_.duration_steps, s)), s);
+    stage(morta2_.mort_delayed, s) = mort_history(rings.place(lag_row(stage(compu1_.duration_steps, s)), s), s);
   }
 
   // 10. Animals leaving stages 2 and 3 (the adults leave the population).
   for (int s = 2; s <= n; ++s) {
-    out_f[s] = leaving(female_inflow_history(lag[s], s), s);
-    out_m[s] = leaving(male_inflow_history(lag[s], s), s);
+    out_f[s] = leaving(female_inflow_history(rings.place(lag[s], s), s), s);
+    out_m[s] = leaving(male_inflow_history(rings.place(lag[s], s), s), s);
     stage(recru2_.inflow_f, s + 1) = out_f[s];
     stage(recru2_.inflow_m, s + 1) = out_m[s];
     stage(compu6_.mature_f, s + 1) = out_f[s];
@@ -373,6 +373,50 @@ void shift_histories() {
   }
 }
 
+void HistoryRings::start() {
+  const int n = stage_count();
+  for (int s = 0; s <= stage_slots; ++s) {
+    rows[s] = s >= 1 && s <= n ? history_row_count(stage(compu1_.history_len, s)) : 0;
+    if (rows[s] < 2) rows[s] = 0;  // a history of one row is overwritten in place
+    head[s] = 0;
+    shifted[s] = false;
+  }
+}
+
+void HistoryRings::shift() {
+  const int n = stage_count();
+  for (int s = 1; s <= n; ++s) {
+    if (rows[s] >= 2) {
+      head[s] = head[s] == 0 ? rows[s] - 1 : head[s] - 1;
+      shifted[s] = true;
+    }
+    const int first = place(1, s);
+    dev_history(first, s) = stage(compu2_.dev_rate, s);
+    mort_history(first, s) = stage(compu5_.mortality, s);
+    male_inflow_history(first, s) = stage(recru2_.inflow_m, s);
+    female_inflow_history(first, s) = stage(recru2_.inflow_f, s);
+  }
+}
+
+void HistoryRings::put_in_order() {
+  for (int s = 1; s <= stage_slots; ++s) {
+    if (!shifted[s]) continue;
+    const int n = rows[s];
+    // After a shift the buffer column holds the history's rows 2 to n in its
+    // rows 2 to n; its row 1 the shift never writes.
+    auto order = [this, s, n](float* column, float* buffer) {
+      std::rotate(column, column + head[s], column + n);
+      std::copy(column + 1, column + n, buffer + 1);
+    };
+    order(&dev_history(1, s), &dev_buffer(1, s));
+    order(&mort_history(1, s), &mort_buffer(1, s));
+    order(&male_inflow_history(1, s), &male_buffer(1, s));
+    order(&female_inflow_history(1, s), &female_buffer(1, s));
+    head[s] = 0;
+    shifted[s] = false;
+  }
+}
+
 }  // namespace tarvo::cerio
 
 // ---------------------------------------------------------------------------
@@ -387,7 +431,7 @@ void initial_(float* table) {
 }
 
 void calcu_(float* table) {
-  tarvo::exported([&] { tarvo::cerio::advance_step(tarvo::cerio::Table{table}); }, table);
+  tarvo::exported([&] { tarvo::cerio::advance_step(tarvo::cerio::Table{table}, tarvo::cerio::HistoryRings{}); }, table);
 }
 
 void update_(void) { tarvo::exported(tarvo::cerio::shift_histories); }

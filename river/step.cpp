@@ -2,7 +2,9 @@
 // predation terms, the rates of change and the Runge-Kutta step.
 #include "river/step.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "river/equations.h"
 
@@ -26,6 +28,8 @@ float within_limits(float value) {
   return value;
 }
 
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
 // Depth-averaged light response of the phytoplankton to the stage's light.
 float light_response(const Values& s, ParameterTable table, const Switches& switches) {
   const float extinction = rad_ext(s[chlorophyll], table[ext_water]);
@@ -38,9 +42,10 @@ float light_response(const Values& s, ParameterTable table, const Switches& swit
 // precision; only the light response and the saturation fractions, results
 // of the model's equation functions, come in single precision.
 
-// Gross growth per unit of phytoplankton carbon.
-double phyto_growth(const Values& s, ParameterTable table, const Switches& switches) {
-  double rate = double{light_response(s, table, switches)} * table[growth_max];
+// Gross growth per unit of phytoplankton carbon under the stage's light
+// response.
+double phyto_growth(const Values& s, float light, ParameterTable table, const Switches& switches) {
+  double rate = double{light} * table[growth_max];
   if (switches.n_limit == 1) rate *= monod(s[nitrogen], table[n_half]);
   if (switches.p_limit == 1) rate *= monod(s[phosphorus], table[p_half]);
   return rate * (double{table[growth_temp]} * s[temperature]);
@@ -119,8 +124,9 @@ void start_run(Run& run, ParameterTable table, float t0) {
   set_forcing(state, table, t0);
 }
 
-Values rates_of_change(const Values& s, ParameterTable table, const Switches& switches, const RunValues& values) {
-  const double growth = phyto_growth(s, table, switches);
+Values rates_of_change(const Values& s, float light, ParameterTable table, const Switches& switches,
+                       const RunValues& values) {
+  const double growth = phyto_growth(s, light, table, switches);
   const double grazing = zoo_grazing(s, table);
   const double predation = fish_predation(s, table);
   const double water_volume = values.volume;
@@ -156,6 +162,11 @@ void step(Run& run, ParameterTable table, const Switches& switches, float t, flo
   Values sum{};   // rate x dt x weight, summed over the stages
   Values rate{};  // rates of the previous stage
   Values stage = state;
+  // The light response depends only on the radiation and the chlorophyll,
+  // which the later stages take from the state as the first stage does
+  // (unless negative): it is computed once, and again only for inputs that
+  // differ.
+  float light = light_response(stage, table, switches);
   for (int s = 0; s < 4; ++s) {
     const double w = weights[s];
     if (s > 0) {
@@ -163,7 +174,9 @@ void step(Run& run, ParameterTable table, const Switches& switches, float t, flo
       for (Column c : integrated) stage[c] = non_negative(static_cast<float>(state[c] + rate[c] * h));
       for (Column c : {chlorophyll, temperature, radiation, discharge}) stage[c] = non_negative(state[c]);
     }
-    rate = rates_of_change(stage, table, switches, run.values);
+    if (s == 1 && !(same_bits(stage[chlorophyll], state[chlorophyll]) && same_bits(stage[radiation], state[radiation])))
+      light = light_response(stage, table, switches);
+    rate = rates_of_change(stage, light, table, switches, run.values);
     for (Column c : integrated) sum[c] = static_cast<float>(sum[c] + rate[c] * double{dt} * w);
   }
 

@@ -58,8 +58,9 @@ float river_discharge(ParameterTable table, float t);
 void start_run(Run& run, ParameterTable table, float t0);
 
 // Rates of change per day of the integrated values from one set of stage
-// values; the other columns get 0.
-Values rates_of_change(const Values& stage, ParameterTable table, const Switches& switches,
+// values and the phytoplankton's light response to them; the other columns
+// get 0.
+Values rates_of_change(const Values& stage, float light, ParameterTable table, const Switches& switches,
                        const RunValues& values);
 
 // One fourth-order Runge-Kutta step of length dt from the clock t.

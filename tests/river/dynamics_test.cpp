@@ -213,6 +213,20 @@ TEST(RiverDynamics, FirstStageTakesTheValuesAsTheyAreLaterStagesNoneBelowZero) {
       {"negative initial nitrogen",
        {{"volume", "86.4"}, {"flow_base", "1"}, {"n_init", "-1"}, {"n_load", "259200"}},
        n, "1.50e+000"},
+      // CHL = -1 with c_per_chl -1 (PC = 1), Steele's light at 100 with
+      // optimal light 100 (x = 1), T = 10 and growth_temp 0.1: dPC = L PC.
+      // Stage 1 sees CHL -1, whose extinction (not a number) counts as 0:
+      // L = e x exp(-1) = 1, r1 = 1. Stages 2 to 4 see CHL 0, extinction 0.5
+      // over depth 2 (kz = 1): L = e (exp(-exp(-1)) - exp(-1)) = 0.88160;
+      // r2 = 0.8816 x 1.5 = 1.3224, r3 = 0.8816 x 1.6612 = 1.4645,
+      // r4 = 0.8816 x 2.4645 = 2.1727; PC = 1 + 8.7466 / 6 = 2.458. (Stage
+      // 1's light in every stage would give 2.71, stage 2's in every stage
+      // 2.41.)
+      {"negative chlorophyll",
+       {{"light_model", "1"}, {"chl_init", "-1"}, {"c_per_chl", "-1"}, {"ext_water", "0.5"}, {"depth", "2"},
+        {"rad_mean", "100"}, {"steele_opt", "100"}, {"wt_mean", "10"}, {"growth_max", "1"},
+        {"growth_temp", "0.1"}, {"phyto_eff", "1"}},
+       pc, "2.46e+000"},
   };
   for (const Case& c : cases) {
     RiverInputText input;

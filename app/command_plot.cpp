@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/commands.h"
 #include "app/plot.h"
 #include "app/results.h"
+#include "app/run_lock.h"
 #include "app/text.h"
 
 namespace tarvo::app {
@@ -94,6 +96,24 @@ std::vector<std::string> result_files_in(const std::string& dir) {
   return files;
 }
 
+// Warns, once per folder and model, when a result file comes from a run that
+// did not finish (or is under way): its figures may show partial results.
+void warn_if_unfinished(const std::string& file, std::vector<std::string>& warned) {
+  const std::string dir = directory_of(file);
+  const std::string name = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  for (const ModelInfo& model : all_models()) {
+    for (std::string_view result : model.results) {
+      if (result != name) continue;
+      const std::string key = dir + "/" + std::string(model.name);
+      if (std::find(warned.begin(), warned.end(), key) != warned.end()) return;
+      warned.push_back(key);
+      if (const auto why = unfinished_run(dir, model.name))
+        complain("warning: " + *why + "; the figures of its result files may show partial results");
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int command_plot(const Arguments& arguments) {
@@ -133,7 +153,9 @@ int command_plot(const Arguments& arguments) {
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;
   std::vector<std::string> scripts_only;
+  std::vector<std::string> warned;
   for (const std::string& file : files) {
+    warn_if_unfinished(file, warned);
     PlotPlan plan;
     try {
       plan = plan_plots(file);

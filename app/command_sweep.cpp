@@ -1,7 +1,6 @@
 // tarvo sweep: many runs of one model over a plan of named input values, on
 // every core or as a Slurm job array, each run stored in OUT/results.sqlite
 // as it ends; running the same command again finishes what is missing.
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,14 +97,19 @@ struct Stop {
   std::string message;
 };
 
-// Only one sweep works in a folder at a time.
+// Only one sweep works in a folder at a time. A record lock belongs to this
+// process alone: the runs' child processes do not inherit it, and it goes
+// when the process ends, however it ends.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& out) {
     const std::string path = join_path(out, ".lock");
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) throw Stop{exit_failure, "cannot create " + path};
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_SETLK, &whole) != 0)
       throw Stop{exit_failure, "another tarvo sweep is working in " + out + "; wait for it to end"};
   }
   ~FolderLock() {

@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/commands.h"
 #include "app/plot.h"
 #include "app/results.h"
+#include "app/run_lock.h"
 #include "app/text.h"
 
 namespace tarvo::app {
@@ -16,7 +18,7 @@ namespace tarvo::app {
 namespace {
 
 constexpr const char* plot_help =
-    "Usage: tarvo plot FILE... [-o DIR] [--png]\n"
+    "Usage: tarvo plot FILE... [-o DIR] [--png] [--log | --linear]\n"
     "\n"
     "Draws result files with gnuplot; a FILE that is a directory stands for\n"
     "every result file of the models in it:\n"
@@ -28,13 +30,22 @@ constexpr const char* plot_help =
     "  semi_out.txt      the state totals over time\n"
     "  m_tracer_out.txt  the stand's tracer series over the years\n"
     "  m_print_out.txt   the diameter distribution of every stand report\n"
-    "Beside every image go its data (.dat) and its gnuplot script (.gp), so\n"
-    "that it can be restyled and redrawn with `gnuplot NAME.gp`.\n"
+    "Axis titles give each quantity and its unit; the legend names the runs by\n"
+    "the varied parameter and its unit (from the input file beside the result\n"
+    "file), and the species by their names. Beside every image go its data\n"
+    "(.dat) and its gnuplot script (.gp), so that it can be restyled and\n"
+    "redrawn with `gnuplot NAME.gp`. A column that is NaN or infinite in every\n"
+    "row is named in a warning and not drawn.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR  write into DIR (default: the folder of each FILE)\n"
     "      --png         draw PNG images instead of SVG\n"
     "      --svg         draw SVG images (the default)\n"
+    "      --log         logarithmic value axes wherever the values allow\n"
+    "      --linear      linear value axes throughout\n"
+    "                    (by default an axis is logarithmic where most values\n"
+    "                    would sit squashed at the bottom of a linear one: the\n"
+    "                    largest is 100 times their median or more)\n"
     "  -h, --help        show this help\n"
     "\n"
     "gnuplot comes with the Debian/Ubuntu package gnuplot-nox.\n";
@@ -94,12 +105,31 @@ std::vector<std::string> result_files_in(const std::string& dir) {
   return files;
 }
 
+// Warns, once per folder and model, when a result file comes from a run that
+// did not finish (or is under way): its figures may show partial results.
+void warn_if_unfinished(const std::string& file, std::vector<std::string>& warned) {
+  const std::string dir = directory_of(file);
+  const std::string name = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  for (const ModelInfo& model : all_models()) {
+    for (std::string_view result : model.results) {
+      if (result != name) continue;
+      const std::string key = dir + "/" + std::string(model.name);
+      if (std::find(warned.begin(), warned.end(), key) != warned.end()) return;
+      warned.push_back(key);
+      if (const auto why = unfinished_run(dir, model.name))
+        complain("warning: " + *why + "; the figures of its result files may show partial results");
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int command_plot(const Arguments& arguments) {
   std::vector<std::string> files;
   std::string output;
   ImageFormat format = ImageFormat::svg;
+  PlotOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (is_help(argument)) {
@@ -115,6 +145,10 @@ int command_plot(const Arguments& arguments) {
       format = ImageFormat::png;
     } else if (argument == "--svg") {
       format = ImageFormat::svg;
+    } else if (argument == "--log") {
+      options.log = LogChoice::always;
+    } else if (argument == "--linear") {
+      options.log = LogChoice::never;
     } else if (argument.starts_with("-") && argument != "-") {
       return usage_error("plot", "unknown option \"" + argument + "\"");
     } else if (directory_exists(argument)) {
@@ -133,15 +167,18 @@ int command_plot(const Arguments& arguments) {
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;
   std::vector<std::string> scripts_only;
+  std::vector<std::string> warned;
   for (const std::string& file : files) {
+    warn_if_unfinished(file, warned);
     PlotPlan plan;
     try {
-      plan = plan_plots(file);
+      plan = plan_plots(file, options);
     } catch (const ResultFileError& error) {
       complain(error.what());
       status = exit_failure;
       continue;
     }
+    for (const std::string& warning : plan.warnings) complain("warning: " + warning);
     const std::string dir = output.empty() ? directory_of(file) : output;
     if (!make_directories(dir)) {
       complain("cannot create the directory " + dir);

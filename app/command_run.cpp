@@ -9,6 +9,7 @@
 #include "app/locations.h"
 #include "app/model_call.h"
 #include "app/results.h"
+#include "app/run_lock.h"
 #include "app/summary.h"
 #include "app/text.h"
 
@@ -29,7 +30,8 @@ constexpr const char* run_help =
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
     "(its report is shown as the library wrote it), 3 when a result file could\n"
-    "not be written, 1 for any other failure.\n"
+    "not be written, 1 for any other failure (another run working in DIR:\n"
+    "one run at a time may work in a folder).\n"
     "\n"
     "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
 
@@ -77,6 +79,30 @@ int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
 
 }  // namespace
 
+// How the run ended for the folder's record: a refused input leaves the
+// results as they were, and so does any failure of a model that puts its
+// results in place only when both files are complete.
+RunEnd run_end(const ModelInfo& model, const CallOutcome& outcome, int status) {
+  if (status == exit_ok) return RunEnd::finished;
+  if (!outcome.started || status == exit_input_error || model.returns_status) return RunEnd::unchanged;
+  return RunEnd::unfinished;
+}
+
+// Says what an interrupted run left behind. A model that writes its results
+// beside the earlier ones leaves those unchanged; its partial files go.
+void report_interruption(const ModelInfo& model, const CallOutcome& outcome, const std::string& dir) {
+  if (outcome.signal == 0) return;
+  if (model.returns_status) {
+    for (std::string_view result : model.results) std::remove(join_path(dir, std::string(result) + ".partial").c_str());
+    complain("the run was interrupted before its results were complete; the result files in " + absolute_path(dir) +
+             " (" +
+             joined(model.results) + ") are those of the run before");
+    return;
+  }
+  complain("the run was interrupted: its result files in " + absolute_path(dir) + " (" + joined(model.results) +
+           ") are partial");
+}
+
 int command_run(const Arguments& arguments) {
   std::vector<std::string> positional;
   bool checked = true;
@@ -99,6 +125,14 @@ int command_run(const Arguments& arguments) {
     return usage_error("run", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
   const std::string dir = positional.size() == 2 ? positional[1] : ".";
 
+  // One run at a time in a folder: two would mix their result files.
+  make_directories(dir);
+  RunLock lock(dir, model->name);
+  if (!lock.held()) {
+    complain(lock.refusal());
+    return exit_failure;
+  }
+
   if (!holds_any_input(*model, dir)) {
     const ExampleCopy copy = copy_example(*model, dir, false);
     if (!copy.ok) {
@@ -116,6 +150,7 @@ int command_run(const Arguments& arguments) {
     if (!problems.empty()) {
       complain("the input has " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                "; the run did not start (--no-check runs it anyway)");
+      lock.record_end(RunEnd::unchanged, "");
       return exit_usage;
     }
   }
@@ -130,6 +165,11 @@ int command_run(const Arguments& arguments) {
   }
   const CallOutcome outcome = call_model(library, *model, absolute_path(dir), ::isatty(STDOUT_FILENO) != 0);
   const int status = report_outcome(*model, outcome);
+  report_interruption(*model, outcome, dir);
+  lock.record_end(run_end(*model, outcome, status),
+                  outcome.signal != 0 ? "interrupted by signal " + std::to_string(outcome.signal) + ", " +
+                                            strsignal(outcome.signal)
+                                      : "ended with exit status " + std::to_string(status));
   if (status != exit_ok) return status;
 
   try {
@@ -140,7 +180,7 @@ int command_run(const Arguments& arguments) {
   }
   std::printf("\n%s took %.2f s. Result files in %s: %s\n", std::string(model->entry).c_str(), outcome.seconds,
               absolute_path(dir).c_str(), joined(model->results).c_str());
-  std::printf("Draw them with: tarvo plot %s\n", dir.c_str());
+  std::printf("Draw them with: tarvo plot %s\n", shell_word(dir).c_str());
   return exit_ok;
 }
 

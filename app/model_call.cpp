@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/progress.h"
+#include "app/run_lock.h"
 
 namespace tarvo::app {
 
@@ -200,6 +201,8 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
                        bool show_progress) {
   StartedCall call = start_call(library, model, dir, {});
   if (!call.outcome.started) return call.outcome;
+  // Ctrl-C ends the model's process, and this one reports how it ended.
+  const InterruptForwarding forwarding(call.pid);
 
   // Collect standard error while waiting, so that a long report cannot fill
   // the pipe and stall the child, and keep the progress line current. The

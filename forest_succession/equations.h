@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/single.h"
 #include "tarvo/forsucc.h"
 
 namespace tarvo::forsucc {
@@ -18,31 +19,31 @@ inline constexpr double stems_ceiling = 1.0e12;
 // Slope coefficient of the height curve, which rises from breast height at
 // d = 0 to the maximum height at the maximum diameter.
 inline float height_slope(float height_max, float dbh_max) {
-  return static_cast<float>(2.0 * (height_max - breast_height) / dbh_max);
+  return single(2.0 * (height_max - breast_height) / dbh_max);
 }
 
 // Curvature coefficient of the height curve (its top lies at the maximum diameter).
-inline float height_curvature(float slope, float dbh_max) { return static_cast<float>(slope / (2.0 * dbh_max)); }
+inline float height_curvature(float slope, float dbh_max) { return single(slope / (2.0 * dbh_max)); }
 
 // Product of maximum diameter and maximum height, the size a mean tree grows towards.
-inline float size_product(float dbh_max, float height_max) { return static_cast<float>(static_cast<double>(dbh_max) * height_max); }
+inline float size_product(float dbh_max, float height_max) { return single(static_cast<double>(dbh_max) * height_max); }
 
 // Leaf area of one mean tree.
 inline float leaf_area(float leaf_coef, float dbh) {
   double d = dbh;
-  return static_cast<float>(leaf_coef * (d * d));
+  return single(leaf_coef * (d * d));
 }
 
 // Light reaching the top of a mean tree under the leaf area of all taller species.
 inline float available_light(float light_full, float light_ext, float shading_leaf_area) {
-  return static_cast<float>(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
+  return single(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
 }
 
 // Slowing of growth as the stand's basal area approaches its maximum; no
 // slowing when no maximum is given (0).
 inline float crowding(float ba_total, float ba_max) {
   if (ba_max == 0.0f) return 1.0f;
-  return static_cast<float>(1.0 - static_cast<double>(ba_total) / ba_max);
+  return single(1.0 - static_cast<double>(ba_total) / ba_max);
 }
 
 // Diameter growth before the size limit: light and temperature response,
@@ -52,21 +53,21 @@ inline float growth_potential(float light_response, float growth_rate, float tem
                        float leaf, float dbh) {
   if (dbh == 0.0f) return 0.0f;
   double potential = static_cast<double>(light_response) * growth_rate * temp_response * crowding_factor * leaf;
-  return static_cast<float>(potential / dbh);
+  return single(potential / dbh);
 }
 
 // How far the mean tree has grown towards its size product; 0 without one.
 inline float size_ratio(float height, float dbh, float product) {
   if (product == 0.0f) return 0.0f;
-  return static_cast<float>(static_cast<double>(height) * dbh / product);
+  return single(static_cast<double>(height) * dbh / product);
 }
 
 // Diameter increment rate per time unit; 0 where the denominator vanishes.
 inline float increment_rate(float ratio, float potential, float denominator) {
   if (denominator == 0.0f) return 0.0f;
   // The model stores the size-limited potential before dividing.
-  float limited = static_cast<float>((1.0 - ratio) * potential);
-  return static_cast<float>(static_cast<double>(limited) / denominator);
+  float limited = single((1.0 - ratio) * potential);
+  return single(static_cast<double>(limited) / denominator);
 }
 
 // Stem number after a step: old stems, losses over the step and recruits,
@@ -75,42 +76,42 @@ inline float next_stems(float stems, float loss_rate, float dt, float recruits) 
   double next = static_cast<double>(stems) + static_cast<double>(loss_rate) * dt + recruits;
   if (next < 0.0) next = 0.0;
   if (next > stems_ceiling) next = stems_ceiling;
-  return static_cast<float>(next);
+  return single(next);
 }
 
 // The equations the exported functions of the same names give a host.
 inline float height_dbh(float b2, float b3, float d) {
   double dbh = d;
-  return static_cast<float>(dbh * b2 + 137.0 - dbh * (dbh * b3));
+  return single(dbh * b2 + 137.0 - dbh * (dbh * b3));
 }
 
 inline float basal(float d, float n) {
   double dbh = d;
-  return static_cast<float>(dbh * (dbh * 0.7854) * n);
+  return single(dbh * (dbh * 0.7854) * n);
 }
 
 inline float res_light(float m, float k, float c, float l) {
-  return static_cast<float>(m * (1.0 - std::exp(-static_cast<double>(k) * (static_cast<double>(l) - c))));
+  return single(m * (1.0 - std::exp(-static_cast<double>(k) * (static_cast<double>(l) - c))));
 }
 
 inline float res_temp(float t, float lo, float hi) {
   double span = static_cast<double>(hi) - lo;
   if (span == 0.0) return 0.0f;
   double temp = t;
-  return static_cast<float>((temp - lo) * 4.0 * (hi - temp) / (span * span));
+  return single((temp - lo) * 4.0 * (hi - temp) / (span * span));
 }
 
 inline float dh_deno(float b2, float b3, float d) {
   double dbh = d;
-  return static_cast<float>(dbh * (3.0 * b2) + 274.0 - dbh * (dbh * (4.0 * b3)));
+  return single(dbh * (3.0 * b2) + 274.0 - dbh * (dbh * (4.0 * b3)));
 }
 
 inline float mort_rate(float g, float ps, float gmin, float pm, float a) {
   // Intrinsic mortality, and stress mortality of a slow-growing tree, each
   // accumulated over the age of the mean tree and stored before the sum.
-  float intrinsic = static_cast<float>(1.0 - std::pow(1.0 - pm, static_cast<double>(a)));
-  float stress = gmin > g ? static_cast<float>(1.0 - std::pow(1.0 - ps, static_cast<double>(a))) : 0.0f;
-  return static_cast<float>(static_cast<double>(intrinsic) + stress);
+  float intrinsic = single(1.0 - std::pow(1.0 - pm, static_cast<double>(a)));
+  float stress = gmin > g ? single(1.0 - std::pow(1.0 - ps, static_cast<double>(a))) : 0.0f;
+  return single(static_cast<double>(intrinsic) + stress);
 }
 
 inline float end_max(float v, float m) { return v >= m ? v : m; }
@@ -122,16 +123,16 @@ inline float end_min(float v, float m) { return m >= v ? v : m; }
 inline float end_avg(float v, float a, float dt, float t) {
   double step = dt;
   double elapsed = t;
-  if (dt == 1.0f) return static_cast<float>((elapsed * a + v) / (1.0 + elapsed));
-  return static_cast<float>(step * (elapsed * a / step + v) / (step + elapsed));
+  if (dt == 1.0f) return single((elapsed * a + v) / (1.0 + elapsed));
+  return single(step * (elapsed * a / step + v) / (step + elapsed));
 }
 
 inline float end_rms(float v, float q, float a, float dt, float t) {
   double step = dt;
   double elapsed = t;
   double deviation = static_cast<double>(v) - a;
-  if (dt == 1.0f) return static_cast<float>((elapsed * q + deviation * deviation) / (1.0 + elapsed));
-  return static_cast<float>(step * (elapsed * q / step + deviation * deviation) / (step + elapsed));
+  if (dt == 1.0f) return single((elapsed * q + deviation * deviation) / (1.0 + elapsed));
+  return single(step * (elapsed * q / step + deviation * deviation) / (step + elapsed));
 }
 
 }  // namespace tarvo::forsucc

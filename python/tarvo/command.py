@@ -61,7 +61,10 @@ def command_path() -> Path:
     library = os.environ.get("TARVO_LIBRARY")
     if library:
         folder = Path(library).resolve().parent
-        candidates += [folder.parent / "bin" / "tarvo", folder / "app" / "tarvo", folder / "tarvo"]
+        # <prefix>/lib or <prefix>/lib/<multiarch> of an installation, or a
+        # build folder.
+        candidates += [folder.parent / "bin" / "tarvo", folder.parent.parent / "bin" / "tarvo",
+                       folder / "app" / "tarvo", folder / "tarvo"]
     here = Path(__file__).resolve().parent
     candidates += [parent / "bin" / "tarvo" for parent in list(here.parents)[:5]]
     checkout = here.parent.parent

@@ -1,6 +1,5 @@
 """Finding the command, and what its failures become."""
 
-import os
 import stat
 from pathlib import Path
 
@@ -38,13 +37,17 @@ def test_arguments_are_passed_one_by_one(tmp_path, monkeypatch):
     assert done.out == "[set][a b][$(id)][x=1;y]"
 
 
-def test_the_command_beside_the_library_is_found(tmp_path, monkeypatch):
-    (tmp_path / "bin").mkdir()
-    (tmp_path / "lib").mkdir()
-    fake = fake_command(tmp_path / "bin", "exit 0\n")
-    (tmp_path / "lib" / "libtarvo.so").write_text("")
+@pytest.mark.parametrize("library_dir", ["lib", "lib/x86_64-linux-gnu", "build"])
+def test_the_command_beside_the_library_is_found(tmp_path, monkeypatch, library_dir):
+    # An installation's <prefix>/bin beside <prefix>/lib (with or without a
+    # multiarch folder), or a build folder's app/.
+    program_dir = tmp_path / ("build/app" if library_dir == "build" else "bin")
+    program_dir.mkdir(parents=True)
+    (tmp_path / library_dir).mkdir(parents=True, exist_ok=True)
+    fake = fake_command(program_dir, "exit 0\n")
+    (tmp_path / library_dir / "libtarvo.so").write_text("")
     monkeypatch.delenv("TARVO_COMMAND", raising=False)
-    monkeypatch.setenv("TARVO_LIBRARY", str(tmp_path / "lib" / "libtarvo.so"))
+    monkeypatch.setenv("TARVO_LIBRARY", str(tmp_path / library_dir / "libtarvo.so"))
     assert command.command_path() == fake.resolve()
 
 

@@ -15,8 +15,11 @@ tarvo_command <- function() {
   library <- Sys.getenv("TARVO_LIBRARY")
   if (nzchar(library)) {
     folder <- dirname(normalizePath(library, mustWork = FALSE))
-    candidates <- c(file.path(dirname(folder), "bin", "tarvo"), file.path(folder, "app", "tarvo"),
-                    file.path(folder, "tarvo"))
+    # <prefix>/lib or <prefix>/lib/<multiarch> of an installation, or a
+    # build folder.
+    candidates <- c(file.path(dirname(folder), "bin", "tarvo"),
+                    file.path(dirname(dirname(folder)), "bin", "tarvo"),
+                    file.path(folder, "app", "tarvo"), file.path(folder, "tarvo"))
   }
   for (candidate in candidates) {
     if (file.exists(candidate) && !dir.exists(candidate) && file.access(candidate, 1L) == 0L) {

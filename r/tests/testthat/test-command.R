@@ -23,23 +23,29 @@ test_that("arguments reach the command one by one, never through the shell", {
 })
 
 test_that("the command beside the library is found", {
-  prefix <- tempfile("prefix-")
-  dir.create(file.path(prefix, "bin"), recursive = TRUE)
-  dir.create(file.path(prefix, "lib"))
-  program <- file.path(prefix, "bin", "tarvo")
-  writeLines(c("#!/bin/sh", "exit 0"), program)
-  Sys.chmod(program, "0755")
-  file.create(file.path(prefix, "lib", "libtarvo.so"))
   old <- Sys.getenv(c("TARVO_COMMAND", "TARVO_LIBRARY"), unset = NA)
   on.exit({
     for (name in names(old)) {
       if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
     }
-    unlink(prefix, recursive = TRUE)
   })
-  Sys.unsetenv("TARVO_COMMAND")
-  Sys.setenv(TARVO_LIBRARY = file.path(prefix, "lib", "libtarvo.so"))
-  expect_equal(normalizePath(tarvo_command()), normalizePath(program))
+  # An installation's <prefix>/bin beside <prefix>/lib (with or without a
+  # multiarch folder), or a build folder's app/.
+  cases <- data.frame(library_dir = c("lib", "lib/x86_64-linux-gnu", "build"),
+                      program_dir = c("bin", "bin", "build/app"), stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    prefix <- tempfile("prefix-")
+    dir.create(file.path(prefix, cases$program_dir[i]), recursive = TRUE)
+    dir.create(file.path(prefix, cases$library_dir[i]), recursive = TRUE, showWarnings = FALSE)
+    program <- file.path(prefix, cases$program_dir[i], "tarvo")
+    writeLines(c("#!/bin/sh", "exit 0"), program)
+    Sys.chmod(program, "0755")
+    file.create(file.path(prefix, cases$library_dir[i], "libtarvo.so"))
+    Sys.unsetenv("TARVO_COMMAND")
+    Sys.setenv(TARVO_LIBRARY = file.path(prefix, cases$library_dir[i], "libtarvo.so"))
+    expect_equal(normalizePath(tarvo_command()), normalizePath(program), info = cases$library_dir[i])
+    unlink(prefix, recursive = TRUE)
+  }
   Sys.setenv(TARVO_COMMAND = "/nonexistent/tarvo")
   expect_error(tarvo_models(), "TARVO_COMMAND", class = "tarvo_error")
 })

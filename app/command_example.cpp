@@ -88,7 +88,7 @@ int command_example(const Arguments& arguments) {
   std::printf("Wrote the example input of %s (from %s):\n", std::string(model->name).c_str(), copy.source.c_str());
   for (const std::string& file : copy.written) std::printf("  %s\n", file.c_str());
   std::printf("Edit it, then run `tarvo run %s%s%s`.\n", std::string(model->name).c_str(), dir == "." ? "" : " ",
-              dir == "." ? "" : dir.c_str());
+              dir == "." ? "" : shell_word(dir).c_str());
   return exit_ok;
 }
 

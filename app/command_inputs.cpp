@@ -143,6 +143,7 @@ int command_inputs(const Arguments& arguments) {
     return exit_ok;
   }
   std::string dir = positional.size() == 2 ? positional[1] : ".";
+  if (!directory_exists(dir)) return usage_error("inputs", "no directory \"" + dir + "\"");
   registry::InputFiles files = registry::read_inputs(*model, dir);
   std::string source = dir;
   if (files.text.empty()) {
@@ -152,7 +153,8 @@ int command_inputs(const Arguments& arguments) {
       return exit_failure;
     }
     files = registry::read_inputs(*model, example);
-    source = example + " (the bundled example: " + dir + " holds no input of " + std::string(model->name) + ")";
+    source = example + " (the bundled example: " + dir + " holds no input of " + std::string(model->name) +
+             "; `tarvo example " + std::string(model->name) + " " + dir + "` writes it there to change it)";
   }
   const registry::Layout layout = registry::lay_out(*model, files);
   if (tsv) {

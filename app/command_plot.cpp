@@ -18,7 +18,7 @@ namespace tarvo::app {
 namespace {
 
 constexpr const char* plot_help =
-    "Usage: tarvo plot FILE... [-o DIR] [--png]\n"
+    "Usage: tarvo plot FILE... [-o DIR] [--png] [--log | --linear]\n"
     "\n"
     "Draws result files with gnuplot; a FILE that is a directory stands for\n"
     "every result file of the models in it:\n"
@@ -30,13 +30,22 @@ constexpr const char* plot_help =
     "  semi_out.txt      the state totals over time\n"
     "  m_tracer_out.txt  the stand's tracer series over the years\n"
     "  m_print_out.txt   the diameter distribution of every stand report\n"
-    "Beside every image go its data (.dat) and its gnuplot script (.gp), so\n"
-    "that it can be restyled and redrawn with `gnuplot NAME.gp`.\n"
+    "Axis titles give each quantity and its unit; the legend names the runs by\n"
+    "the varied parameter and its unit (from the input file beside the result\n"
+    "file), and the species by their names. Beside every image go its data\n"
+    "(.dat) and its gnuplot script (.gp), so that it can be restyled and\n"
+    "redrawn with `gnuplot NAME.gp`. A column that is NaN or infinite in every\n"
+    "row is named in a warning and not drawn.\n"
     "\n"
     "Options:\n"
     "  -o, --output DIR  write into DIR (default: the folder of each FILE)\n"
     "      --png         draw PNG images instead of SVG\n"
     "      --svg         draw SVG images (the default)\n"
+    "      --log         logarithmic value axes wherever the values allow\n"
+    "      --linear      linear value axes throughout\n"
+    "                    (by default an axis is logarithmic where most values\n"
+    "                    would sit squashed at the bottom of a linear one: the\n"
+    "                    largest is 100 times their median or more)\n"
     "  -h, --help        show this help\n"
     "\n"
     "gnuplot comes with the Debian/Ubuntu package gnuplot-nox.\n";
@@ -120,6 +129,7 @@ int command_plot(const Arguments& arguments) {
   std::vector<std::string> files;
   std::string output;
   ImageFormat format = ImageFormat::svg;
+  PlotOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (is_help(argument)) {
@@ -135,6 +145,10 @@ int command_plot(const Arguments& arguments) {
       format = ImageFormat::png;
     } else if (argument == "--svg") {
       format = ImageFormat::svg;
+    } else if (argument == "--log") {
+      options.log = LogChoice::always;
+    } else if (argument == "--linear") {
+      options.log = LogChoice::never;
     } else if (argument.starts_with("-") && argument != "-") {
       return usage_error("plot", "unknown option \"" + argument + "\"");
     } else if (directory_exists(argument)) {
@@ -158,12 +172,13 @@ int command_plot(const Arguments& arguments) {
     warn_if_unfinished(file, warned);
     PlotPlan plan;
     try {
-      plan = plan_plots(file);
+      plan = plan_plots(file, options);
     } catch (const ResultFileError& error) {
       complain(error.what());
       status = exit_failure;
       continue;
     }
+    for (const std::string& warning : plan.warnings) complain("warning: " + warning);
     const std::string dir = output.empty() ? directory_of(file) : output;
     if (!make_directories(dir)) {
       complain("cannot create the directory " + dir);

@@ -180,7 +180,7 @@ int command_run(const Arguments& arguments) {
   }
   std::printf("\n%s took %.2f s. Result files in %s: %s\n", std::string(model->entry).c_str(), outcome.seconds,
               absolute_path(dir).c_str(), joined(model->results).c_str());
-  std::printf("Draw them with: tarvo plot %s\n", dir.c_str());
+  std::printf("Draw them with: tarvo plot %s\n", shell_word(dir).c_str());
   return exit_ok;
 }
 

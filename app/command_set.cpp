@@ -24,7 +24,8 @@ constexpr const char* set_help =
     "would change how many entries the file holds) nothing is changed.\n"
     "\n"
     "  --model MODEL  the model whose inputs are meant, when DIR holds the input\n"
-    "                 files of more than one\n"
+    "                 files of more than one; when DIR holds none of its input\n"
+    "                 files, its bundled example is written there first\n"
     "\n"
     "Exit status: 0 when the files were changed, 2 when anything was refused.\n";
 
@@ -33,9 +34,10 @@ constexpr const char* check_help =
     "\n"
     "Reads MODEL's input files in DIR (default: the current directory) as the\n"
     "model would and reports every problem at once: missing files and lines,\n"
-    "malformed fields, a token that is not a number where the model needs one\n"
-    "(the model would read it as the next label and the rest of the file would\n"
-    "shift), and values outside the ranges `tarvo inputs` lists.\n"
+    "malformed fields, a token that is not wholly a number where the model\n"
+    "needs one, values outside the ranges `tarvo inputs` lists, and values that\n"
+    "clash with others (a lag longer than the model holds, a soil type the site\n"
+    "does not have).\n"
     "\n"
     "Exit status: 0 when the files are clean, 2 otherwise.\n";
 
@@ -78,13 +80,24 @@ int command_set(const Arguments& arguments) {
   if (!model_name.empty()) {
     model = find_model(model_name);
     if (model == nullptr) return usage_error("set", "unknown model \"" + model_name + "\"");
+    if (!holds_inputs_of(*model, dir)) {
+      // As `tarvo run` does: start from the bundled example.
+      const ExampleCopy copy = copy_example(*model, dir, false);
+      if (!copy.ok) {
+        complain(copy.error);
+        return exit_failure;
+      }
+      std::printf("%s held no input of %s: wrote the bundled example.\n",
+                  dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str());
+    }
   } else {
     std::vector<const ModelInfo*> present;
     for (const ModelInfo& candidate : all_models())
       if (holds_inputs_of(candidate, dir)) present.push_back(&candidate);
     if (present.empty()) {
       complain((dir == "." ? std::string("the current directory") : dir) +
-               " holds no input file of a model; write one with `tarvo example MODEL " + dir + "`");
+               " holds no input file of a model: name the model with --model MODEL to start from its bundled "
+               "example, or write it first with `tarvo example MODEL " + dir + "`");
       return exit_usage;
     }
     if (present.size() > 1) {

@@ -49,6 +49,11 @@ std::optional<int> parse_integer(std::string_view text);
 // A number as a person reads it in a label: "1.00e+001" becomes "10".
 std::string short_number(double value);
 
+// A word as a shell reads it, for the commands a hint suggests: as it is
+// when it holds nothing a shell treats specially, else in single quotes
+// ("my runs/a" becomes 'my runs/a', a quote in it '\'').
+std::string shell_word(std::string_view text);
+
 // Quoted for a gnuplot script (single quotes, a quote doubled).
 std::string gnuplot_quote(std::string_view text);
 

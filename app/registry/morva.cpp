@@ -106,7 +106,7 @@ const ResultSpec results[] = {
     {tracer, "year", "column 1", "yr", "year of the line (the time column)"},
     {tracer, "density", "column 2", "1/ha", "stem density"},
     {tracer, "biomass", "column 3", "Mg/ha", "woody biomass"},
-    {tracer, "biomass_sd", "column 4", "Mg/ha", "standard deviation of the woody biomass among plots"},
+    {tracer, "biomass_sd", "column 4", "Mg/ha", "its standard deviation among the plots"},
     {tracer, "basal_area_total", "column 5", "m²/ha", "basal area of the stand"},
     {tracer, "lai", "column 6", "m²/m²", "leaf-area index"},
     {tracer, "canopy_height", "column 7", "m", "average height of the canopy top"},

@@ -149,8 +149,6 @@ std::optional<Problem> value_fault(const InputEntry& entry, const std::string& t
     }
   } else if (const NumberRead read = read_token_number(field, entry.kind(), &value); read != NumberRead::number) {
     problem.reason = std::string(entry.kind() == Kind::integer ? integer_problem(read) : real_problem(read));
-    if (read == NumberRead::not_a_number)
-      problem.reason += "; read as the next label it would shift the rest of the file";
     return problem;
   }
   if (!entry.spec->range.contains(value)) {

@@ -45,7 +45,7 @@ const ResultSpec results[] = {
      "probability per step from state `from` to state `to` (header; one line per source state)"},
     {"semi_out.txt", "time", "first number of a row", "decade", "time of the row"},
     {"semi_out.txt", "amount[state]", "numbers 2 .. n+1 of a row", "km²",
-     "total amount in the state, including what waits on its transitions"},
+     "amount in the state"},
     {"semi_out.txt", "total", "last number of a row", "km²", "sum of the amounts of all states"},
 };
 

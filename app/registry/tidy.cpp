@@ -34,8 +34,8 @@ ResultColumn column(std::string_view file_name, std::string_view family, std::in
   return {indexed(family, indices), spec->unit, description};
 }
 
-// The unit word a run-set file appends to a title: "(mg/l)" and "_cm2/ha"
-// are "mg/l" and "cm2/ha".
+// The unit word a run-set file appends to a title: "(mg/l)", "_cm2/ha" and
+// "__[days]" are "mg/l", "cm2/ha" and "days".
 std::string unit_of_suffix(std::string_view suffix) {
   std::string unit(trim(suffix));
   while (!unit.empty() && unit.front() == '_') unit.erase(0, 1);

@@ -64,8 +64,7 @@ std::vector<Case> cases() {
        },
        {"forsucc_inp.txt:10: time_unit: longer than 39 characters, the most the model keeps: \"" +
             std::string(40, 'y') + "\"",
-        "forsucc_inp.txt:16: dbh_init[2]: is not a number; read as the next label it would shift the rest of the "
-        "file: \"3.O\"",
+        "forsucc_inp.txt:16: dbh_init[2]: is not a number: \"3.O\"",
         "forsucc_inp.txt:59: mort_prob[2]: is 1.5, outside its range (0 to 1): \"1.5\""}},
       {"river values that are no numbers and a file that ends early", "river", "river_inp.txt",
        [](const std::string& text) {
@@ -73,10 +72,8 @@ std::vector<Case> cases() {
          t = with_line(t, 58, "n_limit_1=on          1.5");
          return first_lines(t, 110);
        },
-       {"river_inp.txt:11: wt_mean: is not a number; read as the next label it would shift the rest of the file: "
-        "\"twelve\"",
-        "river_inp.txt:58: n_limit: is not a whole number; read as the next label it would shift the rest of the "
-        "file: \"1.5\"",
+       {"river_inp.txt:11: wt_mean: is not a number: \"twelve\"",
+        "river_inp.txt:58: n_limit: is not a whole number: \"1.5\"",
         "river_inp.txt:110: end of file before entry 111 (its label)"}},
       {"a count beyond the model's limit and a bad field beside it", "semi", "semi_inp.txt",
        [](const std::string& text) {

@@ -1,6 +1,7 @@
 // `tarvo plot`: one image per expected figure, each with one series per run
-// (or per state, species or statistic), the data and the gnuplot script
-// beside it, and a clear word when gnuplot is missing.
+// (or per state, species or statistic) and one legend, axis titles that give
+// the quantity and its unit, the data and the gnuplot script beside it, and a
+// clear word when gnuplot is missing or a file is not a model's result file.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,10 +38,13 @@ std::string fixture(const std::string& name) { return std::string(TARVO_TEST_DAT
 
 void copy_fixture(const WorkDir& dir, const std::string& name) { dir.write(name, file_text(fixture(name))); }
 
-// What a figure must show: its image name and how many series it draws.
+// What a figure must show: its image name, how many series its panels draw,
+// and how many entries the legend of a figure of several panels has (drawn
+// once, in a plot of its own under the figure's title).
 struct ExpectedFigure {
   std::string name;
   std::size_t series;
+  std::size_t legend = 0;
 };
 
 void expect_figures(const WorkDir& dir, const std::vector<ExpectedFigure>& figures, const std::string& image = ".svg") {
@@ -49,7 +53,7 @@ void expect_figures(const WorkDir& dir, const std::vector<ExpectedFigure>& figur
     ASSERT_TRUE(dir.exists(figure.name + image));
     EXPECT_TRUE(dir.exists(figure.name + ".gp"));
     if (image == ".svg") {
-      EXPECT_EQ(series_in(dir.read(figure.name + ".svg")), figure.series);
+      EXPECT_EQ(series_in(dir.read(figure.name + ".svg")), figure.series + figure.legend);
     }
   }
 }
@@ -63,7 +67,7 @@ std::vector<ExpectedFigure> run_set_figures(const std::string& stem, const std::
   if (model == "river") groups = {{"nutrients", 2}, {"plankton-fish", 3}, {"carbon", 3}, {"forcing", 3}};
   if (model == "cerio") groups = {{"population", 5}, {"algae", 2}, {"environment", 3}};
   std::vector<ExpectedFigure> figures;
-  for (const auto& [group, panels] : groups) figures.push_back({stem + "-" + group, panels * runs});
+  for (const auto& [group, panels] : groups) figures.push_back({stem + "-" + group, panels * runs, runs});
   return figures;
 }
 
@@ -88,13 +92,21 @@ TEST(PlotFixtures, RunSetSeriesOverlayEveryRunLabelledWithItsValue) {
   // species in shares, their basal-area total, stem shares and stem total.
   expect_figures(dir, run_set_figures("river_out", "river", 11, 2));
   expect_figures(dir, run_set_figures("forsucc_out", "forsucc", 6, 1));
-  // Each panel's legend names the run by its sensitivity value (1.00e+004).
+  // One legend for the figure, headed by the varied parameter, names each run
+  // by its value (1.00e+004); the axes name the quantity and its unit.
   const std::string nutrients = dir.read("river_out-nutrients.svg");
-  EXPECT_EQ(count_of(nutrients, "<text>p_load = 10000</text>"), 2u);
-  EXPECT_EQ(count_of(nutrients, "<text>p_load = 20000</text>"), 2u);
-  EXPECT_NE(nutrients.find("Nitrog(mg/l)"), std::string::npos);
+  EXPECT_EQ(count_of(nutrients, "<text>10000</text>"), 1u);
+  EXPECT_EQ(count_of(nutrients, "<text>20000</text>"), 1u);
+  EXPECT_EQ(count_of(nutrients, "<text>p_load</text>"), 1u);
+  EXPECT_NE(nutrients.find("dissolved nitrogen (mg/l)"), std::string::npos);
+  EXPECT_EQ(nutrients.find("Nitrog(mg/l)"), std::string::npos);
   EXPECT_NE(nutrients.find("fixture reach"), std::string::npos);
-  EXPECT_NE(dir.read("forsucc_out-stems.svg").find("<text>dbh_max = 45</text>"), std::string::npos);
+  const std::string stems = dir.read("forsucc_out-stems.svg");
+  EXPECT_NE(stems.find("<text>45</text>"), std::string::npos);
+  EXPECT_NE(stems.find("<text>dbh_max</text>"), std::string::npos);
+  // Without an input file beside it the species are numbered; the shares take
+  // the unit word the file prints.
+  EXPECT_NE(stems.find("share of species 1 in the stand's stems (%)"), std::string::npos) << stems;
   // The data beside the images: every run a block, numbers as written.
   const auto data = lines_of(dir.read("forsucc_out.dat"));
   EXPECT_NE(std::find(data.begin(), data.end(), "10.00  0.5500  0.4500  6.50e+000  0.5800  0.4200  9.00e+002"),
@@ -110,7 +122,8 @@ TEST(PlotFixtures, RunStatisticsAgainstTheSensitivityValue) {
   const AppResult result = run_tarvo({"plot", "cerio_dex.txt"}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
   // Maximum, minimum, average and end in every panel.
-  expect_figures(dir, {{"cerio_dex-population", 5 * 4}, {"cerio_dex-algae", 2 * 4}, {"cerio_dex-environment", 3 * 4}});
+  expect_figures(dir,
+                 {{"cerio_dex-population", 5 * 4, 4}, {"cerio_dex-algae", 2 * 4, 4}, {"cerio_dex-environment", 3 * 4, 4}});
   // One row per run: its value, then max, min, avg, rms and end of each column.
   const auto data = lines_of(dir.read("cerio_dex.dat"));
   ASSERT_FALSE(data.empty());
@@ -147,7 +160,7 @@ TEST(PlotFixtures, GapModelTracersAndEveryDiameterDistribution) {
   // Tracers: density, biomass with its s.d., basal area in all and of the two
   // species, leaf-area index, canopy height. Reports of years 0 and 20: the
   // two species stacked.
-  expect_figures(dir, {{"m_tracer_out-tracers", 1 + 2 + 3 + 1 + 1},
+  expect_figures(dir, {{"m_tracer_out-tracers", 1 + 2 + 3 + 1 + 1, 3},
                        {"m_print_out-diameters-year-0000", 2},
                        {"m_print_out-diameters-year-0020", 2}});
   // Species codes come from the stand reports beside the tracer file.
@@ -295,7 +308,7 @@ TEST_P(PlotEveryModel, OneImagePerFigureWithASeriesPerRun) {
     ASSERT_NE(header, lines.end());
     for (auto line = header + 1; line != lines.end() && line->rfind("All ", 0) != 0; ++line) ++species;
     ASSERT_GT(species, 0u);
-    std::vector<ExpectedFigure> figures = {{"m_tracer_out-tracers", species + 6}};
+    std::vector<ExpectedFigure> figures = {{"m_tracer_out-tracers", species + 6, species + 1}};
     for (const std::string& line : lines)
       if (line.rfind("Simulation year:", 0) == 0) {
         char figure[64];
@@ -317,7 +330,7 @@ TEST_P(PlotEveryModel, OneImagePerFigureWithASeriesPerRun) {
       const std::string dex_figure = dex_stem + figure.name.substr(out_stem.size());
       SCOPED_TRACE(dex_figure);
       ASSERT_TRUE(dir.exists(dex_figure + ".svg"));
-      EXPECT_EQ(series_in(dir.read(dex_figure + ".svg")), figure.series / runs * 4);
+      EXPECT_EQ(series_in(dir.read(dex_figure + ".svg")), figure.series / runs * 4 + 4);
     }
   }
 }

@@ -50,7 +50,7 @@ Year year_of(const std::vector<Row>& rows, double start) {
   for (const Row& row : rows) {
     if (row.time < start || row.time >= start + 365) continue;
     const double day = row.time - start;
-    if (year.first_animals < 0 && row.animals > 1) year.first_animals = day;
+    if (year.first_animals < 0 && row.animals > 0.001) year.first_animals = day;
     if (row.animals > year.peak) {
       year.peak = row.animals;
       year.peak_time = day;
@@ -85,10 +85,10 @@ TEST(CerioExample, TheExampleLakeGoesThroughTheSameYearTwice) {
     EXPECT_LT(year.first_animals, 120);
     EXPECT_GT(year.peak_time, 170);      // the population peaks at midsummer
     EXPECT_LT(year.peak_time, 215);      // (late June to July)
-    EXPECT_GT(year.peak, 10000);
+    EXPECT_GT(year.peak, 10);            // animals per litre
     EXPECT_GT(year.egg_peak_time, year.peak_time);  // sexual eggs once the algae are grazed down
     EXPECT_LT(year.egg_peak_time, 250);
-    EXPECT_LT(year.eggs_at_year_end, 1);  // and in the bank by the year's end
+    EXPECT_LT(year.eggs_at_year_end, 0.001);  // and in the bank by the year's end
   }
   // The population persists: the second summer's peak is of the first's size.
   EXPECT_GT(second.peak, first.peak / 2);

@@ -1,10 +1,10 @@
 // tarvo sweep: many runs of one model over a plan of named input values, on
 // every core or as a Slurm job array, each run stored in OUT/results.sqlite
 // as it ends; running the same command again finishes what is missing.
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -63,7 +63,8 @@ constexpr const char* sweep_help =
     "  --slurm         write OUT/sweep.sbatch, a Slurm job array over the plan, and\n"
     "                  submit it with sbatch; then `tarvo sweep --collect OUT`\n"
     "  --partition P, --time HH:MM:SS, --tasks K (default: one per 10 runs, at\n"
-    "                  most 100)   the job's partition, time limit and array size\n"
+    "                  most 100)   the job's partition, time limit and array size;\n"
+    "                  -j N gives each task N CPUs and N runs at once (default 1)\n"
     "  --dry-run       with --slurm: write the script, do not submit it\n"
     "\n"
     "Running the same command again skips the runs already stored and redoes\n"
@@ -96,14 +97,19 @@ struct Stop {
   std::string message;
 };
 
-// Only one sweep works in a folder at a time.
+// Only one sweep works in a folder at a time. A record lock belongs to this
+// process alone: the runs' child processes do not inherit it, and it goes
+// when the process ends, however it ends.
 class FolderLock {
  public:
   explicit FolderLock(const std::string& out) {
     const std::string path = join_path(out, ".lock");
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) throw Stop{exit_failure, "cannot create " + path};
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_SETLK, &whole) != 0)
       throw Stop{exit_failure, "another tarvo sweep is working in " + out + "; wait for it to end"};
   }
   ~FolderLock() {
@@ -122,6 +128,7 @@ struct Recorded {
   const ModelInfo* model = nullptr;
   int replicates = 0;  // 0: no seed column
   int tasks = 0;       // Slurm array size, 0 when never sent
+  int jobs = 0;        // runs at once in each Slurm task (its CPUs), 0: not given
   bool keep = true;
   std::string given;
   std::vector<std::string> names;
@@ -157,7 +164,8 @@ std::string plan_table(const Recorded& recorded) {
 
 std::string settings_text(const Recorded& recorded) {
   return "model=" + std::string(recorded.model->name) + "\nreplicates=" + std::to_string(recorded.replicates) +
-         "\ntasks=" + std::to_string(recorded.tasks) + "\nkeep=" + (recorded.keep ? "1" : "0") +
+         "\ntasks=" + std::to_string(recorded.tasks) + "\njobs=" + std::to_string(recorded.jobs) +
+         "\nkeep=" + (recorded.keep ? "1" : "0") +
          "\ngiven=" + one_line(recorded.given) + "\n";
 }
 
@@ -177,6 +185,7 @@ Recorded read_recorded(const SweepFolder& folder) {
   if (recorded.model == nullptr) throw Stop{exit_failure, folder.settings() + ": unknown model"};
   recorded.replicates = parse_integer(values["replicates"]).value_or(0);
   recorded.tasks = parse_integer(values["tasks"]).value_or(0);
+  recorded.jobs = parse_integer(values["jobs"]).value_or(0);
   recorded.keep = values["keep"] != "0";
   recorded.given = values["given"];
   const auto cells = parse_csv(*table, folder.plan());
@@ -302,6 +311,16 @@ void remove_sweep(const SweepFolder& folder) {
     std::filesystem::remove_all(path, ignored);
 }
 
+// The runs a Slurm task makes at once: the CPUs Slurm gave it. Without a
+// CPU count (no --cpus-per-task) a task has one CPU, whatever the node has.
+int task_processors() {
+  if (const char* cpus = std::getenv("SLURM_CPUS_PER_TASK")) {
+    if (const auto count = parse_integer(cpus); count && *count > 0) return *count;
+  }
+  if (std::getenv("SLURM_JOB_ID") != nullptr) return 1;
+  return usable_processors();
+}
+
 // ---- the options ----
 
 struct Options {
@@ -422,7 +441,7 @@ int run_worker(const Options& options) {
   work.runs_dir = folder.runs();
   work.names = recorded.names;
   work.base = read_base(*recorded.model, folder.base());
-  work.jobs = options.jobs > 0 ? options.jobs : usable_processors();
+  work.jobs = options.jobs > 0 ? options.jobs : recorded.jobs > 0 ? recorded.jobs : task_processors();
   work.keep = recorded.keep;
   work.total = static_cast<int>(share.size());
   work.already = work.total - static_cast<int>(todo.size());
@@ -532,6 +551,7 @@ int run_plan(const Options& options) {
     if (!write_file(join_path(folder.base(), name), text)) throw Stop{exit_failure, "cannot write in " + folder.base()};
   if (!write_file(folder.plan(), table)) throw Stop{exit_failure, "cannot write " + folder.plan()};
   if (options.slurm) {
+    recorded.jobs = options.jobs;
     const int runs = static_cast<int>(recorded.runs.size());
     recorded.tasks = options.tasks > 0 ? std::min(options.tasks, runs) : std::clamp((runs + 9) / 10, 1, 100);
   }
@@ -558,8 +578,8 @@ int run_plan(const Options& options) {
   if (options.slurm) {
     make_directories(folder.logs());
     make_directories(folder.parts());
-    SlurmJob job{program_path(), absolute_path(library.path), folder.out, recorded.tasks, options.partition,
-                 options.time_limit};
+    SlurmJob job{program_path(), absolute_path(library.path), folder.out, recorded.tasks, options.jobs,
+                 options.partition, options.time_limit};
     if (!write_file(folder.script(), sbatch_script(job))) throw Stop{exit_failure, "cannot write " + folder.script()};
     std::printf("Wrote %s: a job array of %d tasks over %zu runs.\n", folder.script().c_str(), recorded.tasks,
                 recorded.runs.size());

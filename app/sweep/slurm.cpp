@@ -50,6 +50,7 @@ std::string sbatch_script(const SlurmJob& job) {
   script += "#SBATCH --job-name=tarvo-sweep\n";
   script += "#SBATCH --array=1-" + std::to_string(job.tasks) + "\n";
   script += "#SBATCH --output=logs/task-%a.log\n";
+  if (job.cpus > 0) script += "#SBATCH --cpus-per-task=" + std::to_string(job.cpus) + "\n";
   if (!job.partition.empty()) script += "#SBATCH --partition=" + job.partition + "\n";
   if (!job.time_limit.empty()) script += "#SBATCH --time=" + job.time_limit + "\n";
   script += "TARVO_LIBRARY=" + shell_quote(job.library) + "\n";

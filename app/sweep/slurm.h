@@ -13,6 +13,7 @@ struct SlurmJob {
   std::string library;     // the libtarvo.so it loaded, absolute
   std::string out;         // the sweep's folder, absolute
   int tasks = 1;
+  int cpus = 0;            // CPUs of each task, 0: the cluster's default (one)
   std::string partition;   // empty: the cluster's default
   std::string time_limit;  // HH:MM:SS, empty: the partition's default
 };

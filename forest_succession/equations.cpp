@@ -5,47 +5,42 @@
 #include <cmath>
 
 #include "core/boundary.h"
-
-namespace {
-
-float stored(double value) { return static_cast<float>(value); }
-
-}  // namespace
+#include "core/single.h"
 
 namespace tarvo::forsucc {
 
 float height_dbh(float b2, float b3, float d) {
   double dbh = d;
-  return stored(dbh * b2 + 137.0 - dbh * (dbh * b3));
+  return single(dbh * b2 + 137.0 - dbh * (dbh * b3));
 }
 
 float basal(float d, float n) {
   double dbh = d;
-  return stored(dbh * (dbh * 0.7854) * n);
+  return single(dbh * (dbh * 0.7854) * n);
 }
 
 float res_light(float m, float k, float c, float l) {
-  return stored(m * (1.0 - std::exp(-static_cast<double>(k) * (static_cast<double>(l) - c))));
+  return single(m * (1.0 - std::exp(-static_cast<double>(k) * (static_cast<double>(l) - c))));
 }
 
 float res_temp(float t, float lo, float hi) {
   double span = static_cast<double>(hi) - lo;
   if (span == 0.0) return 0.0f;
   double temp = t;
-  return stored((temp - lo) * 4.0 * (hi - temp) / (span * span));
+  return single((temp - lo) * 4.0 * (hi - temp) / (span * span));
 }
 
 float dh_deno(float b2, float b3, float d) {
   double dbh = d;
-  return stored(dbh * (3.0 * b2) + 274.0 - dbh * (dbh * (4.0 * b3)));
+  return single(dbh * (3.0 * b2) + 274.0 - dbh * (dbh * (4.0 * b3)));
 }
 
 float mort_rate(float g, float ps, float gmin, float pm, float a) {
   // Intrinsic mortality, and stress mortality of a slow-growing tree, each
   // accumulated over the age of the mean tree and stored before the sum.
-  float intrinsic = stored(1.0 - std::pow(1.0 - pm, static_cast<double>(a)));
-  float stress = gmin > g ? stored(1.0 - std::pow(1.0 - ps, static_cast<double>(a))) : 0.0f;
-  return stored(static_cast<double>(intrinsic) + stress);
+  float intrinsic = single(1.0 - std::pow(1.0 - pm, static_cast<double>(a)));
+  float stress = gmin > g ? single(1.0 - std::pow(1.0 - ps, static_cast<double>(a))) : 0.0f;
+  return single(static_cast<double>(intrinsic) + stress);
 }
 
 float end_max(float v, float m) { return v >= m ? v : m; }
@@ -55,62 +50,62 @@ float end_min(float v, float m) { return m >= v ? v : m; }
 float end_avg(float v, float a, float dt, float t) {
   double step = dt;
   double elapsed = t;
-  return stored(step * (elapsed * a / step + v) / (step + elapsed));
+  return single(step * (elapsed * a / step + v) / (step + elapsed));
 }
 
 float end_rms(float v, float q, float a, float dt, float t) {
   double step = dt;
   double elapsed = t;
   double deviation = static_cast<double>(v) - a;
-  return stored(step * (elapsed * q / step + deviation * deviation) / (step + elapsed));
+  return single(step * (elapsed * q / step + deviation * deviation) / (step + elapsed));
 }
 
 float height_slope(float height_max, float dbh_max) {
-  return stored(2.0 * (height_max - breast_height) / dbh_max);
+  return single(2.0 * (height_max - breast_height) / dbh_max);
 }
 
-float height_curvature(float slope, float dbh_max) { return stored(slope / (2.0 * dbh_max)); }
+float height_curvature(float slope, float dbh_max) { return single(slope / (2.0 * dbh_max)); }
 
-float size_product(float dbh_max, float height_max) { return stored(static_cast<double>(dbh_max) * height_max); }
+float size_product(float dbh_max, float height_max) { return single(static_cast<double>(dbh_max) * height_max); }
 
 float leaf_area(float leaf_coef, float dbh) {
   double d = dbh;
-  return stored(leaf_coef * (d * d));
+  return single(leaf_coef * (d * d));
 }
 
 float available_light(float light_full, float light_ext, float shading_leaf_area) {
-  return stored(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
+  return single(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
 }
 
 float crowding(float ba_total, float ba_max) {
   if (ba_max == 0.0f) return 1.0f;
-  return stored(1.0 - static_cast<double>(ba_total) / ba_max);
+  return single(1.0 - static_cast<double>(ba_total) / ba_max);
 }
 
 float growth_potential(float light_response, float growth_rate, float temp_response, float crowding_factor,
                        float leaf, float dbh) {
   if (dbh == 0.0f) return 0.0f;
   double potential = static_cast<double>(light_response) * growth_rate * temp_response * crowding_factor * leaf;
-  return stored(potential / dbh);
+  return single(potential / dbh);
 }
 
 float size_ratio(float height, float dbh, float product) {
   if (product == 0.0f) return 0.0f;
-  return stored(static_cast<double>(height) * dbh / product);
+  return single(static_cast<double>(height) * dbh / product);
 }
 
 float increment_rate(float ratio, float potential, float denominator) {
   if (denominator == 0.0f) return 0.0f;
   // The model stores the size-limited potential before dividing.
-  float limited = stored((1.0 - ratio) * potential);
-  return stored(static_cast<double>(limited) / denominator);
+  float limited = single((1.0 - ratio) * potential);
+  return single(static_cast<double>(limited) / denominator);
 }
 
 float next_stems(float stems, float loss_rate, float dt, float recruits) {
   double next = static_cast<double>(stems) + static_cast<double>(loss_rate) * dt + recruits;
   if (next < 0.0) next = 0.0;
   if (next > stems_ceiling) next = stems_ceiling;
-  return stored(next);
+  return single(next);
 }
 
 }  // namespace tarvo::forsucc

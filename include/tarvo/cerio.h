@@ -97,7 +97,9 @@ struct tarvo_cerio_compu3 {
   float starvation[TARVO_CERIO_STAGE_SLOTS]; /* H_s: starvation index */
   float temperature;                         /* T: water temperature, degrees C */
   float photoperiod;                         /* P: hours of daylight */
-  float light;                               /* I: surface light */
+  float light;                               /* I: surface light, in the unit of light_mean and
+                                                light_sat (W/m2 or any other: only their ratio
+                                                enters the model) */
 };
 TARVO_API extern struct tarvo_cerio_compu3 compu3_;
 
@@ -105,7 +107,7 @@ TARVO_API extern struct tarvo_cerio_compu3 compu3_;
 struct tarvo_cerio_compu4 {
   float light_factor; /* fL: depth-averaged light response of the algae */
   float unused_2;
-  float extinction;   /* k: light extinction, per unit depth */
+  float extinction;   /* k: light extinction, per unit of mix_depth */
   float light_ratio;  /* Ir: surface light over saturating light */
   float sin_lat;      /* sine of the latitude */
   float cos_lat;      /* cosine of the latitude */

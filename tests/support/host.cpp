@@ -122,12 +122,31 @@ CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int) {
   });
 }
 
-std::string read_test_data(std::string_view relative_path) {
-  std::ifstream in(std::string(TARVO_TEST_DATA) + "/" + std::string(relative_path), std::ios::binary);
-  if (!in) ADD_FAILURE() << "missing test data " << relative_path;
+namespace {
+
+std::string whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "missing " << path;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+}  // namespace
+
+std::string read_test_data(std::string_view relative_path) {
+  return whole_file(std::string(TARVO_TEST_DATA) + "/" + std::string(relative_path));
+}
+
+std::string read_source_file(std::string_view relative_path) {
+  return whole_file(std::string(TARVO_SOURCE_DIR) + "/" + std::string(relative_path));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace tarvo::test

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -69,7 +70,13 @@ CallResult call_in(const WorkDir& dir, const std::function<int()>& body);
 // returning nothing (returns_int false) or an int (returns_int true).
 CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int = false);
 
-// A file under tests/data.
+// A file under tests/data, byte for byte.
 std::string read_test_data(std::string_view relative_path);
+
+// A file of the source tree (such as an example input), byte for byte.
+std::string read_source_file(std::string_view relative_path);
+
+// The lines of a text, each without its line end.
+std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace tarvo::test

@@ -113,6 +113,16 @@ CallResult call_in(const WorkDir& dir, const std::function<int()>& body) {
   return result;
 }
 
+void run_in_child(const std::function<void()>& body) {
+  WorkDir dir;
+  const CallResult result = call_in(dir, [&] {
+    body();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  ASSERT_TRUE(result.returned) << "the child did not return: " << result.error_output;
+  EXPECT_EQ(result.return_value, 0) << "the child process failed (its failures are printed above)";
+}
+
 CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int) {
   void* entry = Library::get().symbol(name);
   return call_in(dir, [entry, returns_int] {

@@ -66,6 +66,12 @@ struct CallResult {
 // output is captured.
 CallResult call_in(const WorkDir& dir, const std::function<int()>& body);
 
+// Runs a test body in a child process, so that what it leaves in the model
+// blocks and random streams of the statically linked library reaches no other
+// test. The child prints the body's failures; the test fails when it raised
+// any.
+void run_in_child(const std::function<void()>& body);
+
 // Convenience: calls an exported entry point `name` taking no arguments and
 // returning nothing (returns_int false) or an int (returns_int true).
 CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int = false);

@@ -23,7 +23,7 @@ float nitrogen(std::int32_t k, float x) { return fertf_(&k, &x); }
 
 TEST(TreeEquations, HeightHasBreastHeightAsFloor) {
   // 35 (1 - exp(-0.06 D))^1.2: 1.15423 m at 1 cm (below 1.37), 28.17768 m at 30 cm.
-  EXPECT_FLOAT_EQ(height(1), 1.37f);
+  EXPECT_EQ(height(1), 1.37f);
   EXPECT_NEAR(height(30), 28.17768, 1e-4);
   EXPECT_NEAR(height(16), 19.61104, 1e-4);
 }
@@ -91,9 +91,9 @@ TEST(TreeEquations, NitrogenResponse) {
   // Class 0 is not limited by nitrogen.
   for (float x : {0.0f, 0.5f, 7.0f}) EXPECT_EQ(nitrogen(0, x), 1.0f) << x;
   // Full supply: (1 - exp((1 - a) b)) c.
-  EXPECT_FLOAT_EQ(nitrogen(1, 1), 1.0000025f);
-  EXPECT_FLOAT_EQ(nitrogen(2, 1), 1.0000008f);
-  EXPECT_FLOAT_EQ(nitrogen(3, 1), 1.0000021f);
+  EXPECT_EQ(nitrogen(1, 1), 1.0000025f);
+  EXPECT_EQ(nitrogen(2, 1), 1.0000008f);
+  EXPECT_EQ(nitrogen(3, 1), 1.0000021f);
   // Half the supply.
   EXPECT_NEAR(nitrogen(1, 0.5f), 0.7564386, 1e-6);
   EXPECT_NEAR(nitrogen(2, 0.5f), 0.8769968, 1e-6);
@@ -151,9 +151,9 @@ TEST_F(Bookkeeping, EmptyPlot) {
     for (int h = 1; h <= 3; ++h) EXPECT_EQ(al(h, 1, 1), 1.0f) << h;
     EXPECT_EQ(al(10, 1, 1), 0.3f);
     EXPECT_EQ(bioms(1, 1), 0.0f);
-    EXPECT_FLOAT_EQ(site_.fnit[0], 1.0000025f);
-    EXPECT_FLOAT_EQ(site_.fnit[1], 1.0000008f);
-    EXPECT_FLOAT_EQ(site_.fnit[2], 1.0000021f);
+    EXPECT_EQ(site_.fnit[0], 1.0000025f);
+    EXPECT_EQ(site_.fnit[1], 1.0000008f);
+    EXPECT_EQ(site_.fnit[2], 1.0000021f);
   });
 }
 
@@ -336,8 +336,8 @@ TEST_F(Bookkeeping, NitrogenDemandAgainstSupply) {
       if (c.avn == 0.0f) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(site_.fnit[k], 0.0f) << c.name << " class " << k + 1;
       } else {
-        EXPECT_FLOAT_EQ(site_.fnit[0], 1.0000025f) << c.name;
-        EXPECT_FLOAT_EQ(site_.fnit[2], 1.0000021f) << c.name;
+        EXPECT_EQ(site_.fnit[0], 1.0000025f) << c.name;
+        EXPECT_EQ(site_.fnit[2], 1.0000021f) << c.name;
       }
     }
     // Full light: q = 35.78732 / 16 in all 16 layers, Ld = 35.78732; the demand

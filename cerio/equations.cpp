@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/single.h"
+
 namespace tarvo::cerio {
 namespace {
 
@@ -19,8 +21,6 @@ constexpr double extinction_per_chlorophyll = 0.0088;
 constexpr double extinction_per_chlorophyll_power = 0.053;
 // The power is taken in single precision, so its exponent is a float.
 constexpr float chlorophyll_exponent = 0.6666667f;
-
-float single(double v) { return static_cast<float>(v); }
 
 // Annual sine wave of mean `mean` and amplitude `amp` rising through its mean
 // at day `phase`.

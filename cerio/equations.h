@@ -11,7 +11,7 @@ namespace tarvo::cerio {
 struct Environment {
   float temperature;  // degrees C
   float photoperiod;  // hours of daylight
-  float light;        // surface light
+  float light;        // surface light, in the unit of light_mean and light_sat (only their ratio counts)
 };
 
 // Annual waves of a temperate lake at day t: temperature and light are sine

@@ -6,11 +6,10 @@
 #include "core/float_environment.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "core/single.h"
 
 namespace tarvo::cerio {
 namespace {
-
-float single(double v) { return static_cast<float>(v); }
 
 // Column titles of the output vector, ten characters each.
 constexpr std::string_view column_titles[output_count] = {

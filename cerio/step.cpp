@@ -4,15 +4,13 @@
 
 #include "cerio/blocks.h"
 #include "cerio/equations.h"
-#include "core/boundary.h"
-#include "core/float_environment.h"
 #include "cerio/params.h"
 #include "cerio/step.h"
+#include "core/boundary.h"
+#include "core/single.h"
 
 namespace tarvo::cerio {
 namespace {
-
-float single(double v) { return static_cast<float>(v); }
 
 // Steps whose time lies this close to a year after the start time reset the
 // algae to their start values, days.
@@ -147,52 +145,69 @@ void initialise_run(Table p) {
   for (int s = 2; s <= n; ++s) stage(compu2_.lag_steps, s) = stage(compu1_.duration_steps, s);
 }
 
-void advance_step(Table p, const HistoryRings& rings) {
-  const int n = step_stage_count();
-  const float dt = control_.time_step;
-  const float t = control_.time_now;
-  const double step = dt;
+namespace {
 
-  // 1. Environment and algae production.
-  set_environment(p, t);
-  float g1 = 0;
+// The working values of one step, passed from phase to phase.
+struct StepValues {
+  int n = 0;          // stages in use
+  float t = 0;        // model time, days
+  double step = 0;    // time step, days
+  float g1 = 0;       // production of algae 1 and 2 per day
   float g2 = 0;
-  if (control_.env_mode == 0) {
-    seasonal_production(p, t, g1, g2);
-  } else {
-    supplied_production(p, t, g1, g2);
-  }
-
-  // 2. Food on offer and its make-up.
-  g1 = zero_if_negative(g1);
-  g2 = zero_if_negative(g2);
-  float algae = state2_.algae_1 + state2_.algae_2;
-  state2_.algae_prev = algae;
-  float share_1 = 0;
+  float algae = 0;    // total algae at the start of the step
+  float share_1 = 0;  // shares of algae 1 and 2 in the food
   float share_2 = 1;
-  if (algae != 0) {
-    share_1 = single(static_cast<double>(state2_.algae_1) / algae);
-    share_2 = single(1 - static_cast<double>(share_1));
-  }
+  float adult_ingestion = 0;
+  float female_share = 0;  // share of females among the births
+  float hatch = 0;         // 1 in a step in which resting eggs hatch
+  float egg_rate = 0;      // sexual eggs per adult female per day
+  float birth_rate = 0;    // neonates per adult female per day
+  float adult_females = 0;
+  float mating = 0;        // mating success
+  int lag[stage_slots + 1] = {};   // history row of the animals now leaving, by stage
+  float out_f[stage_slots + 1] = {};  // females and males leaving each stage, per day
+  float out_m[stage_slots + 1] = {};
+};
 
-  // 3. Feeding and development of the feeding stages.
+// Steps 1 and 2: the environment, the algae production and the food on offer.
+void produce_algae(Table p, StepValues& v) {
+  set_environment(p, v.t);
+  if (control_.env_mode == 0) {
+    seasonal_production(p, v.t, v.g1, v.g2);
+  } else {
+    supplied_production(p, v.t, v.g1, v.g2);
+  }
+  v.g1 = zero_if_negative(v.g1);
+  v.g2 = zero_if_negative(v.g2);
+  v.algae = state2_.algae_1 + state2_.algae_2;
+  state2_.algae_prev = v.algae;
+  if (v.algae != 0) {
+    v.share_1 = single(static_cast<double>(state2_.algae_1) / v.algae);
+    v.share_2 = single(1 - static_cast<double>(v.share_1));
+  }
+}
+
+// Step 3: feeding and development of the feeding stages.
+void feed(Table p, const StepValues& v) {
   float temp_response = parabola(compu3_.temperature, p[slot::zoo_temp_min], p[slot::zoo_temp_max]);
   float photo_response = parabola(compu3_.photoperiod, p[slot::zoo_photo_min], p[slot::zoo_photo_max]);
-  float quality = single(static_cast<double>(share_1) * p[slot::quality_1] +
-                         static_cast<double>(share_2) * p[slot::quality_2]);
-  for (int s = 2; s <= n; ++s) {
+  float quality = single(static_cast<double>(v.share_1) * p[slot::quality_1] +
+                         static_cast<double>(v.share_2) * p[slot::quality_2]);
+  for (int s = 2; s <= v.n; ++s) {
     float& ing = stage(compu2_.ingestion, s);
-    ing = ingestion(p(slot::ingest_max, s), algae, p(slot::ingest_half_sat, s), temp_response, photo_response,
+    ing = ingestion(p(slot::ingest_max, s), v.algae, p(slot::ingest_half_sat, s), temp_response, photo_response,
                     p[slot::modifier_level], p(slot::modifier_mid, s), p(slot::modifier_width, s));
     stage(compu2_.dev_rate, s) =
         single(static_cast<double>(ing) * stage(compu1_.gain_per_ingest, s) * static_cast<double>(quality));
   }
+}
 
-  // 4. Adult food, the female share of births, mortality with starvation.
-  const float adult_ingestion = stage(compu2_.ingestion, n);
-  const float female_share =
-      logistic(1.0, p[slot::food_mid], static_cast<double>(adult_ingestion) / p(slot::ingest_max, n),
-               p[slot::food_width]);
+// Step 4: adult food, the female share of births, mortality with starvation.
+void set_mortality(Table p, StepValues& v) {
+  const int n = v.n;
+  v.adult_ingestion = stage(compu2_.ingestion, n);
+  v.female_share = logistic(1.0, p[slot::food_mid], static_cast<double>(v.adult_ingestion) / p(slot::ingest_max, n),
+                            p[slot::food_width]);
   stage(compu5_.mortality, 1) = p(slot::mort_base, 1);
   for (int s = 2; s <= n; ++s) {
     float z = logistic(p(slot::starve_mort_max, s), p(slot::starve_mid, s), stage(compu3_.starvation, s),
@@ -200,38 +215,39 @@ void advance_step(Table p, const HistoryRings& rings) {
     stage(compu5_.starve_factor, s) = z;
     stage(compu5_.mortality, s) = single((1 + static_cast<double>(z)) * p(slot::mort_base, s));
   }
+}
 
-  // 5. Resting eggs hatch once warmth and daylight have added up.
-  const float hatch = state2_.degree_days >= p[slot::hatch_degree_days] &&
-                              state2_.photo_sum >= p[slot::hatch_photo_sum]
-                          ? 1.0f
-                          : 0.0f;
-
-  // 6. Reproduction and mating.
-  const float egg_rate = logistic(p[slot::sexual_egg_rate_max], p[slot::sexual_egg_mid], adult_ingestion,
-                                  p[slot::sexual_egg_width]);
-  const float birth_rate =
-      logistic(p[slot::birth_rate_max], p[slot::birth_mid], adult_ingestion, p[slot::birth_width]);
-  const float adult_females = stage(state1_.stage_females, n);
+// Steps 5 and 6: hatching once warmth and daylight have added up, and the
+// rates of reproduction and mating.
+void set_reproduction(Table p, StepValues& v) {
+  const int n = v.n;
+  v.hatch = state2_.degree_days >= p[slot::hatch_degree_days] && state2_.photo_sum >= p[slot::hatch_photo_sum]
+                ? 1.0f
+                : 0.0f;
+  v.egg_rate = logistic(p[slot::sexual_egg_rate_max], p[slot::sexual_egg_mid], v.adult_ingestion,
+                        p[slot::sexual_egg_width]);
+  v.birth_rate = logistic(p[slot::birth_rate_max], p[slot::birth_mid], v.adult_ingestion, p[slot::birth_width]);
+  v.adult_females = stage(state1_.stage_females, n);
   float male_ratio = 0;
-  if (adult_females != 0) {
+  if (v.adult_females != 0) {
     male_ratio = single((static_cast<double>(stage(state1_.stage_males, n)) + stage(state1_.stage_males, 2)) /
                         stage(state1_.stage_total, n));
   }
-  const float mating = single(male_ratio / (static_cast<double>(p[slot::mating_half_sat]) + male_ratio));
+  v.mating = single(male_ratio / (static_cast<double>(p[slot::mating_half_sat]) + male_ratio));
+}
 
-  // 7. Durations in steps and development ratios against the rate D_s ago.
-  set_duration_steps(n, dt);
-  int lag[stage_slots + 1] = {};
-  lag[1] = lag_row(stage(compu1_.duration_steps, 1));
+// Step 7: durations in steps and development ratios against the rate D_s ago.
+void set_development_ratios(StepValues& v, const HistoryRings& rings) {
+  set_duration_steps(v.n, static_cast<float>(v.step));
+  v.lag[1] = lag_row(stage(compu1_.duration_steps, 1));
   stage(compu2_.dev_ratio, 1) = 1;
-  for (int s = 2; s <= n; ++s) {
+  for (int s = 2; s <= v.n; ++s) {
     float c = stage(compu1_.duration_steps, s);
     float& g = stage(compu2_.dev_ratio, s);
     float x = single(static_cast<double>(c) - (1 - static_cast<double>(g)));
     stage(compu2_.lag_steps, s) = x;
-    lag[s] = x > c ? lag_row(x) : lag_row(c);
-    float then = dev_history(rings.place(lag[s], s), s);
+    v.lag[s] = x > c ? lag_row(x) : lag_row(c);
+    float then = dev_history(rings.place(v.lag[s], s), s);
     g = then == 0 ? 1.0f : single(static_cast<double>(dev_history(rings.place(1, s), s)) / then);
     if (stage(state1_.stage_total, s) == 0) {
       g = 1;
@@ -239,47 +255,52 @@ void advance_step(Table p, const HistoryRings& rings) {
       g = 2;
     }
   }
+}
 
-  // 8. Hatchlings enter stage 1; births and the young maturing enter stage 2.
-  float out_f[stage_slots + 1] = {};
-  float out_m[stage_slots + 1] = {};
-  stage(recru2_.inflow_f, 1) = single(static_cast<double>(hatch) * state1_.resting_eggs);
+// Steps 8 to 10: hatchlings enter stage 1, births and the young maturing
+// enter stage 2, the animals leaving each stage enter the next (the adults
+// leave the population), and the mortality they met when they entered.
+void set_stage_flows(Table p, StepValues& v, const HistoryRings& rings) {
+  const int n = v.n;
+  stage(recru2_.inflow_f, 1) = single(static_cast<double>(v.hatch) * state1_.resting_eggs);
   stage(recru2_.inflow_m, 1) = 0;
-  const float born_f = single(static_cast<double>(female_share) * birth_rate * adult_females);
-  const float born_m = single(static_cast<double>(birth_rate) * (1 - static_cast<double>(female_share)) *
-                              adult_females * p[slot::male_birth_ratio]);
+  const float born_f = single(static_cast<double>(v.female_share) * v.birth_rate * v.adult_females);
+  const float born_m = single(static_cast<double>(v.birth_rate) * (1 - static_cast<double>(v.female_share)) *
+                              v.adult_females * p[slot::male_birth_ratio]);
   stage(compu6_.births_f, 2) = born_f;
   stage(compu6_.births_m, 2) = born_m;
-  out_f[1] = leaving(female_inflow_history(rings.place(lag[1], 1), 1), 1);
-  out_m[1] = leaving(male_inflow_history(rings.place(lag[1], 1), 1), 1);
-  stage(recru2_.inflow_f, 2) = single(static_cast<double>(born_f) + out_f[1]);
-  stage(recru2_.inflow_m, 2) = single(static_cast<double>(born_m) + out_m[1]);
-  stage(compu6_.mature_f, 2) = out_f[1];
-  stage(compu6_.mature_m, 2) = out_m[1];
+  v.out_f[1] = leaving(female_inflow_history(rings.place(v.lag[1], 1), 1), 1);
+  v.out_m[1] = leaving(male_inflow_history(rings.place(v.lag[1], 1), 1), 1);
+  stage(recru2_.inflow_f, 2) = single(static_cast<double>(born_f) + v.out_f[1]);
+  stage(recru2_.inflow_m, 2) = single(static_cast<double>(born_m) + v.out_m[1]);
+  stage(compu6_.mature_f, 2) = v.out_f[1];
+  stage(compu6_.mature_m, 2) = v.out_m[1];
 
-  // 9. Mortality of the animals now leaving, when they entered.
   for (int s = 1; s <= n; ++s) {
     stage(morta2_.mort_delayed, s) = mort_history(rings.place(lag_row(stage(compu1_.duration_steps, s)), s), s);
   }
 
-  // 10. Animals leaving stages 2 and 3 (the adults leave the population).
   for (int s = 2; s <= n; ++s) {
-    out_f[s] = leaving(female_inflow_history(rings.place(lag[s], s), s), s);
-    out_m[s] = leaving(male_inflow_history(rings.place(lag[s], s), s), s);
-    stage(recru2_.inflow_f, s + 1) = out_f[s];
-    stage(recru2_.inflow_m, s + 1) = out_m[s];
-    stage(compu6_.mature_f, s + 1) = out_f[s];
-    stage(compu6_.mature_m, s + 1) = out_m[s];
+    v.out_f[s] = leaving(female_inflow_history(rings.place(v.lag[s], s), s), s);
+    v.out_m[s] = leaving(male_inflow_history(rings.place(v.lag[s], s), s), s);
+    stage(recru2_.inflow_f, s + 1) = v.out_f[s];
+    stage(recru2_.inflow_m, s + 1) = v.out_m[s];
+    stage(compu6_.mature_f, s + 1) = v.out_f[s];
+    stage(compu6_.mature_m, s + 1) = v.out_m[s];
   }
+}
 
-  // 11. Cold water: all carried sexual eggs become resting eggs.
+// Steps 11 to 14: deposition in cold water, the sums that trigger hatching,
+// new sexual eggs and the resting-egg bank.
+void update_eggs(Table p, const StepValues& v) {
+  const double step = v.step;
   const float temperature = compu3_.temperature;
   if (temperature <= p[slot::deposit_temp]) {
     state1_.resting_eggs = single(static_cast<double>(state1_.resting_eggs) + state1_.sexual_eggs);
     state1_.sexual_eggs = 0;
   }
 
-  // 12. The sums that trigger hatching; cold resets the degree days.
+  // Cold resets the degree days; short days leave the photoperiod sum alone.
   if (temperature >= p[slot::dd_base_temp]) {
     state2_.degree_days = single(state2_.degree_days + (static_cast<double>(temperature) - p[slot::dd_base_temp]) * step);
   } else {
@@ -290,49 +311,52 @@ void advance_step(Table p, const HistoryRings& rings) {
     state2_.photo_sum = single(state2_.photo_sum + (static_cast<double>(photoperiod) - p[slot::photo_base]) * step);
   }
 
-  // 13. New sexual eggs, less their losses.
   const double egg_loss = static_cast<double>(p[slot::egg_mort]) * step;
   state1_.sexual_eggs =
-      single((state1_.sexual_eggs + static_cast<double>(adult_females) * (1 - static_cast<double>(female_share)) *
-                                        egg_rate * mating * step) *
+      single((state1_.sexual_eggs + static_cast<double>(v.adult_females) * (1 - static_cast<double>(v.female_share)) *
+                                        v.egg_rate * v.mating * step) *
              (1 - egg_loss));
 
-  // 14. The bank empties when the eggs hatch and loses eggs otherwise.
+  // The bank empties when the eggs hatch and loses eggs otherwise.
   if (state1_.resting_eggs > 0) {
     double r = state1_.resting_eggs;
-    state1_.resting_eggs = zero_if_negative(single(r - hatch * r - egg_loss * r));
+    state1_.resting_eggs = zero_if_negative(single(r - v.hatch * r - egg_loss * r));
   }
+}
 
-  // 15. Grazing of the feeding stages.
+// Steps 15 to 17: grazing of the feeding stages, the supply ceilings, and the
+// algae.
+void graze_algae(Table p, StepValues& v) {
   double grazing_sum = 0;
-  for (int s = 2; s <= n; ++s) {
+  for (int s = 2; s <= v.n; ++s) {
     grazing_sum += static_cast<double>(stage(compu2_.ingestion, s)) *
                    (stage(state1_.stage_females, s) +
                     static_cast<double>(p[slot::male_feed_ratio]) * stage(state1_.stage_males, s));
   }
   const float grazing = single(grazing_sum);
 
-  // 16. Supply stops at the ceilings.
   if (control_.env_mode == 1) {
-    if (state2_.algae_1 >= p[slot::ceiling_1]) g1 = 0;
-    if (state2_.algae_2 >= p[slot::ceiling_2]) g2 = 0;
+    if (state2_.algae_1 >= p[slot::ceiling_1]) v.g1 = 0;
+    if (state2_.algae_2 >= p[slot::ceiling_2]) v.g2 = 0;
   }
 
-  // 17. Algae.
   state2_.algae_1 = zero_if_negative(
-      single(state2_.algae_1 + (g1 - static_cast<double>(share_1) * grazing) * step));
+      single(state2_.algae_1 + (v.g1 - static_cast<double>(v.share_1) * grazing) * v.step));
   state2_.algae_2 = zero_if_negative(
-      single(state2_.algae_2 + (g2 - static_cast<double>(share_2) * grazing) * step));
+      single(state2_.algae_2 + (v.g2 - static_cast<double>(v.share_2) * grazing) * v.step));
+}
 
-  // 18. Starvation grows while development falls short of the demand.
-  for (int s = 2; s <= n; ++s) {
+// Steps 18 and 19: starvation grows while development falls short of the
+// demand; survival, duration and densities of every stage.
+void update_stages(Table p, const StepValues& v) {
+  const double step = v.step;
+  for (int s = 2; s <= v.n; ++s) {
     float& h = stage(compu3_.starvation, s);
     h = zero_if_negative(
         single(h + (static_cast<double>(stage(compu5_.demand, s)) - stage(compu2_.dev_rate, s)) * step));
   }
 
-  // 19. Survival, duration and densities of every stage.
-  for (int s = 1; s <= n; ++s) {
+  for (int s = 1; s <= v.n; ++s) {
     const double g = stage(compu2_.dev_ratio, s);
     const double m = stage(compu5_.mortality, s);
     float& survival = stage(compu1_.survival, s);
@@ -343,11 +367,29 @@ void advance_step(Table p, const HistoryRings& rings) {
     float& females = stage(state1_.stage_females, s);
     float& males = stage(state1_.stage_males, s);
     females = zero_if_negative(
-        single(females + (static_cast<double>(stage(recru2_.inflow_f, s)) - out_f[s] - m * females) * step));
+        single(females + (static_cast<double>(stage(recru2_.inflow_f, s)) - v.out_f[s] - m * females) * step));
     males = zero_if_negative(
-        single(males + (static_cast<double>(stage(recru2_.inflow_m, s)) - out_m[s] - m * males) * step));
+        single(males + (static_cast<double>(stage(recru2_.inflow_m, s)) - v.out_m[s] - m * males) * step));
     stage(state1_.stage_total, s) = females + males;
   }
+}
+
+}  // namespace
+
+void advance_step(Table p, const HistoryRings& rings) {
+  StepValues v;
+  v.n = step_stage_count();
+  v.t = control_.time_now;
+  v.step = control_.time_step;
+  produce_algae(p, v);
+  feed(p, v);
+  set_mortality(p, v);
+  set_reproduction(p, v);
+  set_development_ratios(v, rings);
+  set_stage_flows(p, v, rings);
+  update_eggs(p, v);
+  graze_algae(p, v);
+  update_stages(p, v);
 }
 
 void shift_histories() {

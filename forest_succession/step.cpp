@@ -1,12 +1,11 @@
 // Run initialisation and one step of the forest succession model.
 #include "forest_succession/step.h"
 
+#include "core/single.h"
 #include "forest_succession/equations.h"
 
 namespace tarvo::forsucc {
 namespace {
-
-float stored(double value) { return static_cast<float>(value); }
 
 // Basal areas, stem numbers, their totals (summed in species order) and shares.
 void update_stand_vectors(Stand& stand) {
@@ -22,8 +21,8 @@ void update_stand_vectors(Stand& stand) {
   stand.ba_total = ba_total;
   stand.stems_total = stems_total;
   for (int i = 0; i < n; ++i) {
-    stand.share[i] = ba_total == 0.0f ? 0.0f : stored(static_cast<double>(stand.state[i]) / ba_total);
-    stand.share[n + i] = stems_total == 0.0f ? 0.0f : stored(static_cast<double>(stand.stems[i]) / stems_total);
+    stand.share[i] = ba_total == 0.0f ? 0.0f : single(static_cast<double>(stand.state[i]) / ba_total);
+    stand.share[n + i] = stems_total == 0.0f ? 0.0f : single(static_cast<double>(stand.stems[i]) / stems_total);
   }
 }
 
@@ -56,12 +55,12 @@ void regenerate(Stand& stand, const Parameters& p, float t, float* recruits) {
   if (!event) return;
   int n = stand.species;
   for (int i = 0; i < n; ++i)
-    recruits[i] = p.proportional_recruits ? stored(static_cast<double>(p.recruits[i]) * stand.stems[i])
+    recruits[i] = p.proportional_recruits ? single(static_cast<double>(p.recruits[i]) * stand.stems[i])
                                           : p.recruits[i];
-  stand.regen_counter = stored(static_cast<double>(stand.regen_counter) + 1.0);
+  stand.regen_counter = single(static_cast<double>(stand.regen_counter) + 1.0);
   float moved = 0.0f;
   for (int i = 0; i < n; ++i) moved += recruits[i];
-  if (n > 0) stand.stems[0] = stored(static_cast<double>(stand.stems[0]) - moved);
+  if (n > 0) stand.stems[0] = single(static_cast<double>(stand.stems[0]) - moved);
 }
 
 }  // namespace
@@ -102,15 +101,15 @@ void step(Stand& stand, const Parameters& p, float t, float dt) {
   // Ageing; losses are taken from the stems standing at the start of the step.
   float loss[max_species] = {};
   for (int i = 0; i < n; ++i) {
-    stand.age[i] = stored(static_cast<double>(stand.age[i]) + dt);
+    stand.age[i] = single(static_cast<double>(stand.age[i]) + dt);
     float mortality = mort_rate(rate[i], p.stress_prob, p.growth_min, p.mort_prob[i], stand.age[i]);
-    loss[i] = stored(-static_cast<double>(mortality) * stand.stems[i]);
+    loss[i] = single(-static_cast<double>(mortality) * stand.stems[i]);
   }
 
   float recruits[max_species] = {};
   regenerate(stand, p, t, recruits);
 
-  for (int i = 0; i < n; ++i) stand.dbh[i] = stored(stand.dbh[i] + static_cast<double>(rate[i]) * dt);
+  for (int i = 0; i < n; ++i) stand.dbh[i] = single(stand.dbh[i] + static_cast<double>(rate[i]) * dt);
   for (int i = 0; i < n; ++i) stand.stems[i] = next_stems(stand.stems[i], loss[i], dt, recruits[i]);
 
   update_stand_vectors(stand);

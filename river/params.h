@@ -34,8 +34,8 @@ enum Slot : int {
   flood_length,  // duration of the flood pulse, days
   volume,        // water volume, thousands of the discharge's volume unit
   spare,         // read, not used
-  depth,         // depth of the water column
-  ext_water,     // light extinction of the water itself
+  depth,         // depth of the water column, in the length unit of the extinctions (m for per m)
+  ext_water,     // light extinction of the water itself, per unit of depth
   n_init,        // initial nitrogen concentration
   p_init,        // initial phosphorus concentration
   n_inflow,      // nitrogen concentration of the inflow

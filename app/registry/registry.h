@@ -190,11 +190,18 @@ std::vector<ResultColumn> untitled_columns(std::string_view file_name, int count
 
 // One printed number of a result file, as `tarvo export` writes it and the
 // sweep stores it.
-//   set_run: the run of a run set, 1 where the model has none;
-//   row: from 1 within the set_run; 0 for the numbers of a file or run header
-//        (number of runs, the run's parameter value, the landscape header);
-//   time: the row's time or year as printed, empty where the row has none;
-//   value: the number exactly as printed; non-finite as NaN, Inf, -Inf.
+//   set_run: the run of a run set, 1 where the model has none; 0 for the
+//        numbers of a file's header (number of runs, columns and rows; the
+//        landscape model's states, step, end time, initial amounts and
+//        probabilities);
+//   row: from 1 within the set_run; 0 for header numbers (the file's, and a
+//        run's parameter value, variable "parameter_value");
+//   time: the row's time or year as printed, empty where the row has none
+//        (the time is the row's key, not one of its variables);
+//   variable: the registry's result-column name; in a statistics file the
+//        column's name with the statistic ("nitrogen_max", "basal_area_end[2]");
+//   value: the number exactly as printed; non-finite as NaN, Inf, -Inf;
+//   unit: the column's unit (a run-set file's own unit word where it prints one).
 struct TidyRow {
   std::string model;
   std::string file;      // base name

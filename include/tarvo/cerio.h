@@ -97,7 +97,9 @@ struct tarvo_cerio_compu3 {
   float starvation[TARVO_CERIO_STAGE_SLOTS]; /* H_s: starvation index */
   float temperature;                         /* T: water temperature, degrees C */
   float photoperiod;                         /* P: hours of daylight */
-  float light;                               /* I: surface light */
+  float light;                               /* I: surface light, in the unit of light_mean and
+                                                light_sat (W/m2 or any other: only their ratio
+                                                enters the model) */
 };
 TARVO_API extern struct tarvo_cerio_compu3 compu3_;
 
@@ -105,7 +107,7 @@ TARVO_API extern struct tarvo_cerio_compu3 compu3_;
 struct tarvo_cerio_compu4 {
   float light_factor; /* fL: depth-averaged light response of the algae */
   float unused_2;
-  float extinction;   /* k: light extinction, per unit depth */
+  float extinction;   /* k: light extinction, per unit of mix_depth */
   float light_ratio;  /* Ir: surface light over saturating light */
   float sin_lat;      /* sine of the latitude */
   float cos_lat;      /* cosine of the latitude */
@@ -183,8 +185,8 @@ TARVO_API extern struct tarvo_cerio_index index_;
 /* Runs the model. An input error is reported on standard error and ends the
    process with exit status 2 (a time step of 0 or below, or a stage history
    longer than 3000 steps, before any result file is written; a time step too
-   small to advance the model time, when the run finds it); a result file
-   that cannot be written is reported and ends the call. */
+   small to advance the model time, when the run finds it); so does a result
+   file that cannot be written, or a run or row count beyond 32 bits. */
 TARVO_API void cerio_(void);
 
 /* The count rule with the quotient in single precision and rounding toward

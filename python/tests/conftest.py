@@ -11,7 +11,6 @@ import pytest
 CHECKOUT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(CHECKOUT / "python"))
 
-import tarvo  # noqa: E402
 from tarvo.command import command_path  # noqa: E402
 
 

@@ -1,6 +1,5 @@
 """Finding the command, and what its failures become."""
 
-import os
 import stat
 from pathlib import Path
 

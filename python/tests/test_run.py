@@ -12,8 +12,9 @@ from pathlib import Path
 import pytest
 
 import tarvo
+from tarvo import command
 
-from conftest import CHECKOUT, example_text
+from conftest import CHECKOUT
 from test_models import MODELS
 
 EXPORT_COLUMNS = ["model", "file", "set_run", "row", "time", "variable", "value", "unit"]
@@ -143,9 +144,7 @@ def test_an_interrupt_ends_the_run_and_every_process_of_it(tmp_path):
     # A gap model run of very many years, started from a child interpreter
     # as a notebook would run it; the interrupt goes to the interpreter only.
     tarvo.example("morva", tmp_path)
-    control = (tmp_path / "m_control_inp.txt").read_text().splitlines(keepends=True)
-    control[4] = "%5d" % 90000 + control[4][5:]
-    (tmp_path / "m_control_inp.txt").write_text("".join(control))
+    command.checked(["set", str(tmp_path), "years=90000"])
     environment = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"))
     script = "import sys, tarvo\ntarvo.run('morva', sys.argv[1])\n"
     child = subprocess.Popen([sys.executable, "-c", script, str(tmp_path)], env=environment,

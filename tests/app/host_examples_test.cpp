@@ -36,6 +36,22 @@ std::vector<std::string> environment_for_python() {
 #endif
 }
 
+TEST(HostExamples, CProgramGoesOnAfterARefusedInput) {
+  const std::string program = app_directory() + "/keep_going";
+  if (!file_there(program)) GTEST_SKIP() << "the landscape model is not in this build";
+  WorkDir dir;
+  const AppResult result = run_program(program, {dir.path()}, "/");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+  EXPECT_EQ(lines[0], "run 1: input refused: tarvo: semi_inp.txt:2:1: Bad value during floating point read: \"   O.10\"");
+  // The same landscape as run_semi's, corrected: it stops at 3 decades.
+  EXPECT_EQ(lines[1], "run 2: done; 2 states, stopped at 3.000 decades");
+  // The library reported the refusal on standard error as well.
+  EXPECT_EQ(result.err, lines[0].substr(std::string("run 1: input refused: ").size()) + "\n");
+  EXPECT_TRUE(dir.exists("semi_out.txt"));
+}
+
 TEST(HostExamples, CProgramRunsTheLandscapeModelAndReadsItsBlocks) {
   const std::string program = app_directory() + "/run_semi";
   if (!file_there(program)) GTEST_SKIP() << "the landscape model is not in this build";

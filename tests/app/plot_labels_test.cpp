@@ -82,8 +82,8 @@ TEST(PlotLabels, EveryExampleNamesItsQuantitiesWithTheirUnits) {
         "title 'sum of the amounts of all states'"}},
       {"forsucc",
        "forsucc_out-basal-area.gp",
-       {"set xlabel 'time (yr)'", "set ylabel 'basal area of birch (cm2/ha)'", "set ylabel 'basal area of beech (cm2/ha)'",
-        "set ylabel 'basal area of the stand (cm2/ha)'", "title 'site_temp (°C)'"}},
+       {"set xlabel 'time (yr)'", "set ylabel 'basal area of birch (cm²/ha)'", "set ylabel 'basal area of beech (cm²/ha)'",
+        "set ylabel 'basal area of the stand (cm²/ha)'", "title 'site_temp (°C)'"}},
       {"forsucc",
        "forsucc_dex-stems.gp",
        {"set xlabel 'site_temp (°C)'", "set ylabel 'stems of oak (n/ha)'", "title 'largest value in the run'"}},
@@ -91,7 +91,7 @@ TEST(PlotLabels, EveryExampleNamesItsQuantitiesWithTheirUnits) {
        "river_out-nutrients.gp",
        {"set xlabel 'time (d)'", "set ylabel 'dissolved nitrogen (mg/l)'", "set ylabel 'dissolved phosphorus (mg/l)'",
         "title 'p_load (g/d)'"}},
-      {"river", "river_dex-forcing.gp", {"set xlabel 'p_load (g/d)'", "set ylabel 'discharge (m3/s)'"}},
+      {"river", "river_dex-forcing.gp", {"set xlabel 'p_load (g/d)'", "set ylabel 'discharge (m³/s)'"}},
       {"cerio",
        "cerio_out-population.gp",
        {"set xlabel 'time (days)'", "set ylabel 'adult females (1/l)'", "set ylabel 'neonate and adult males (1/l)'",
@@ -272,6 +272,14 @@ TEST(PlotLabels, LinesStayClearOfBordersAndBars) {
     ASSERT_NE(bars, std::string::npos);
     ASSERT_NE(mean, std::string::npos);
     EXPECT_LT(bars, mean);
+    // Every year's diameter distribution on one scale, that of the fullest class.
+    auto scale_of = [&](const char* script) {
+      const std::string text = dir.read(script);
+      const auto at = text.rfind("set yrange [0:");
+      return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_NE(scale_of("m_print_out-diameters-year-0000.gp"), "set yrange [0:*]");
+    EXPECT_EQ(scale_of("m_print_out-diameters-year-0000.gp"), scale_of("m_print_out-diameters-year-0400.gp"));
   }
 }
 

@@ -67,7 +67,7 @@ TEST(ForsuccExample, EveryEntryLandsInItsSlot) {
   EXPECT_EQ(out[0], " Number_of_runs: 3");
   EXPECT_EQ(out[2], " Number of data: 31");
   EXPECT_EQ(out[6],
-            " Time_yr BA1_cm2/ha BA2_cm2/ha BA3_cm2/ha BATotal_cm2/ha Num1_n/ha Num2_n/ha Num3_n/ha NumTotal_n/ha");
+            " Time_yr BA1_cm²/ha BA2_cm²/ha BA3_cm²/ha BATotal_cm²/ha Num1_n/ha Num2_n/ha Num3_n/ha NumTotal_n/ha");
   EXPECT_EQ(out[7], " Simulation run number=1:  site_temp=6.00e+000");
   EXPECT_EQ(out[7 + 32], " Simulation run number=2:  site_temp=8.00e+000");
   EXPECT_EQ(out[7 + 64], " Simulation run number=3:  site_temp=1.00e+001");

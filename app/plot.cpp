@@ -657,6 +657,14 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
       }
       if (std::string_view(spec.name) == "mean_dbh") diameter_unit = spec.unit;
     }
+  // One scale for every report, so that the years can be compared: up to the
+  // largest class of all of them, with room above it.
+  double largest = 0;
+  for (const StandReport& report : file.reports)
+    for (double trees : report.all_classes.value)
+      if (std::isfinite(trees)) largest = std::max(largest, trees);
+  char common_scale[64];
+  std::snprintf(common_scale, sizeof common_scale, "set yrange [0:%.6g]", largest > 0 ? largest * 1.06 : 1.0);
   std::ostringstream table;
   table << "# diameter class (cm), then trees per ha of every species; one block per stand report\n";
   PlotPlan plan;
@@ -675,7 +683,7 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
     std::snprintf(name, sizeof name, "%s-diameters-year-%04d", stem.c_str(), report.year);
     Panel panel{"", axis_title("diameter at breast height, 10-cm classes", diameter_unit), axis_title(trees, trees_unit),
                 {"set style data histograms", "set style histogram rowstacked", "set style fill solid 0.85 border -1",
-                 "set boxwidth 0.8"},
+                 "set boxwidth 0.8", common_scale},
                 {}};
     panel.axis = ValueAxis::from_zero;
     panel.key = true;

@@ -387,14 +387,40 @@ std::string format(std::string_view format_text, std::initializer_list<FormatArg
   }
 }
 
+namespace {
+
+// Opens `name` to write as fopen does ("wb" or "ab"), except that a named
+// pipe that no process reads is refused instead of waited on for ever.
+std::FILE* open_for_writing(const char* name, bool append) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
+  const int fd = ::open(name, flags, 0666);
+  if (fd < 0) return nullptr;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // writes wait as they always do
+  std::FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+[[noreturn]] void refuse_to_open(const char* name) {
+  if (errno == ENXIO) throw OutputError(name, "cannot open for writing: it is a named pipe that no process reads");
+  throw OutputError(name, std::string("cannot open for writing: ") + std::strerror(errno));
+}
+
+}  // namespace
+
 ResultFile::ResultFile(const char* name, Mode mode) : name_(name) {
   if (mode == Mode::replace) {
     open_replacement();
     if (file_ != nullptr) return;
     mode = Mode::truncate;  // no regular file: written itself
   }
-  file_ = std::fopen(name_, mode == Mode::truncate ? "wb" : "ab");
-  if (file_ == nullptr) throw OutputError(name_, std::string("cannot open for writing: ") + std::strerror(errno));
+  file_ = open_for_writing(name_, mode == Mode::append);
+  if (file_ == nullptr) refuse_to_open(name_);
 }
 
 void ResultFile::open_replacement() {

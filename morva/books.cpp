@@ -98,8 +98,10 @@ void keep_books(int i, int j) {
     const int s = ispec(k, i, j);
     if (s < 1 || s > species) continue;
     const float d = dbh(k, i, j);
-    const float formula = height_formula(d, spp_.hb1[s - 1], spp_.hb2[s - 1], spp_.hb3[s - 1]);
-    const float h = tree_height(d, spp_.hb1[s - 1], spp_.hb2[s - 1], spp_.hb3[s - 1]);
+    // One exponential and one power serve the height and the increment.
+    const HeightCurve curve = height_curve(d, spp_.hb2[s - 1], spp_.hb3[s - 1]);
+    const float formula = height_formula(spp_.hb1[s - 1], curve);
+    const float h = height_above_breast_height(formula);
     const int top = top_layer(formula);
     highest = std::max(highest, top);
     const float crown_base = static_cast<float>(icb(k, i, j));
@@ -119,7 +121,7 @@ void keep_books(int i, int j) {
     bioms(i, j) = static_cast<float>(double(bioms(i, j)) + wood);
     const float potential =
         static_cast<float>(d + double(diameter_increment(spp_.grate[s - 1], displayed, d, h, spp_.dbhmx[s - 1],
-                                                         spp_.hb1[s - 1], spp_.hb2[s - 1], spp_.hb3[s - 1])));
+                                                         spp_.hb1[s - 1], spp_.hb2[s - 1], spp_.hb3[s - 1], curve)));
     demand = static_cast<float>(double(demand) + woody_biomass(potential, form) - wood);
     const double radius = d / 200.0;  // m
     basp(s, i, j) = static_cast<float>(basp(s, i, j) + model_pi * radius * radius);

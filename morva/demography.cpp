@@ -129,8 +129,10 @@ void grow_tree(int k, int i, int j) {
   const int g = s - 1;
   const float d = dbh(k, i, j);
   const std::int32_t cb = icb(k, i, j);
-  const float h = tree_height(d, spp_.hb1[g], spp_.hb2[g], spp_.hb3[g]);
-  const int t = top_layer(height_formula(d, spp_.hb1[g], spp_.hb2[g], spp_.hb3[g]));
+  const HeightCurve curve = height_curve(d, spp_.hb2[g], spp_.hb3[g]);
+  const float formula = height_formula(spp_.hb1[g], curve);
+  const float h = height_above_breast_height(formula);
+  const int t = top_layer(formula);
   if (static_cast<float>(cb) > h) {
     // The crown base has risen above the tree: it cannot grow.
     count_one_more(nogro(k, i, j));
@@ -141,7 +143,7 @@ void grow_tree(int k, int i, int j) {
   const float water_or_nitrogen = std::min(fdrt(2, s), nitrogen_limit(s));
   const float factor = static_cast<float>(static_cast<double>(water_or_nitrogen) * light * spp_.fdd[g]);
   const float potential =
-      diameter_increment(spp_.grate[g], leaves, d, h, spp_.dbhmx[g], spp_.hb1[g], spp_.hb2[g], spp_.hb3[g]);
+      diameter_increment(spp_.grate[g], leaves, d, h, spp_.dbhmx[g], spp_.hb1[g], spp_.hb2[g], spp_.hb3[g], curve);
   const float increment = static_cast<float>(static_cast<double>(potential) * factor);
   dbh(k, i, j) = d + increment;
   if (factor < poor_growth_factor || increment < poor_growth_increment)

@@ -61,12 +61,23 @@ float leaf_area_group0(double dbh, double height, double crown_base) {
 
 }  // namespace
 
+HeightCurve height_curve(float dbh, float hb2, float hb3) {
+  const double e = std::exp(double(hb2) * dbh);
+  return {e, std::pow(1.0 - e, double(hb3))};
+}
+
+float height_formula(float hb1, const HeightCurve& curve) { return static_cast<float>(double(hb1) * curve.power); }
+
 float height_formula(float dbh, float hb1, float hb2, float hb3) {
-  return static_cast<float>(double(hb1) * std::pow(1.0 - std::exp(double(hb2) * dbh), double(hb3)));
+  return height_formula(hb1, height_curve(dbh, hb2, hb3));
+}
+
+float height_above_breast_height(float height_formula_value) {
+  return static_cast<float>(std::max(breast_height, double(height_formula_value)));
 }
 
 float tree_height(float dbh, float hb1, float hb2, float hb3) {
-  return static_cast<float>(std::max(breast_height, double(height_formula(dbh, hb1, hb2, hb3))));
+  return height_above_breast_height(height_formula(dbh, hb1, hb2, hb3));
 }
 
 int top_layer(float height_formula_value) {
@@ -101,16 +112,21 @@ float woody_biomass(float dbh, int leaf_form) {
   return static_cast<float>(std::exp(double(g.wa) * std::log(double(dbh)) + g.wb));
 }
 
-float diameter_increment(float grate, float leaves, float dbh, float height, float dbhmx,
-                         float hb1, float hb2, float hb3) {
+float diameter_increment(float grate, float leaves, float dbh, float height, float dbhmx, float hb1, float hb2,
+                         float hb3, const HeightCurve& curve) {
   const double d = dbh;
-  const double e = std::exp(double(hb2) * d);
+  const double e = curve.e;
   const double hc = 100.0 * hb1;  // height asymptote, cm
   const double numerator = double(grate) * leaves * (1.0 - d * 100.0 * height / (hc * dbhmx));
   // D times (2 h(D) + D h'(D)), h the height in cm.
   const double denominator =
-      d * hc * (2.0 * std::pow(1.0 - e, double(hb3)) - std::pow(1.0 - e, double(hb3) - 1.0) * hb2 * d * hb3 * e);
+      d * hc * (2.0 * curve.power - std::pow(1.0 - e, double(hb3) - 1.0) * hb2 * d * hb3 * e);
   return static_cast<float>(numerator / denominator);
+}
+
+float diameter_increment(float grate, float leaves, float dbh, float height, float dbhmx,
+                         float hb1, float hb2, float hb3) {
+  return diameter_increment(grate, leaves, dbh, height, dbhmx, hb1, hb2, hb3, height_curve(dbh, hb2, hb3));
 }
 
 double compensation_light(int shade_class) {

@@ -11,12 +11,22 @@ namespace tarvo::morva {
 // pi as the model takes it.
 inline constexpr double model_pi = 3.14159;
 
+// The two terms of the height curve at diameter D, e = exp(hb2 D) and
+// (1 - e)^hb3, which a tree's height and its diameter increment share.
+struct HeightCurve {
+  double e;
+  double power;
+};
+HeightCurve height_curve(float dbh, float hb2, float hb3);
+
 // Height the height equation gives, before the 1.37-m floor:
 // hb1 (1 - exp(hb2 D))^hb3.
 float height_formula(float dbh, float hb1, float hb2, float hb3);
+float height_formula(float hb1, const HeightCurve& curve);
 
 // Tree height: the height equation, at least breast height (1.37 m).
 float tree_height(float dbh, float hb1, float hb2, float hb3);
+float height_above_breast_height(float height_formula_value);
 
 // A tree's top light layer: 1 when the height equation gives less than
 // 1.37 m, otherwise the nearest whole metre, at most 85.
@@ -33,6 +43,8 @@ float woody_biomass(float dbh, int leaf_form);
 // `leaf_area` under no limitation.
 float diameter_increment(float grate, float leaf_area, float dbh, float height, float dbhmx,
                          float hb1, float hb2, float hb3);
+float diameter_increment(float grate, float leaf_area, float dbh, float height, float dbhmx, float hb1, float hb2,
+                         float hb3, const HeightCurve& curve);
 
 // Light response of shade-tolerance class 1 to 5 to the light fraction q.
 float light_response(int shade_class, float light);

@@ -51,7 +51,7 @@ const InputSpec inputs[] = {
     {"leaf_coef[species]", input_file, real, "1", at_least(0), "leaf area of the mean tree per squared diameter"},
     {"mort_prob[species]", input_file, real, "1/yr", fraction(), "intrinsic mortality probability per time unit"},
     {"light_full", input_file, real, "1", at_least(0), "light above the canopy"},
-    {"light_ext", input_file, real, "ha/cm²", at_least(0), "light extinction per unit of leaf area"},
+    {"light_ext", input_file, real, "1", at_least(0), "light extinction per unit of the stand's leaf area"},
     {"site_temp", input_file, real, "°C", any(), "temperature of the site"},
     {"ba_max", input_file, real, "cm²/ha", above(0), "largest basal area of the stand"},
     {"stress_prob", input_file, real, "1/yr", fraction(), "extra mortality probability of slow-growing trees"},

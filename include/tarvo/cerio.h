@@ -185,8 +185,8 @@ TARVO_API extern struct tarvo_cerio_index index_;
 /* Runs the model. An input error is reported on standard error and ends the
    process with exit status 2 (a time step of 0 or below, or a stage history
    longer than 3000 steps, before any result file is written; a time step too
-   small to advance the model time, when the run finds it); a result file
-   that cannot be written is reported and ends the call. */
+   small to advance the model time, when the run finds it); so does a result
+   file that cannot be written, or a run or row count beyond 32 bits. */
 TARVO_API void cerio_(void);
 
 /* The count rule with the quotient in single precision and rounding toward

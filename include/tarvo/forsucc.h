@@ -22,7 +22,8 @@ TARVO_BEGIN_DECLS
 /* Runs the forest succession model. Returns 0 when "forsucc_dex.txt" closed
    properly and 1 after an input or output error, which is reported on
    standard error; a rejected input leaves every result file and `param` as
-   they were. */
+   they were, and a result file that cannot be written leaves the earlier
+   results of both files. */
 TARVO_API int32_t forsucc(void);
 
 /* Height (cm) of a mean tree of diameter d (cm) on the height curve with

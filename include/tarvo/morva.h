@@ -120,7 +120,9 @@ TARVO_API extern struct tarvo_morva_trees trees_;
 TARVO_API extern struct tarvo_morva_spp spp_;
 
 /* Entry point: reads m_control_inp.txt, m_site_inp.txt and m_species_inp.txt,
-   runs every year and writes m_print_out.txt and m_tracer_out.txt. */
+   runs every year and writes m_print_out.txt and m_tracer_out.txt. A bad
+   input, or a result file that cannot be written, is reported on standard
+   error and ends the process with exit status 2. */
 TARVO_API void morva_(void);
 /* Reads the site and species files and initialises every block (year 0). */
 TARVO_API void initl_(void);

@@ -19,7 +19,8 @@ TARVO_BEGIN_DECLS
 
 /* Runs the river model. Returns 0 when "river_dex.txt" closed properly and 1
    after an input or output error, which is reported on standard error; a
-   rejected input leaves every result file as it was. */
+   rejected input leaves every result file as it was, and a result file that
+   cannot be written leaves the earlier results of both files. */
 TARVO_API int32_t river(void);
 
 /* Saturation term a / (a + b). */

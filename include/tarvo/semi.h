@@ -70,7 +70,8 @@ TARVO_API extern struct tarvo_semi_states states_;
 /* The whole run: reads "semi_inp.txt" from the working directory, simulates
    from time 0 to the end time and writes "semi_out.txt" afresh. Input that is
    malformed or beyond the limits above is reported on standard error and ends
-   the process with exit status 2 before any result row is written. */
+   the process with exit status 2 before any result row is written; so does a
+   result file that cannot be written. */
 TARVO_API void semi_(void);
 
 /* Continues the loaded model from the current time: writes a row, advances a

@@ -272,6 +272,14 @@ TEST(PlotLabels, LinesStayClearOfBordersAndBars) {
     ASSERT_NE(bars, std::string::npos);
     ASSERT_NE(mean, std::string::npos);
     EXPECT_LT(bars, mean);
+    // Every year's diameter distribution on one scale, that of the fullest class.
+    auto scale_of = [&](const char* script) {
+      const std::string text = dir.read(script);
+      const auto at = text.rfind("set yrange [0:");
+      return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_NE(scale_of("m_print_out-diameters-year-0000.gp"), "set yrange [0:*]");
+    EXPECT_EQ(scale_of("m_print_out-diameters-year-0000.gp"), scale_of("m_print_out-diameters-year-0400.gp"));
   }
 }
 

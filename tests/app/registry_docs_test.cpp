@@ -20,7 +20,7 @@ TEST_P(DocsTables, EqualTheRegistry) {
   const std::string docs = file_text(std::string(TARVO_SOURCE_DIR) + "/docs/models.md");
   EXPECT_NE(docs.find(block), std::string::npos)
       << "docs/models.md does not hold the registry's tables of " << name
-      << "; put the output of `tarvo inputs " << name << " --markdown` between its registry markers:\n"
+      << "; `python3 docs/registry_tables.py build/app/tarvo` writes them:\n"
       << block;
 }
 

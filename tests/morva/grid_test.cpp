@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 
 #include "morva/stand_fixture.h"
@@ -127,6 +130,82 @@ TEST(GridLight, DirectBeamCrossesBandsOfNriseLayersInTheNextRows) {
     EXPECT_NEAR(got["al1_row1"], c.al1_row1, 1e-6) << c.name;
     EXPECT_NEAR(got["al2_row1"], c.al2_row1, 1e-6) << c.name;
     EXPECT_NEAR(got["al1_row2"], c.al1_row2, 1e-6) << c.name;
+  }
+}
+
+// The end of the year takes path sums from running sums of the layers when
+// they are exact; every level must get the light of its paths summed layer by
+// layer, as dla_ sums them, bit for bit.
+TEST(GridLight, EveryLevelGetsTheLightOfItsPathsSummedLayerByLayer) {
+  struct Case {
+    const char* name;
+    std::function<float(int i, int j, int h, std::mt19937& random)> leaves;  // fla(h, i, j)
+  };
+  auto canopy = [](int i, int j) { return 25 + 3 * i + 2 * j; };  // top leafy layer of a plot
+  const Case cases[] = {
+      {"ordinary leaf areas",
+       [&](int i, int j, int h, std::mt19937& random) {
+         return h <= canopy(i, j) ? std::uniform_real_distribution<float>(0.001f, 2.0f)(random) : 0.0f;
+       }},
+      {"negative values and negative zeros among them",
+       [&](int i, int j, int h, std::mt19937& random) {
+         if (h > canopy(i, j)) return 0.0f;
+         if (h % 7 == 0) return -0.0f;
+         return std::uniform_real_distribution<float>(-0.5f, 2.0f)(random);
+       }},
+      {"leaf areas thirty orders apart",
+       [&](int i, int j, int h, std::mt19937& random) {
+         if (h > canopy(i, j)) return 0.0f;
+         return h % 5 == 0 ? 1e-30f : std::uniform_real_distribution<float>(0.1f, 3.0f)(random);
+       }},
+      // Running sums that include the huge lowest layers would lose the small
+      // ones above them.
+      {"huge leaf areas below small ones",
+       [&](int i, int j, int h, std::mt19937& random) {
+         if (h <= 5) return 1e12f;
+         return h <= canopy(i, j) ? std::uniform_real_distribution<float>(0.001f, 0.01f)(random) : 0.0f;
+       }},
+      {"a layer that is not a number",
+       [&](int i, int j, int h, std::mt19937& random) {
+         if (i == 2 && j == 3 && h == 9) return std::nanf("");
+         return h <= canopy(i, j) ? std::uniform_real_distribution<float>(0.01f, 1.0f)(random) : 0.0f;
+       }},
+      {"leaves up to the top layer",
+       [&](int, int, int h, std::mt19937& random) {
+         return h % 3 == 0 ? std::uniform_real_distribution<float>(0.01f, 1.0f)(random) : 0.0f;
+       }},
+  };
+  for (const Case& c : cases) {
+    WorkDir dir;
+    auto got = in_child(dir, [&](Probe& p) {
+      const int rows = 5, cols = 4;
+      reset_blocks(rows, cols, 1);
+      run().igrid = 1;
+      run().nrise = 16;
+      site().xk = 0.4f;
+      site().fbeam = 0.6f;
+      site().fdiff = 0.4f;
+      std::mt19937 random(17);
+      for (int j = 1; j <= cols; ++j)
+        for (int i = 1; i <= rows; ++i) {
+          for (int h = 1; h <= 85; ++h) fla(h, i, j) = c.leaves(i, j, h, random);
+          itop(i, j) = (i + j) % 3 == 0 ? 86 : canopy(i, j);
+        }
+      call("grid_");
+      int differing = 0;
+      for (int j = 1; j <= cols; ++j)
+        for (int i = 1; i <= rows; ++i)
+          for (int h = 1; h <= itop(i, j); ++h) {
+            const double xk = site().xk;
+            const float beam = h > 85 ? 0.0f : dla(i, j, h, run().nrise, 3);
+            double diffuse = 0;
+            for (int d = 0; d < 5; ++d) diffuse += std::exp(-xk * (h > 85 ? 0.0f : dla(i, j, h, 10, d)));
+            const float expected = static_cast<float>(site().fbeam * std::exp(-xk * beam) + site().fdiff / 5.0 * diffuse);
+            if (std::memcmp(&expected, &al(h, i, j), sizeof expected) != 0) ++differing;
+          }
+      p.put("differing", differing);
+    });
+    EXPECT_EQ(got["differing"], 0) << c.name;
   }
 }
 

@@ -162,7 +162,8 @@ inline void expect_run_ends_with_status(const char* entry_name, const char* inpu
 }
 
 // Ways to make a result file unwritable for anyone, root included (the tests
-// run as root, so permission bits would not stop a write).
+// run as root, so permission bits would not stop a write), or a wait for ever
+// (a named pipe that no process reads).
 struct Blocker {
   const char* name;
   void (tarvo::test::WorkDir::*make)(std::string_view) const;
@@ -171,7 +172,8 @@ struct Blocker {
 inline void PrintTo(const Blocker& b, std::ostream* out) { *out << b.name; }
 
 inline const Blocker blockers[] = {{"FullDevice", &tarvo::test::WorkDir::make_full_device},
-                                   {"Directory", &tarvo::test::WorkDir::make_directory}};
+                                   {"Directory", &tarvo::test::WorkDir::make_directory},
+                                   {"UnreadPipe", &tarvo::test::WorkDir::make_fifo}};
 
 // A model whose entry point returns a status, run on its bundled example.
 struct StatusModel {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,10 @@ void WorkDir::make_full_device(std::string_view name) const {
 }
 
 void WorkDir::make_directory(std::string_view name) const { std::filesystem::create_directory(file(name)); }
+
+void WorkDir::make_fifo(std::string_view name) const {
+  if (::mkfifo(file(name).c_str(), 0644) != 0) ADD_FAILURE() << "cannot make the named pipe " << name;
+}
 
 CallResult call_in(const WorkDir& dir, const std::function<int()>& body) {
   CallResult result;

@@ -45,6 +45,9 @@ class WorkDir {
   // is always full (writes fail), or a directory of that name (opening fails).
   void make_full_device(std::string_view name) const;
   void make_directory(std::string_view name) const;
+  // A named pipe that no process reads: opening it to write would wait for
+  // a reader for ever.
+  void make_fifo(std::string_view name) const;
 
  private:
   std::string path_;

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,9 +36,13 @@ constexpr const char* run_help =
     "\n"
     "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
 
+// Anything of an input's name counts, a named pipe or a directory too: the
+// model then says what is wrong with it, and no example is written over it.
 bool holds_any_input(const ModelInfo& model, const std::string& dir) {
-  for (std::string_view input : model.inputs)
-    if (file_exists(join_path(dir, input))) return true;
+  for (std::string_view input : model.inputs) {
+    struct stat status {};
+    if (::lstat(join_path(dir, input).c_str(), &status) == 0) return true;
+  }
   return false;
 }
 

@@ -39,20 +39,28 @@ class StopSignals {
     action.sa_handler = ask_to_stop;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &action, &old_[i]);
+    // A reader of the progress lines that goes away (`| head`) must not end
+    // the sweep half way.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~StopSignals() {
     for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &old_[i], nullptr);
+    ::sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   static void restore_defaults_in_child() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
   }
 
  private:
   static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction old_[3] {};
+  struct sigaction old_pipe_ {};
 };
 
 // The file in which a run's child hands the tidy rows of its results to the

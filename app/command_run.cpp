@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,9 +36,13 @@ constexpr const char* run_help =
     "\n"
     "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
 
+// Anything of an input's name counts, a named pipe or a directory too: the
+// model then says what is wrong with it, and no example is written over it.
 bool holds_any_input(const ModelInfo& model, const std::string& dir) {
-  for (std::string_view input : model.inputs)
-    if (file_exists(join_path(dir, input))) return true;
+  for (std::string_view input : model.inputs) {
+    struct stat status {};
+    if (::lstat(join_path(dir, input).c_str(), &status) == 0) return true;
+  }
   return false;
 }
 
@@ -118,7 +123,12 @@ int command_run(const Arguments& arguments) {
     if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
     positional.push_back(argument);
   }
-  if (positional.empty()) return usage_error("run", "which model? One of " + std::string(model_names()));
+  if (positional.empty()) {
+    // The one model whose input the current directory holds.
+    const auto present = models_with_inputs_in(".");
+    if (present.size() != 1) return usage_error("run", "which model? One of " + std::string(model_names()));
+    positional.emplace_back(present.front()->name);
+  }
   if (positional.size() > 2) return usage_error("run", "too many arguments");
   const ModelInfo* model = find_model(positional[0]);
   if (model == nullptr)

@@ -225,6 +225,7 @@ std::vector<PlannedColumn> columns_of(const Recorded& recorded, const PlanInputs
   const std::set<std::string> taken = {"run", "seed", "status", "message", "seconds", "host"};
   for (const std::string& name : recorded.names) {
     if (taken.count(lower(name)) != 0) throw Stop{exit_usage, "an input named " + name + " cannot be planned"};
+    if (const auto why = inputs.unknown(name)) throw Stop{exit_failure, "the sweep's plan names " + *why};
     PlannedColumn column{name, PlannedColumn::Type::real};
     switch (inputs.kind(name)) {
       case PlanInputs::Kind::real:
@@ -493,6 +494,9 @@ int run_plan(const Options& options) {
 
   // The whole plan is checked before anything is written.
   const RegistryInputs inputs(*model, base_dir);
+  if (!inputs.problems().empty())
+    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
+                               " (`tarvo check " + std::string(model->name) + " " + base_dir + "` lists every fault)"};
   Plan plan;
   try {
     plan = make_plan(options.plan, inputs);

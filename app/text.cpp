@@ -15,6 +15,10 @@
 namespace tarvo::app {
 
 std::optional<std::string> read_file(const std::string& path) {
+  // Regular files only: a named pipe would block the command for ever, and a
+  // device such as /dev/zero never ends.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -24,6 +28,9 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 bool write_file(const std::string& path, std::string_view text) {
+  // A named pipe would hold the command until some process reads it.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();

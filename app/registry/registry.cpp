@@ -18,6 +18,7 @@
 #include "app/text.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
+#include "core/input_text.h"
 
 namespace tarvo::app::registry {
 
@@ -98,7 +99,11 @@ InputFiles read_inputs(const ModelInfo& model, const std::string& dir) {
   files.dir = dir;
   for (std::string_view input : model.inputs) {
     const std::string name(input);
-    if (auto text = read_file(join_path(dir, name))) files.text[name] = std::move(*text);
+    // As the models read them: regular files of a bounded size only.
+    try {
+      if (auto text = read_text_file(join_path(dir, name))) files.text[name] = std::move(*text);
+    } catch (const InputError&) {
+    }
   }
   return files;
 }

@@ -494,6 +494,9 @@ int run_plan(const Options& options) {
 
   // The whole plan is checked before anything is written.
   const RegistryInputs inputs(*model, base_dir);
+  if (!inputs.problems().empty())
+    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
+                               " (`tarvo check " + std::string(model->name) + " " + base_dir + "` lists every fault)"};
   Plan plan;
   try {
     plan = make_plan(options.plan, inputs);

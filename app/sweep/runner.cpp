@@ -236,8 +236,18 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
   std::size_t next = 0;
 
   auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
-    RunRecord record = record_of(run, outcome, host);
     const std::string dir = folder_of(work, run.run);
+    // A run ended by Ctrl-C (the terminal sends it to the runs too) or by a
+    // stop signal is cut off, not failed: nothing of it is stored, and the
+    // sweep stops as if it had been asked to.
+    const bool cut_off = outcome.signal == SIGINT || outcome.signal == SIGTERM || outcome.signal == SIGHUP;
+    if (cut_off && stop_signal == 0) stop_signal = outcome.signal;
+    if (cut_off) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+      return;
+    }
+    RunRecord record = record_of(run, outcome, host);
     std::string rows;
     if (record.ok) {
       const auto text = read_file(join_path(dir, rows_file));

@@ -111,19 +111,37 @@ namespace {
 // ---------------------------------------------------------------------------
 // Growth.
 
+// The light responses of one plot's layers by shade class, each worked out
+// when a crown first needs it: the plot's light stays as it is while its
+// trees grow, so every tree of a class meets the same response in a layer.
+struct PlotLightResponses {
+  float value[shade_classes + 1][light_levels + 1];
+  bool known[shade_classes + 1][light_levels + 1] = {};
+
+  // light_response(shade_class, al(level, i, j)).
+  float at(int shade_class, int level, int i, int j) {
+    if (shade_class < 1 || shade_class > shade_classes) return light_response(shade_class, al(level, i, j));
+    if (!known[shade_class][level]) {
+      value[shade_class][level] = light_response(shade_class, al(level, i, j));
+      known[shade_class][level] = true;
+    }
+    return value[shade_class][level];
+  }
+};
+
 // Mean light response of a crown over its layers cb to t, from the light
 // reaching the top of each layer.
-float crown_light_response(int shade_class, int cb, int t, int i, int j) {
+float crown_light_response(PlotLightResponses& responses, int shade_class, int cb, int t, int i, int j) {
   double sum = 0;
   int layers = 0;
   for (int h = std::max(cb, 0); h <= t; ++h) {
-    sum += light_response(shade_class, al(h + 1, i, j));
+    sum += responses.at(shade_class, h + 1, i, j);
     ++layers;
   }
   return layers > 0 ? static_cast<float>(sum / layers) : 0.0f;
 }
 
-void grow_tree(int k, int i, int j) {
+void grow_tree(PlotLightResponses& responses, int k, int i, int j) {
   const std::int32_t s = ispec(k, i, j);
   if (!known_species(s)) return;
   const int g = s - 1;
@@ -138,7 +156,7 @@ void grow_tree(int k, int i, int j) {
     count_one_more(nogro(k, i, j));
     return;
   }
-  const float light = crown_light_response(spp_.ilite[g], cb, t, i, j);
+  const float light = crown_light_response(responses, spp_.ilite[g], cb, t, i, j);
   const float leaves = leaf_area(d, h, static_cast<float>(cb), spp_.iform[g]);
   const float water_or_nitrogen = std::min(fdrt(2, s), nitrogen_limit(s));
   const float factor = static_cast<float>(static_cast<double>(water_or_nitrogen) * light * spp_.fdd[g]);
@@ -292,7 +310,8 @@ void recruit(int i, int j) {
 
 void grow_trees(int i, int j) {
   const int n = trees_on(i, j);
-  for (int k = 1; k <= n; ++k) grow_tree(k, i, j);
+  PlotLightResponses responses;
+  for (int k = 1; k <= n; ++k) grow_tree(responses, k, i, j);
 }
 
 bool dies_of_age(float agemx, std::int32_t& seed) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_runner.h"
@@ -46,7 +47,7 @@ TEST_P(NoPlainInput, EndsAtOnceNamingTheFile) {
   const Case& c = GetParam();
   const ModelCase* model = nullptr;
   for (const ModelCase& m : model_cases())
-    if (m.name == c.model) model = &m;
+    if (std::string_view(m.name) == c.model) model = &m;  // the names, not where they are stored
   ASSERT_NE(model, nullptr);
   if (!model_built(*model)) GTEST_SKIP() << c.model << " is not in this build";
   WorkDir dir;

@@ -36,6 +36,8 @@ inline float leaf_area(float leaf_coef, float dbh) {
 
 // Light reaching the top of a mean tree under the leaf area of all taller species.
 inline float available_light(float light_full, float light_ext, float shading_leaf_area) {
+  // Unshaded (the tallest species), the exponential of a zero is exactly 1.
+  if (shading_leaf_area == 0.0f && std::isfinite(light_ext)) return single(static_cast<double>(light_full));
   return single(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
 }
 

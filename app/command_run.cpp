@@ -123,7 +123,12 @@ int command_run(const Arguments& arguments) {
     if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
     positional.push_back(argument);
   }
-  if (positional.empty()) return usage_error("run", "which model? One of " + std::string(model_names()));
+  if (positional.empty()) {
+    // The one model whose input the current directory holds.
+    const auto present = models_with_inputs_in(".");
+    if (present.size() != 1) return usage_error("run", "which model? One of " + std::string(model_names()));
+    positional.emplace_back(present.front()->name);
+  }
   if (positional.size() > 2) return usage_error("run", "too many arguments");
   const ModelInfo* model = find_model(positional[0]);
   if (model == nullptr)

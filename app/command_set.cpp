@@ -30,10 +30,11 @@ constexpr const char* set_help =
     "Exit status: 0 when the files were changed, 2 when anything was refused.\n";
 
 constexpr const char* check_help =
-    "Usage: tarvo check MODEL [DIR]\n"
+    "Usage: tarvo check [MODEL] [DIR]\n"
     "\n"
     "Reads MODEL's input files in DIR (default: the current directory) as the\n"
-    "model would and reports every problem at once: missing files and lines,\n"
+    "model would (without MODEL: those of every model whose input files DIR\n"
+    "holds) and reports every problem at once: missing files and lines,\n"
     "malformed fields, a token that is not wholly a number where the model\n"
     "needs one, values outside the ranges `tarvo inputs` lists, and values that\n"
     "clash with others (a lag longer than the model holds, a soil type the site\n"
@@ -47,7 +48,20 @@ bool holds_inputs_of(const ModelInfo& model, const std::string& dir) {
   return false;
 }
 
+std::string names_of(const std::vector<const ModelInfo*>& models) {
+  std::string names;
+  for (const ModelInfo* model : models) names += (names.empty() ? "" : ", ") + std::string(model->name);
+  return names;
+}
+
 }  // namespace
+
+std::vector<const ModelInfo*> models_with_inputs_in(const std::string& dir) {
+  std::vector<const ModelInfo*> present;
+  for (const ModelInfo& model : all_models())
+    if (holds_inputs_of(model, dir)) present.push_back(&model);
+  return present;
+}
 
 int command_set(const Arguments& arguments) {
   std::vector<registry::Assignment> assignments;
@@ -91,9 +105,7 @@ int command_set(const Arguments& arguments) {
                   dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str());
     }
   } else {
-    std::vector<const ModelInfo*> present;
-    for (const ModelInfo& candidate : all_models())
-      if (holds_inputs_of(candidate, dir)) present.push_back(&candidate);
+    const std::vector<const ModelInfo*> present = models_with_inputs_in(dir);
     if (present.empty()) {
       complain((dir == "." ? std::string("the current directory") : dir) +
                " holds no input file of a model: name the model with --model MODEL to start from its bundled "
@@ -101,9 +113,7 @@ int command_set(const Arguments& arguments) {
       return exit_usage;
     }
     if (present.size() > 1) {
-      std::string names;
-      for (const ModelInfo* candidate : present) names += (names.empty() ? "" : ", ") + std::string(candidate->name);
-      complain(dir + " holds input files of several models (" + names + "): say which with --model MODEL");
+      complain(dir + " holds input files of several models (" + names_of(present) + "): say which with --model MODEL");
       return exit_usage;
     }
     model = present.front();
@@ -129,21 +139,36 @@ int command_check(const Arguments& arguments) {
     if (argument.starts_with("-") && argument != "-") return usage_error("check", "unknown option \"" + argument + "\"");
     positional.push_back(argument);
   }
-  if (positional.empty()) return usage_error("check", "which model? One of " + std::string(model_names()));
   if (positional.size() > 2) return usage_error("check", "too many arguments");
-  const ModelInfo* model = find_model(positional[0]);
-  if (model == nullptr)
+  const ModelInfo* named = positional.empty() ? nullptr : find_model(positional[0]);
+  if (named == nullptr && positional.size() == 2)
     return usage_error("check", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
-  const std::string dir = positional.size() == 2 ? positional[1] : ".";
-  const std::vector<registry::Problem> problems = check_inputs(*model, dir);
-  for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
-  if (!problems.empty()) {
-    complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") + " in the input of " +
-             std::string(model->name) + " in " + dir);
-    return exit_usage;
+  const std::string dir = named != nullptr ? (positional.size() == 2 ? positional[1] : ".")
+                                           : (positional.empty() ? "." : positional[0]);
+  if (!directory_exists(dir))
+    return usage_error("check", "\"" + dir + "\" is neither a model (" + std::string(model_names()) +
+                                    ") nor a directory");
+  std::vector<const ModelInfo*> models = {named};
+  if (named == nullptr) {
+    models = models_with_inputs_in(dir);
+    if (models.empty())
+      return usage_error("check", (dir == "." ? std::string("the current directory") : dir) +
+                                      " holds no input file of a model; name the model: one of " +
+                                      std::string(model_names()));
   }
-  std::printf("The input of %s in %s is clean.\n", std::string(model->name).c_str(), dir.c_str());
-  return exit_ok;
+  int status = exit_ok;
+  for (const ModelInfo* model : models) {
+    const std::vector<registry::Problem> problems = check_inputs(*model, dir);
+    for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
+    if (!problems.empty()) {
+      complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
+               " in the input of " + std::string(model->name) + " in " + dir);
+      status = exit_usage;
+    } else {
+      std::printf("The input of %s in %s is clean.\n", std::string(model->name).c_str(), dir.c_str());
+    }
+  }
+  return status;
 }
 
 std::vector<registry::Problem> check_inputs(const ModelInfo& model, const std::string& dir) {

@@ -46,6 +46,9 @@ struct ExampleCopy {
 };
 ExampleCopy copy_example(const ModelInfo& model, const std::string& dir, bool force);
 
+// The models some of whose input files are in dir, in catalogue order.
+std::vector<const ModelInfo*> models_with_inputs_in(const std::string& dir);
+
 // Every fault of model's input files in dir, each naming its file as dir/file.
 std::vector<registry::Problem> check_inputs(const ModelInfo& model, const std::string& dir);
 

@@ -19,7 +19,7 @@ constexpr const char* main_help =
     "  example MODEL [DIR] [--force]  write the bundled example input of MODEL\n"
     "  inputs MODEL [DIR] [--tsv]     list MODEL's named inputs and their values\n"
     "  set [DIR] NAME=VALUE...        change named input values\n"
-    "  check MODEL [DIR]              report every problem of MODEL's input files\n"
+    "  check [MODEL] [DIR]            report every problem of MODEL's input files\n"
     "  run MODEL [DIR] [--no-check]   check, run MODEL in DIR, summarise its results\n"
     "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
     "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"

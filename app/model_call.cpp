@@ -46,6 +46,7 @@ constexpr int poll_interval_ms = 100;
     std::fprintf(stderr, "tarvo: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     ::_exit(1);
   }
+  const std::int64_t began = Clock::now().time_since_epoch().count();
   std::int32_t status = 0;
   if (returning != nullptr)
     status = reinterpret_cast<ReturningCall>(returning)(std::string(model.entry).c_str(), nullptr, nullptr, 0);
@@ -53,13 +54,15 @@ constexpr int poll_interval_ms = 100;
     status = reinterpret_cast<std::int32_t (*)()>(entry)();
   else
     reinterpret_cast<void (*)()>(entry)();
-  // The status and the moment the call ended (the clock is the system's, the
-  // same in every process), so that the call's time leaves out the caller's
-  // work afterwards and any wait before the caller looks.
+  // The status and the moments the call began and ended (the clock is the
+  // system's, the same in every process), so that the call's time is the
+  // model's alone, without the caller's work around it or a wait before the
+  // caller looks.
   const std::int64_t ended = Clock::now().time_since_epoch().count();
-  char report[sizeof status + sizeof ended];
+  char report[sizeof status + 2 * sizeof ended];
   std::memcpy(report, &status, sizeof status);
-  std::memcpy(report + sizeof status, &ended, sizeof ended);
+  std::memcpy(report + sizeof status, &began, sizeof began);
+  std::memcpy(report + sizeof status + sizeof began, &ended, sizeof ended);
   (void)!::write(status_fd, report, sizeof report);
   std::fflush(nullptr);
   if (steps.after) {
@@ -176,14 +179,15 @@ CallOutcome finish_call(StartedCall& call) {
     call.error_fd = -1;
   }
   std::int32_t status = 0;
+  std::int64_t began = 0;
   std::int64_t ended = 0;
-  char report[sizeof status + sizeof ended];
+  char report[sizeof status + sizeof began + sizeof ended];
   outcome.returned = ::read(call.status_fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
   if (outcome.returned) {
     std::memcpy(&status, report, sizeof status);
-    std::memcpy(&ended, report + sizeof status, sizeof ended);
-    outcome.seconds =
-        std::chrono::duration<double>(Clock::time_point(Clock::duration(ended)) - call.start).count();
+    std::memcpy(&began, report + sizeof status, sizeof began);
+    std::memcpy(&ended, report + sizeof status + sizeof began, sizeof ended);
+    outcome.seconds = std::chrono::duration<double>(Clock::duration(ended - began)).count();
   }
   outcome.status = status;
   ::close(call.status_fd);

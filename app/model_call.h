@@ -26,7 +26,7 @@ struct CallOutcome {
                               // or 2 (a result file could not be written)
   int status = 0;             // what tarvo_run, or forsucc and river, returned
   std::string error_output;   // what the library wrote on standard error
-  double seconds = 0;         // wall-clock time of the call
+  double seconds = 0;         // wall-clock time of the call (of the entry point alone once it returned)
 };
 
 // Calls model's entry point with dir as working directory. When show_progress

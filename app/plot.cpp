@@ -292,6 +292,15 @@ bool all_unusable(const std::vector<double>& values) {
   return std::none_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The columns of a data file as its first comment line names them: every
+// column's registry name and unit, "time (decade), amount[1] (km²), ...".
+std::string column_list(const std::vector<registry::ResultColumn>& columns) {
+  std::string list;
+  for (const registry::ResultColumn& column : columns)
+    list += (list.empty() ? "" : ", ") + axis_title(column.name, column.unit);
+  return list;
+}
+
 // ---- run-set files ----
 
 // Columns of a run-set file drawn together in one figure, one panel each.
@@ -517,7 +526,7 @@ PlotPlan plan_landscape(const LandscapeFile& file, const PlotOptions& options) {
   const std::string data = stem + ".dat";
   const std::vector<registry::ResultColumn> columns = registry::untitled_columns("semi_out.txt", file.states);
   std::ostringstream table;
-  table << "# time (decades), the total of every state 1 to " << file.states << ", then their sum\n";
+  table << "# " << column_list(columns) << "\n";
   for (const NumberRow& row : file.rows) table << joined(row.text) << "\n";
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
@@ -584,9 +593,7 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
   const MemberNames members{"species", codes};
   auto quantity = [&](std::size_t column) { return quantity_of(name, columns[column], members); };
   std::ostringstream table;
-  table << "# year, stems/ha, biomass Mg/ha, its s.d. among plots, basal area m2/ha, leaf-area index, canopy height "
-           "m, basal area of "
-        << joined(codes, ", ") << "\n";
+  table << "# " << column_list(columns) << "; species " << joined(codes, ", ") << "\n";
   for (const NumberRow& row : file.rows) table << joined(row.text) << "\n";
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
@@ -645,9 +652,9 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
   const std::string stem = stem_of(file.path);
   const std::string data = stem + ".dat";
   // The registry's trees of a species in a diameter class, and the unit of a diameter.
-  std::string trees = "trees of the species in the 10-cm diameter class";
-  std::string trees_unit = "1/ha";
-  std::string diameter_unit = "cm";
+  std::string trees = "trees";
+  std::string trees_unit;
+  std::string diameter_unit;
   if (const ModelInfo* model = find_model("morva"))
     for (const registry::ResultSpec& spec : registry::result_specs(*model)) {
       if (std::string_view(spec.name) == "trees_per_ha[species,class]") {
@@ -666,7 +673,8 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
   char common_scale[64];
   std::snprintf(common_scale, sizeof common_scale, "set yrange [0:%.6g]", largest > 0 ? largest * 1.06 : 1.0);
   std::ostringstream table;
-  table << "# diameter class (cm), then trees per ha of every species; one block per stand report\n";
+  table << "# diameter class (" << diameter_unit << "), then " << axis_title(trees, trees_unit)
+        << " of every species; one block per stand report\n";
   PlotPlan plan;
   for (std::size_t r = 0; r < file.reports.size(); ++r) {
     const StandReport& report = file.reports[r];

@@ -69,6 +69,10 @@ inline constexpr bool input_errors_return_to_caller = false;
 // input error, a result file that cannot be written, memory running out.
 inline constexpr int input_error_exit_status = 2;
 
+// What the entry points that return a status (forsucc, river) return after
+// any input or output error; 0 means every result file was written and closed.
+inline constexpr int failed_call_status = 1;
+
 // The line a user sees for an error: "tarvo: <message>".
 std::string report_line(std::string_view message);
 

@@ -33,7 +33,7 @@ int run_or_status(Body&& body) noexcept {
   } catch (...) {
     report_current_exception();
   }
-  return 1;
+  return failed_call_status;
 }
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 // Exported objects and functions that belong to no single model: the count
 // rule, the parameter table shared by two models, and the reserved
 // zero-filled objects.
+#include "core/boundary.h"
 #include "core/count_rule.h"
 #include "tarvo/core.h"
 
@@ -26,6 +27,10 @@ float xba[TARVO_RESERVED_SIZE];
 
 float param[TARVO_PARAM_SLOTS];
 
-int32_t in_as_round(float a, float b, float c) { return tarvo::count_of(a, b, c); }
+int32_t in_as_round(float a, float b, float c) {
+  return tarvo::exported_value(0, [&] { return tarvo::count_of(a, b, c); });
+}
 
-int32_t in_as_round1(float a, float b, float c) { return tarvo::count_of(a, b, c); }
+int32_t in_as_round1(float a, float b, float c) {
+  return tarvo::exported_value(0, [&] { return tarvo::count_of(a, b, c); });
+}

@@ -88,7 +88,21 @@ bool split_normal(double magnitude, Binary& out) {
 
 // The value times 10^scale, rounded to an integer with ties to even; false
 // when it would not fit 64 bits.
+// The common case in 64 bits: a value below 2^11 with its fraction, times at
+// most 1000.
+bool scaled_integer_narrow(Binary value, int scale, std::uint64_t& result) {
+  const int shift = -value.exponent;
+  const std::uint64_t numerator = value.significand * powers_of_ten[static_cast<std::size_t>(scale)];
+  const std::uint64_t whole = numerator >> shift;
+  const std::uint64_t rest = numerator & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  result = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+  return true;
+}
+
 bool scaled_integer(Binary value, int scale, std::uint64_t& result) {
+  if (scale >= 0 && scale <= 3 && value.exponent < 0 && value.exponent > -64)
+    return scaled_integer_narrow(value, scale, result);
   if (scale > max_scale_up || scale < -max_scale_down) return false;
   Wide numerator = value.significand;
   if (scale > 0) numerator *= wide_powers_of_ten[static_cast<std::size_t>(scale)];

@@ -36,6 +36,8 @@ inline float leaf_area(float leaf_coef, float dbh) {
 
 // Light reaching the top of a mean tree under the leaf area of all taller species.
 inline float available_light(float light_full, float light_ext, float shading_leaf_area) {
+  // Unshaded (the tallest species), the exponential of a zero is exactly 1.
+  if (shading_leaf_area == 0.0f && std::isfinite(light_ext)) return single(static_cast<double>(light_full));
   return single(light_full * std::exp(-static_cast<double>(light_ext) * shading_leaf_area));
 }
 
@@ -106,12 +108,17 @@ inline float dh_deno(float b2, float b3, float d) {
   return single(dbh * (3.0 * b2) + 274.0 - dbh * (dbh * (4.0 * b3)));
 }
 
+// A yearly probability p accumulated over the age a of the mean tree.
+inline float accumulated_mortality(float p, float a) { return single(1.0 - std::pow(1.0 - p, static_cast<double>(a))); }
+
+// Intrinsic mortality, and stress mortality of a slow-growing tree, each
+// accumulated over the age and stored before the sum.
+inline float mortality_sum(float intrinsic, float stress) { return single(static_cast<double>(intrinsic) + stress); }
+
 inline float mort_rate(float g, float ps, float gmin, float pm, float a) {
-  // Intrinsic mortality, and stress mortality of a slow-growing tree, each
-  // accumulated over the age of the mean tree and stored before the sum.
-  float intrinsic = single(1.0 - std::pow(1.0 - pm, static_cast<double>(a)));
-  float stress = gmin > g ? single(1.0 - std::pow(1.0 - ps, static_cast<double>(a))) : 0.0f;
-  return single(static_cast<double>(intrinsic) + stress);
+  float intrinsic = accumulated_mortality(pm, a);
+  float stress = gmin > g ? accumulated_mortality(ps, a) : 0.0f;
+  return mortality_sum(intrinsic, stress);
 }
 
 inline float end_max(float v, float m) { return v >= m ? v : m; }

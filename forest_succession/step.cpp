@@ -1,6 +1,9 @@
 // Run initialisation and one step of the forest succession model.
 #include "forest_succession/step.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "core/single.h"
 #include "forest_succession/equations.h"
 
@@ -46,6 +49,24 @@ float diameter_rate(const Stand& stand, const Parameters& p, const float* leaf, 
   float denominator = dh_deno(stand.slope[i], stand.curvature[i], stand.dbh[i]);
   return increment_rate(ratio, potential, denominator);
 }
+
+// Stress mortality over an age: the stress probability is the stand's, so
+// species of one age (the mean trees often age in step) share one power.
+struct StressMortality {
+  std::uint32_t age_bits = 0;
+  float value = 0;
+  bool known = false;
+
+  float at(float stress_prob, float age) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(age);
+    if (!known || bits != age_bits) {
+      value = accumulated_mortality(stress_prob, age);
+      age_bits = bits;
+      known = true;
+    }
+    return value;
+  }
+};
 
 // Recruits of a regeneration event, if the step starting at t holds one; the
 // first species gives up the stems that all species receive.
@@ -100,9 +121,11 @@ void step(Stand& stand, const Parameters& p, float t, float dt) {
 
   // Ageing; losses are taken from the stems standing at the start of the step.
   float loss[max_species] = {};
+  StressMortality stress;
   for (int i = 0; i < n; ++i) {
     stand.age[i] = single(static_cast<double>(stand.age[i]) + dt);
-    float mortality = mort_rate(rate[i], p.stress_prob, p.growth_min, p.mort_prob[i], stand.age[i]);
+    float mortality = mortality_sum(accumulated_mortality(p.mort_prob[i], stand.age[i]),
+                                    p.growth_min > rate[i] ? stress.at(p.stress_prob, stand.age[i]) : 0.0f);
     loss[i] = single(-static_cast<double>(mortality) * stand.stems[i]);
   }
 

@@ -85,7 +85,7 @@ void nitrogen_responses(int i, int j, float demand) {
 
 }  // namespace
 
-void keep_books(int i, int j) {
+void keep_books(int i, int j, bool grid_light_follows) {
   const int species = std::clamp(run_.nspec, 0, max_species);
   clear_plot_sums(i, j, species);
   const float area = site_.parea;
@@ -127,7 +127,10 @@ void keep_books(int i, int j) {
     basp(s, i, j) = static_cast<float>(basp(s, i, j) + model_pi * radius * radius);
   }
 
-  light_profile(i, j, highest);
+  if (grid_light_follows)
+    al(highest + 1, i, j) = 1.0f;
+  else
+    light_profile(i, j, highest);
   itop(i, j) = highest;
   nitrogen_responses(i, j, demand);
 }

@@ -26,7 +26,7 @@ void simulate_year() {
       kill_trees(i, j);
       grow_trees(i, j);
       recruit(i, j);
-      keep_books(i, j);
+      keep_books(i, j, run_.igrid == 1);
     }
   }
   finish_year();

@@ -11,7 +11,10 @@ namespace tarvo::morva {
 // (plots_.fla, m2 per m2), monthly leaf-area index, woody biomass (kg), basal
 // area per species (m2), light profile, top layer, and the nitrogen responses
 // (site_.fnit).
-void keep_books(int i, int j);
+// With `grid_light_follows` (the year's end will shade every plot among its
+// neighbours, light mode 1) the light at levels 1 to the top is left for it to
+// write: nothing reads it before then.
+void keep_books(int i, int j, bool grid_light_follows = false);
 
 // Leaf-area index of a plot: the sum over its light layers.
 float plot_lai(int i, int j);

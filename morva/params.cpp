@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/boundary.h"
 #include "core/error.h"
 #include "morva/blocks.h"
 #include "morva/light.h"
@@ -422,5 +423,5 @@ void initialise(RecordFile& site, RecordFile& species) {
 // Seed s > 0 restarts the streams from -s at every later call; 0 or a
 // negative seed brings back the fixed restart from -1.
 extern "C" TARVO_API void tarvo_morva_seed(std::int32_t seed) {
-  tarvo::morva::replicate_seed = seed > 0 ? seed : 1;
+  tarvo::exported([&] { tarvo::morva::replicate_seed = seed > 0 ? seed : 1; });
 }

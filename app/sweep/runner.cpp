@@ -39,20 +39,28 @@ class StopSignals {
     action.sa_handler = ask_to_stop;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &action, &old_[i]);
+    // A reader of the progress lines that goes away (`| head`) must not end
+    // the sweep half way.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~StopSignals() {
     for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &old_[i], nullptr);
+    ::sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   static void restore_defaults_in_child() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
   }
 
  private:
   static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction old_[3] {};
+  struct sigaction old_pipe_ {};
 };
 
 // The file in which a run's child hands the tidy rows of its results to the
@@ -228,8 +236,18 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
   std::size_t next = 0;
 
   auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
-    RunRecord record = record_of(run, outcome, host);
     const std::string dir = folder_of(work, run.run);
+    // A run ended by Ctrl-C (the terminal sends it to the runs too) or by a
+    // stop signal is cut off, not failed: nothing of it is stored, and the
+    // sweep stops as if it had been asked to.
+    const bool cut_off = outcome.signal == SIGINT || outcome.signal == SIGTERM || outcome.signal == SIGHUP;
+    if (cut_off && stop_signal == 0) stop_signal = outcome.signal;
+    if (cut_off) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+      return;
+    }
+    RunRecord record = record_of(run, outcome, host);
     std::string rows;
     if (record.ok) {
       const auto text = read_file(join_path(dir, rows_file));

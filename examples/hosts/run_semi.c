@@ -9,8 +9,8 @@
 
    and run it in a directory of its own: ./run_semi. A malformed input file
    makes the library report the fault on standard error and end the process
-   with exit status 2; a host that must survive bad input makes the call in a
-   child process (see docs/models.md). */
+   with exit status 2; a host that must survive bad input calls tarvo_run
+   instead (keep_going.c, docs/models.md). */
 #include <stdio.h>
 
 #include <tarvo.h>

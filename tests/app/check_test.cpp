@@ -144,5 +144,24 @@ TEST(CheckCommand, MissingFilesAndGapModelClashes) {
     EXPECT_NE(checked.err.find(expected), std::string::npos) << expected << "\n" << checked.err;
 }
 
+TEST(CheckCommand, WithoutAModelChecksEveryModelWhoseInputIsThere) {
+  WorkDir dir;
+  const AppResult nothing = run_tarvo({"check"}, dir.path());
+  EXPECT_EQ(nothing.status, 2);
+  EXPECT_NE(nothing.err.find("holds no input file of a model"), std::string::npos) << nothing.err;
+  ASSERT_EQ(run_tarvo({"example", "cerio", "."}, dir.path()).status, 0);
+  ASSERT_EQ(run_tarvo({"example", "river", "."}, dir.path()).status, 0);
+  dir.write("river_inp.txt", with_line(dir.read("river_inp.txt"), 11, "wt_mean               twelve"));
+  const AppResult both = run_tarvo({"check"}, dir.path());
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.out.find("The input of cerio in . is clean."), std::string::npos) << both.out;
+  EXPECT_NE(both.err.find("river_inp.txt:11: wt_mean: is not a number: \"twelve\""), std::string::npos) << both.err;
+  // `tarvo run` without a model runs the one whose input is there.
+  ::unlink(dir.file("river_inp.txt").c_str());
+  const AppResult run = run_tarvo({"run"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(dir.exists("cerio_out.txt"));
+}
+
 }  // namespace
 }  // namespace tarvo::test

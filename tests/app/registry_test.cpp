@@ -184,17 +184,32 @@ bool same_number(const std::string& listed, const std::string& wanted, const std
 
 // Assignments that keep a run of the example short, for the many runs below.
 std::vector<std::string> short_run(const std::string& model) {
-  if (model == "morva") return {"years=2"};
+  if (model == "morva") return {"years=0"};  // the model reads every file and reports year 0
   if (model == "cerio") return {"end_time=10"};
   if (model == "forsucc") return {"end_time=20"};
   if (model == "river") return {"end_time=10"};
   return {"end_time=1"};
 }
 
-class SetEveryEntry : public ::testing::TestWithParam<ModelCase> {};
+// One input file of a model: the entries of each file are a test of their own.
+struct InputFile {
+  ModelCase model;
+  std::string file;
+};
+
+void PrintTo(const InputFile& input, std::ostream* out) { *out << input.file; }
+
+std::vector<InputFile> input_files() {
+  std::vector<InputFile> files;
+  for (const ModelCase& model : model_cases())
+    for (const std::string& file : model.inputs) files.push_back({model, file});
+  return files;
+}
+
+class SetEveryEntry : public ::testing::TestWithParam<InputFile> {};
 
 TEST_P(SetEveryEntry, ChangesExactlyItsFieldOrRefusesAndLeavesEveryByte) {
-  const ModelCase& model = GetParam();
+  const ModelCase& model = GetParam().model;
   if (!model_built(model) || !example_present(model)) GTEST_SKIP() << model.name << " is not built";
   WorkDir dir;
   ASSERT_EQ(run_tarvo({"example", model.name, "."}, dir.path()).status, 0);
@@ -207,6 +222,7 @@ TEST_P(SetEveryEntry, ChangesExactlyItsFieldOrRefusesAndLeavesEveryByte) {
   ASSERT_FALSE(entries.empty());
 
   for (const Entry& entry : entries) {
+    if (entry.file != GetParam().file) continue;
     SCOPED_TRACE(entry.name + " (" + entry.where + ") = " + entry.value);
     for (const std::string& value : refused_values(entry)) {
       const AppResult refused = run_tarvo({"set", ".", entry.name + "=" + value}, dir.path());
@@ -257,8 +273,10 @@ TEST_P(SetEveryEntry, ChangesExactlyItsFieldOrRefusesAndLeavesEveryByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SetEveryEntry, ::testing::ValuesIn(model_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, SetEveryEntry, ::testing::ValuesIn(input_files()), [](const auto& info) {
+  std::string name = info.param.file.substr(0, info.param.file.find('.'));
+  return name;
+});
 
 TEST(SetCommand, RefusesEveryAssignmentWhenOneIsWrongAndSuggestsNames) {
   WorkDir dir;

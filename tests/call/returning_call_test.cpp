@@ -53,10 +53,7 @@ bool built(const Case& c) {
 }
 
 std::string example_text(const Case& c, const std::string& name) {
-  std::ifstream file(std::string(TARVO_SOURCE_DIR) + "/examples/" + c.folder + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return tarvo::test::read_source_file("examples/" + std::string(c.folder) + "/" + name);
 }
 
 void prepare(const WorkDir& dir, const Case& c) {

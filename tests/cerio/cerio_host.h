@@ -170,13 +170,6 @@ inline Model& model() {
   return m;
 }
 
-// Lines of a text, without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using tarvo::test::lines_of;
 
 }  // namespace cerio_test

@@ -29,12 +29,7 @@ std::vector<Row> rows_of_run_one(const std::string& out) {
   return rows;
 }
 
-std::string example_input() {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/examples/cerio/cerio_inp.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string example_input() { return tarvo::test::read_source_file("examples/cerio/cerio_inp.txt"); }
 
 // What one year of the run shows, days counted from the year's 1 January.
 struct Year {

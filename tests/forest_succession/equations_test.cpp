@@ -27,27 +27,27 @@ TEST(ForsuccEquations, HeightBasalAreaAndDenominator) {
   // Height curve of dbh_max 100, height_max 3137: b2 = 2 * 3000 / 100 = 60,
   // b3 = 60 / 200 = 0.3. Breast height at 0, 707 at 10, the maximum at 100.
   EXPECT_EQ(height_dbh(60, 0.3f, 0), 137.0f);
-  EXPECT_FLOAT_EQ(height_dbh(60, 0.3f, 10), 707.0f);
-  EXPECT_FLOAT_EQ(height_dbh(60, 0.3f, 100), 3137.0f);
+  EXPECT_EQ(height_dbh(60, 0.3f, 10), 707.0f);
+  EXPECT_EQ(height_dbh(60, 0.3f, 100), 3137.0f);
   // 0.7854 d^2 n
-  EXPECT_FLOAT_EQ(basal(10, 1), 78.54f);
-  EXPECT_FLOAT_EQ(basal(2, 3), 9.4248f);
+  EXPECT_EQ(basal(10, 1), 78.54f);
+  EXPECT_EQ(basal(2, 3), 9.4248f);
   EXPECT_EQ(basal(0, 5), 0.0f);
   // 274 + 3 b2 d - 4 b3 d^2 = 274 + 1800 - 120
-  EXPECT_FLOAT_EQ(dh_deno(60, 0.3f, 10), 1954.0f);
+  EXPECT_EQ(dh_deno(60, 0.3f, 10), 1954.0f);
   EXPECT_EQ(dh_deno(60, 0.3f, 0), 274.0f);
 }
 
 TEST(ForsuccEquations, LightAndTemperatureResponses) {
   auto* res_light = Library::get().function<F4>("res_light");
   auto* res_temp = Library::get().function<F3>("res_temp");
-  EXPECT_FLOAT_EQ(res_light(1, 1, 0, 1), 0.63212056f);      // 1 - e^-1
-  EXPECT_FLOAT_EQ(res_light(2, 3, 0.5f, 1.5f), 1.9004259f);  // 2 (1 - e^-3)
+  EXPECT_EQ(res_light(1, 1, 0, 1), 0.63212056f);      // 1 - e^-1
+  EXPECT_EQ(res_light(2, 3, 0.5f, 1.5f), 1.9004259f);  // 2 (1 - e^-3)
   EXPECT_EQ(res_light(2, 3, 0.5f, 0.5f), 0.0f);              // at the compensation point
-  EXPECT_FLOAT_EQ(res_light(1, 1, 0.5f, 0), -0.64872127f);   // below it: 1 - e^0.5
-  EXPECT_FLOAT_EQ(res_temp(10, 0, 20), 1.0f);    // midpoint
-  EXPECT_FLOAT_EQ(res_temp(5, 0, 20), 0.75f);    // 5 * 4 * 15 / 400
-  EXPECT_FLOAT_EQ(res_temp(25, 0, 20), -1.25f);  // 25 * 4 * -5 / 400
+  EXPECT_EQ(res_light(1, 1, 0.5f, 0), -0.64872127f);   // below it: 1 - e^0.5
+  EXPECT_EQ(res_temp(10, 0, 20), 1.0f);    // midpoint
+  EXPECT_EQ(res_temp(5, 0, 20), 0.75f);    // 5 * 4 * 15 / 400
+  EXPECT_EQ(res_temp(25, 0, 20), -1.25f);  // 25 * 4 * -5 / 400
   EXPECT_EQ(res_temp(7, 5, 5), 0.0f);            // no range
   EXPECT_EQ(res_temp(5, 5, 5), 0.0f);
 }
@@ -73,7 +73,7 @@ TEST(ForsuccEquations, MortalityRate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FLOAT_EQ(mort_rate(c.g, c.ps, c.gmin, c.pm, c.a), c.expected);
+    EXPECT_EQ(mort_rate(c.g, c.ps, c.gmin, c.pm, c.a), c.expected);
   }
   // A negative base of a fractional power is undefined: NaN, no trap.
   EXPECT_TRUE(std::isnan(mort_rate(0, 0, 0, 2, 0.5f)));
@@ -94,13 +94,13 @@ TEST(ForsuccEquations, RunStatistics) {
   // With no elapsed time the old average has no weight.
   EXPECT_EQ(end_avg(20, 10, 1, 0), 20.0f);
   // 1 after the first step, 3 after the second: average 2.
-  EXPECT_FLOAT_EQ(end_avg(3, 1, 1, 1), 2.0f);
+  EXPECT_EQ(end_avg(3, 1, 1, 1), 2.0f);
   // 0.5 * (1.5 * 2 / 0.5 + 5) / 2: weights 1.5 and 0.5.
-  EXPECT_FLOAT_EQ(end_avg(5, 2, 0.5f, 1.5f), 2.75f);
+  EXPECT_EQ(end_avg(5, 2, 0.5f, 1.5f), 2.75f);
   // (3 - 2)^2 with weight 1 of 2.
-  EXPECT_FLOAT_EQ(end_rms(3, 0, 2, 1, 1), 0.5f);
+  EXPECT_EQ(end_rms(3, 0, 2, 1, 1), 0.5f);
   // 0.5 * (1.5 * 0.4 / 0.5 + (5 - 2.75)^2) / 2 = (1.2 + 5.0625) / 4
-  EXPECT_FLOAT_EQ(end_rms(5, 0.4f, 2.75f, 0.5f, 1.5f), 1.565625f);
+  EXPECT_EQ(end_rms(5, 0.4f, 2.75f, 0.5f, 1.5f), 1.565625f);
   EXPECT_EQ(end_rms(1, 0, 1, 1, 0), 0.0f);
 }
 

@@ -15,12 +15,7 @@ namespace {
 using tarvo::test::Library;
 using tarvo::test::WorkDir;
 
-std::string example_text() {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/examples/forest_succession/forsucc_inp.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string example_text() { return tarvo::test::read_source_file("examples/forest_succession/forsucc_inp.txt"); }
 
 TEST(ForsuccExample, EveryEntryLandsInItsSlot) {
   struct Slot {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/host.h"
+
 namespace tarvo::test::forsucc {
 
 class InputFile {
@@ -139,17 +141,6 @@ class InputFile {
   std::vector<Entry> entries_;
 };
 
-// The lines of a text, each without its line end.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using tarvo::test::lines_of;
 
 }  // namespace tarvo::test::forsucc

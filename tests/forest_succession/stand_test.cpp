@@ -198,6 +198,39 @@ TEST(ForsuccStems, Mortality) {
   }
 }
 
+// Stress mortality follows each species' own age, also when another species
+// has the same age or a different one: stress_prob 0.5 and both species below
+// growth_min, one step of 1. Age 1 after the step: rate 0.5; age 2: 0.75;
+// age 4: 0.9375. Species 1 has 100 stems, species 2 50.
+TEST(ForsuccStems, StressMortalityFollowsEachSpeciesAge) {
+  struct Case {
+    const char* name;
+    const char* age_1;
+    const char* age_2;
+    const char* stems_1;
+    const char* stems_2;
+  };
+  const Case cases[] = {
+      {"same age", "1", "1", "2.50e+001", "1.25e+001"},
+      {"younger first", "0", "1", "5.00e+001", "1.25e+001"},
+      {"older first", "3", "0", "6.25e+000", "2.50e+001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome outcome = run_ok(InputFile()
+                                 .set_species("mort_prob", {"0", "0"})
+                                 .set_species("age_init", {c.age_1, c.age_2})
+                                 .set("stress_prob", "0.5")
+                                 .set("growth_min", "0.001")
+                                 .set("time_step", "1")
+                                 .set("end_time", "1"));
+    std::vector<std::string> rows = rows_of(outcome);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(column(rows, 4)[1], c.stems_1);
+    EXPECT_EQ(column(rows, 5)[1], c.stems_2);
+  }
+}
+
 // A stem number above 1e12 is held at 1e12 (999999995904 in single
 // precision): 2e12 recruits for species 2, taken from species 1, which is
 // held at 0.

@@ -13,12 +13,7 @@
 
 namespace {
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/tests/data/forest_succession/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string fixture(const std::string& name) { return tarvo::test::read_test_data("forest_succession/" + name); }
 
 TEST(ForsuccWholeRun, ResultFilesMatchTheIndependentCalculation) {
   const char* const inputs[] = {

@@ -5,6 +5,7 @@
 #   cmake -DPYTHON=... -DPROGRAM=.../independent_model.py -DWORK=dir
 #         -DINPUT=case.txt -DEXPECTED=a_out.txt,a_dex.txt    (INPUT OUT DEX programs)
 #   cmake ... -DCASE_DIR=dir -DEXPECTED=m_print_out.txt,...   (programs run in a folder of inputs)
+#   cmake ... -DEXPECTED=values.txt                           (programs given only what they write)
 #         -P check.cmake
 string(REPLACE "," ";" EXPECTED "${EXPECTED}")
 file(REMOVE_RECURSE "${WORK}")
@@ -18,6 +19,13 @@ if(DEFINED INPUT)
   endforeach()
   execute_process(COMMAND "${PYTHON}" "${PROGRAM}" "${INPUT}" ${written}
                   RESULT_VARIABLE status ERROR_VARIABLE errors)
+elseif(NOT DEFINED CASE_DIR)
+  set(written)
+  foreach(expected IN LISTS EXPECTED)
+    get_filename_component(name "${expected}" NAME)
+    list(APPEND written "${WORK}/${name}")
+  endforeach()
+  execute_process(COMMAND "${PYTHON}" "${PROGRAM}" ${written} RESULT_VARIABLE status ERROR_VARIABLE errors)
 else()
   file(GLOB inputs "${CASE_DIR}/*_inp.txt")
   file(COPY ${inputs} DESTINATION "${WORK}")

@@ -202,7 +202,11 @@ TEST(Growth, CrownBaseAboveTheTreeStopsGrowthAndCountsAPoorYear) {
 TEST(Growth, IncrementIsThePotentialTimesTheCrownLightAndTheTightestLimit) {
   // Light falls off downwards; the crown runs from layer 3 to the tree's top
   // layer t and sees the light at the top of each layer, al(h + 1). The
-  // expectation is assembled from the exported tree equations.
+  // expected diameter is worked out by tests/data/morva/growth_case.py from
+  // the equations of the independent calculation (the suite runs it again and
+  // compares its output with growth_case.txt); rounded once, it must match
+  // exactly.
+  const double expected = std::stod(tarvo::test::read_test_data("morva/growth_case.txt"));
   WorkDir dir;
   auto got = in_child(dir, [](Probe& p) {
     reset_blocks(1, 1, 1);
@@ -214,25 +218,11 @@ TEST(Growth, IncrementIsThePotentialTimesTheCrownLightAndTheTightestLimit) {
     for (int h = 1; h <= 86; ++h) al(h, 1, 1) = 0.3f + 0.008f * static_cast<float>(h);
     add_tree(1, 20, 3, 4);
     step("grow_", 1, 1);
-
-    float d = 20, hb1 = 35, hb2 = -0.03f, hb3 = 1.1f, dbhmx = 100, grate = 200, cb = 3;
-    int32_t form = 1, shade = 3;
-    const float height = Library::get().function<float(float*, float*, float*, float*)>("height_")(&d, &hb1, &hb2, &hb3);
-    const int top = static_cast<int>(height + 0.5f);
-    double light = 0;
-    for (int h = 3; h <= top; ++h)
-      light += Library::get().function<float(int32_t*, float*)>("alf_")(&shade, &al(h + 1, 1, 1));
-    light /= top - 3 + 1;
-    float h_value = height;
-    float leaves = Library::get().function<float(float*, float*, float*, int32_t*)>("aleaf_")(&d, &h_value, &cb, &form);
-    const float potential = Library::get().function<float(float*, float*, float*, float*, float*, float*, float*, float*)>(
-        "dinco_")(&grate, &leaves, &d, &h_value, &dbhmx, &hb1, &hb2, &hb3);
-    p.put("expected", 20 + potential * 0.8 * light * 0.7);  // the nitrogen limit 0.8 is the tighter
     p.put("dbh", dbh(1, 1, 1));
     p.put("nogro", nogro(1, 1, 1));
   });
   EXPECT_GT(got["dbh"], 20.01);
-  EXPECT_NEAR(got["dbh"], got["expected"], 2e-5 * got["expected"]);
+  EXPECT_EQ(static_cast<float>(got["dbh"]), static_cast<float>(expected));
   EXPECT_EQ(got["nogro"], 0);  // a good year resets the count
 }
 

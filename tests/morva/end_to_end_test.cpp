@@ -14,12 +14,7 @@ namespace {
 using tarvo::test::WorkDir;
 using tarvo::test::call_entry;
 
-std::string example_file(const std::string& name) {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/examples/morva/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string example_file(const std::string& name) { return tarvo::test::read_source_file("examples/morva/" + name); }
 
 void write_example(const WorkDir& dir) {
   for (const char* name : {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"})

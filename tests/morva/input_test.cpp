@@ -58,9 +58,9 @@ TEST(GapInput, PlotAreaFollowsTheLightMode) {
     input.plotin = c.plotin;
     input.shadeh = c.shadeh;
     const auto result = initialise(input, look_at_plot_area);
-    EXPECT_FLOAT_EQ(result.values.at("parea"), c.parea) << c.name;
+    EXPECT_EQ(result.values.at("parea"), c.parea) << c.name;
     EXPECT_EQ(result.values.at("maxtr"), std::trunc(c.parea)) << c.name;
-    EXPECT_FLOAT_EQ(result.values.at("avn"), 5.0 * c.parea / 10.0) << c.name;
+    EXPECT_EQ(result.values.at("avn"), 5.0 * c.parea / 10.0) << c.name;
     if (c.nrise >= 0) {
       EXPECT_EQ(result.values.at("nrise"), c.nrise) << c.name;
     }
@@ -88,7 +88,7 @@ TEST(GapInput, PrecipitationDistributionFromMeanAndSpread) {
   const double rates[] = {1.25, 2.25, 0.2, 1.0 / 9.0, 0.0};
   const int orders[] = {6, 20, 1, 1, 1};
   for (int m = 0; m < 5; ++m) {
-    EXPECT_FLOAT_EQ(result.values.at("prate" + std::to_string(m + 1)), rates[m]) << "month " << m + 1;
+    EXPECT_EQ(result.values.at("prate" + std::to_string(m + 1)), static_cast<float>(rates[m])) << "month " << m + 1;
     EXPECT_EQ(result.values.at("pshape" + std::to_string(m + 1)), orders[m]) << "month " << m + 1;
   }
 }
@@ -117,15 +117,15 @@ TEST(GapInput, RootFractionsOfAProfile) {
   const double fc75[] = {2.25, 2.25, 3.75};
   for (int l = 0; l < 3; ++l) {
     const std::string at = std::to_string(l + 1) + "_1";
-    EXPECT_FLOAT_EQ(result.values.at("rootf" + at), tree[l]) << at;
-    EXPECT_FLOAT_EQ(result.values.at("rootf20" + at), seedling[l]) << at;
-    EXPECT_FLOAT_EQ(result.values.at("fc75" + at), fc75[l]) << at;
+    EXPECT_EQ(result.values.at("rootf" + at), tree[l]) << at;
+    EXPECT_EQ(result.values.at("rootf20" + at), seedling[l]) << at;
+    EXPECT_EQ(result.values.at("fc75" + at), fc75[l]) << at;
   }
   // Second soil, S = 30: F(10) = 0.5556, F(25) = 0.9722, F(30) = 1.
   EXPECT_NEAR(result.values.at("rootf1_2"), 5.0 / 9.0, 1e-6);
   EXPECT_NEAR(result.values.at("rootf2_2"), 0.9722222 - 5.0 / 9.0, 1e-6);
   EXPECT_NEAR(result.values.at("rootf3_2"), 1.0 - 0.9722222, 1e-6);
-  EXPECT_FLOAT_EQ(result.values.at("rootf201_2"), 0.75);
+  EXPECT_EQ(result.values.at("rootf201_2"), 0.75);
   EXPECT_EQ(result.values.at("rootf202_2"), 0.0);
   EXPECT_EQ(result.values.at("rootf203_2"), 0.0);
 }
@@ -210,7 +210,7 @@ TEST(GapInput, SeedlingWeightsAddUpToOneSeedlingPerTenSquareMetres) {
       for (int s = 0; s < 3; ++s) p.put("regw" + std::to_string(s + 1), gap_test::spp_block().regw[s]);
     });
     for (int s = 0; s < 3; ++s)
-      EXPECT_FLOAT_EQ(result.values.at("regw" + std::to_string(s + 1)), c.expected[s]) << c.name << " species " << s + 1;
+      EXPECT_EQ(result.values.at("regw" + std::to_string(s + 1)), c.expected[s]) << c.name << " species " << s + 1;
   }
 }
 
@@ -246,9 +246,9 @@ TEST(GapInput, SpeciesRecordsLandInTheirFields) {
   EXPECT_EQ(v.at("code_matches"), 1);
   EXPECT_EQ(v.at("agemx"), 250);
   EXPECT_EQ(v.at("dbhmx"), 90);
-  EXPECT_FLOAT_EQ(v.at("hb1"), 30.5f);
-  EXPECT_FLOAT_EQ(v.at("hb2"), -0.0412f);
-  EXPECT_FLOAT_EQ(v.at("hb3"), 1.3456f);
+  EXPECT_EQ(v.at("hb1"), 30.5f);
+  EXPECT_EQ(v.at("hb2"), -0.0412f);
+  EXPECT_EQ(v.at("hb3"), 1.3456f);
   EXPECT_EQ(v.at("grate"), 120);
   EXPECT_EQ(v.at("iform"), 7);
   EXPECT_EQ(v.at("ddmin"), 1100);
@@ -391,7 +391,7 @@ TEST(GapInput, SoilWithoutLayersStillTakesItsRecord) {
   });
   EXPECT_EQ(result.values.at("nlay1"), 0);
   EXPECT_EQ(result.values.at("nlay2"), 3);
-  EXPECT_FLOAT_EQ(result.values.at("avn2"), 80);  // 8 x 100 / 10
+  EXPECT_EQ(result.values.at("avn2"), 80);  // 8 x 100 / 10
   EXPECT_EQ(result.values.at("tmean1"), -5);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "morva/blocks.h"
+#include "support/host.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ float nitrogen(std::int32_t k, float x) { return fertf_(&k, &x); }
 
 TEST(TreeEquations, HeightHasBreastHeightAsFloor) {
   // 35 (1 - exp(-0.06 D))^1.2: 1.15423 m at 1 cm (below 1.37), 28.17768 m at 30 cm.
-  EXPECT_FLOAT_EQ(height(1), 1.37f);
+  EXPECT_EQ(height(1), 1.37f);
   EXPECT_NEAR(height(30), 28.17768, 1e-4);
   EXPECT_NEAR(height(16), 19.61104, 1e-4);
 }
@@ -90,9 +91,9 @@ TEST(TreeEquations, NitrogenResponse) {
   // Class 0 is not limited by nitrogen.
   for (float x : {0.0f, 0.5f, 7.0f}) EXPECT_EQ(nitrogen(0, x), 1.0f) << x;
   // Full supply: (1 - exp((1 - a) b)) c.
-  EXPECT_FLOAT_EQ(nitrogen(1, 1), 1.0000025f);
-  EXPECT_FLOAT_EQ(nitrogen(2, 1), 1.0000008f);
-  EXPECT_FLOAT_EQ(nitrogen(3, 1), 1.0000021f);
+  EXPECT_EQ(nitrogen(1, 1), 1.0000025f);
+  EXPECT_EQ(nitrogen(2, 1), 1.0000008f);
+  EXPECT_EQ(nitrogen(3, 1), 1.0000021f);
   // Half the supply.
   EXPECT_NEAR(nitrogen(1, 0.5f), 0.7564386, 1e-6);
   EXPECT_NEAR(nitrogen(2, 0.5f), 0.8769968, 1e-6);
@@ -103,10 +104,12 @@ TEST(TreeEquations, NitrogenResponse) {
 }
 
 // One 1 x 1 grid with a single shade-tolerant (class 5) group-1 species, a
-// 100 m2 plot, extinction 0.4 and a season from day 100 to day 280.
+// 100 m2 plot, extinction 0.4 and a season from day 100 to day 280. Each test
+// prepares the blocks and runs in a child process, so the blocks it changes
+// reach no other test.
 class Bookkeeping : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void prepare() {
     run_ = {};
     run_.nrow = run_.ncol = 1;
     run_.nspec = 1;
@@ -139,203 +142,233 @@ class Bookkeeping : public ::testing::Test {
 };
 
 TEST_F(Bookkeeping, EmptyPlot) {
-  al(10, 1, 1) = 0.3f;  // above the highest occupied level + 1: left alone
-  books();
-  for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
-  EXPECT_EQ(itop(1, 1), 2);
-  for (int h = 1; h <= 3; ++h) EXPECT_EQ(al(h, 1, 1), 1.0f) << h;
-  EXPECT_EQ(al(10, 1, 1), 0.3f);
-  EXPECT_EQ(bioms(1, 1), 0.0f);
-  EXPECT_FLOAT_EQ(site_.fnit[0], 1.0000025f);
-  EXPECT_FLOAT_EQ(site_.fnit[1], 1.0000008f);
-  EXPECT_FLOAT_EQ(site_.fnit[2], 1.0000021f);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    al(10, 1, 1) = 0.3f;  // above the highest occupied level + 1: left alone
+    books();
+    for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
+    EXPECT_EQ(itop(1, 1), 2);
+    for (int h = 1; h <= 3; ++h) EXPECT_EQ(al(h, 1, 1), 1.0f) << h;
+    EXPECT_EQ(al(10, 1, 1), 0.3f);
+    EXPECT_EQ(bioms(1, 1), 0.0f);
+    EXPECT_EQ(site_.fnit[0], 1.0000025f);
+    EXPECT_EQ(site_.fnit[1], 1.0000008f);
+    EXPECT_EQ(site_.fnit[2], 1.0000021f);
+  });
 }
 
 TEST_F(Bookkeeping, SaplingBelowBreastHeightHasItsCrownInTheLowestLayer) {
-  // 1 cm: the height equation gives 1.154 m, so H = 1.37 and the top layer is
-  // 1; with its crown base at 1 the whole crown (0.2185435 m2) sits in layer 1.
-  add_tree(1, 1);
-  books();
-  EXPECT_NEAR(fla(1, 1, 1), 0.2185435 / 100, 1e-8);
-  EXPECT_EQ(fla(2, 1, 1), 0.0f);
-  EXPECT_EQ(icb(1, 1, 1), 1);
-  EXPECT_EQ(itop(1, 1), 2) << "at least 2";
-  EXPECT_NEAR(al(1, 1, 1), 0.9991262, 1e-7);  // exp(-0.4 x 0.002185)
-  EXPECT_EQ(al(2, 1, 1), 1.0f);
-  EXPECT_EQ(al(3, 1, 1), 1.0f);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // 1 cm: the height equation gives 1.154 m, so H = 1.37 and the top layer is
+    // 1; with its crown base at 1 the whole crown (0.2185435 m2) sits in layer 1.
+    add_tree(1, 1);
+    books();
+    EXPECT_NEAR(fla(1, 1, 1), 0.2185435 / 100, 1e-8);
+    EXPECT_EQ(fla(2, 1, 1), 0.0f);
+    EXPECT_EQ(icb(1, 1, 1), 1);
+    EXPECT_EQ(itop(1, 1), 2) << "at least 2";
+    EXPECT_NEAR(al(1, 1, 1), 0.9991262, 1e-7);  // exp(-0.4 x 0.002185)
+    EXPECT_EQ(al(2, 1, 1), 1.0f);
+    EXPECT_EQ(al(3, 1, 1), 1.0f);
+  });
 }
 
 TEST_F(Bookkeeping, ShadedCrownIsCutAndItsBaseRaised) {
-  // 16 cm: H = 19.611 m, top layer 20, crown base 5, leaf area 35.78732 m2 over
-  // 16 layers, q = 2.236707. The light above layer 12 is below the class's
-  // compensation light 0.03, so leaves go to layers 20 down to 13 (8 layers)
-  // and the crown base becomes 13.
-  add_tree(16, 5);
-  for (int h = 1; h <= 13; ++h) al(h, 1, 1) = 0.01f;
-  books();
-  const double q = 2.2367074;
-  for (int h = 13; h <= 20; ++h) EXPECT_NEAR(fla(h, 1, 1), q / 100, 1e-7) << h;
-  EXPECT_EQ(fla(12, 1, 1), 0.0f);
-  EXPECT_EQ(fla(21, 1, 1), 0.0f);
-  EXPECT_EQ(icb(1, 1, 1), 13);
-  EXPECT_EQ(itop(1, 1), 20);
-  // Light: exp(-0.4 x leaf area above): 0.9910931 under layer 20, 0.9309268
-  // under layer 13 and everything below it.
-  EXPECT_EQ(al(21, 1, 1), 1.0f);
-  EXPECT_NEAR(al(20, 1, 1), 0.9910931, 1e-6);
-  EXPECT_NEAR(al(13, 1, 1), 0.9309268, 1e-6);
-  EXPECT_NEAR(al(1, 1, 1), 0.9309268, 1e-6);
-  // The displayed leaf area 8 q = 17.89366 m2 counts in every month (group 1 is evergreen).
-  for (int m = 1; m <= 12; ++m) EXPECT_NEAR(flai(m, 1, 1), 0.1789366, 1e-6) << m;
-  // Biomass exp(2.6933 ln 16 - 3.4053), basal area pi (16/200)^2 with pi = 3.14159.
-  EXPECT_NEAR(bioms(1, 1), 58.09695, 1e-3);
-  EXPECT_NEAR(basp(1, 1, 1), 0.020106176, 1e-8);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // 16 cm: H = 19.611 m, top layer 20, crown base 5, leaf area 35.78732 m2 over
+    // 16 layers, q = 2.236707. The light above layer 12 is below the class's
+    // compensation light 0.03, so leaves go to layers 20 down to 13 (8 layers)
+    // and the crown base becomes 13.
+    add_tree(16, 5);
+    for (int h = 1; h <= 13; ++h) al(h, 1, 1) = 0.01f;
+    books();
+    const double q = 2.2367074;
+    for (int h = 13; h <= 20; ++h) EXPECT_NEAR(fla(h, 1, 1), q / 100, 1e-7) << h;
+    EXPECT_EQ(fla(12, 1, 1), 0.0f);
+    EXPECT_EQ(fla(21, 1, 1), 0.0f);
+    EXPECT_EQ(icb(1, 1, 1), 13);
+    EXPECT_EQ(itop(1, 1), 20);
+    // Light: exp(-0.4 x leaf area above): 0.9910931 under layer 20, 0.9309268
+    // under layer 13 and everything below it.
+    EXPECT_EQ(al(21, 1, 1), 1.0f);
+    EXPECT_NEAR(al(20, 1, 1), 0.9910931, 1e-6);
+    EXPECT_NEAR(al(13, 1, 1), 0.9309268, 1e-6);
+    EXPECT_NEAR(al(1, 1, 1), 0.9309268, 1e-6);
+    // The displayed leaf area 8 q = 17.89366 m2 counts in every month (group 1 is evergreen).
+    for (int m = 1; m <= 12; ++m) EXPECT_NEAR(flai(m, 1, 1), 0.1789366, 1e-6) << m;
+    // Biomass exp(2.6933 ln 16 - 3.4053), basal area pi (16/200)^2 with pi = 3.14159.
+    EXPECT_NEAR(bioms(1, 1), 58.09695, 1e-3);
+    EXPECT_NEAR(basp(1, 1, 1), 0.020106176, 1e-8);
+  });
 }
 
 TEST_F(Bookkeeping, RaisedCrownBaseNeverComesDown) {
-  add_tree(16, 5);
-  for (int h = 1; h <= 13; ++h) al(h, 1, 1) = 0.01f;
-  books();
-  ASSERT_EQ(icb(1, 1, 1), 13);
-  // Next year the light is full again; the crown keeps its raised base.
-  for (int h = 1; h <= light_levels; ++h) al(h, 1, 1) = 1;
-  books();
-  EXPECT_EQ(icb(1, 1, 1), 13);
-  EXPECT_EQ(fla(12, 1, 1), 0.0f);
-  EXPECT_GT(fla(13, 1, 1), 0.0f);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    add_tree(16, 5);
+    for (int h = 1; h <= 13; ++h) al(h, 1, 1) = 0.01f;
+    books();
+    ASSERT_EQ(icb(1, 1, 1), 13);
+    // Next year the light is full again; the crown keeps its raised base.
+    for (int h = 1; h <= light_levels; ++h) al(h, 1, 1) = 1;
+    books();
+    EXPECT_EQ(icb(1, 1, 1), 13);
+    EXPECT_EQ(fla(12, 1, 1), 0.0f);
+    EXPECT_GT(fla(13, 1, 1), 0.0f);
+  });
 }
 
 TEST_F(Bookkeeping, CrownBaseAtTheTopLayer) {
-  // 8 cm: H = 11.002 m, top layer 11. With the crown base at 11 the whole crown
-  // is one layer; it is placed only if the light above layer 11 reaches 0.03.
-  struct Case {
-    const char* name;
-    float light_above;
-    bool placed;
-  };
-  for (const Case& c : {Case{"lit", 1.0f, true}, Case{"dark", 0.02f, false}}) {
-    SetUp();
-    add_tree(8, 11);
-    al(12, 1, 1) = c.light_above;
-    const float expected = leaf(8, height(8), 11, 1);
-    books();
-    if (c.placed) {
-      EXPECT_NEAR(fla(11, 1, 1), expected / 100, 1e-8) << c.name;
-      EXPECT_EQ(icb(1, 1, 1), 11) << c.name;
-    } else {
-      EXPECT_EQ(fla(11, 1, 1), 0.0f) << c.name;
-      EXPECT_EQ(icb(1, 1, 1), 12) << c.name << ": no layer received leaves";
-      EXPECT_EQ(flai(6, 1, 1), 0.0f) << c.name;
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // 8 cm: H = 11.002 m, top layer 11. With the crown base at 11 the whole crown
+    // is one layer; it is placed only if the light above layer 11 reaches 0.03.
+    struct Case {
+      const char* name;
+      float light_above;
+      bool placed;
+    };
+    for (const Case& c : {Case{"lit", 1.0f, true}, Case{"dark", 0.02f, false}}) {
+      prepare();
+      add_tree(8, 11);
+      al(12, 1, 1) = c.light_above;
+      const float expected = leaf(8, height(8), 11, 1);
+      books();
+      if (c.placed) {
+        EXPECT_NEAR(fla(11, 1, 1), expected / 100, 1e-8) << c.name;
+        EXPECT_EQ(icb(1, 1, 1), 11) << c.name;
+      } else {
+        EXPECT_EQ(fla(11, 1, 1), 0.0f) << c.name;
+        EXPECT_EQ(icb(1, 1, 1), 12) << c.name << ": no layer received leaves";
+        EXPECT_EQ(flai(6, 1, 1), 0.0f) << c.name;
+      }
+      // Biomass and basal area count whether or not leaves were placed.
+      EXPECT_GT(bioms(1, 1), 0.0f) << c.name;
     }
-    // Biomass and basal area count whether or not leaves were placed.
-    EXPECT_GT(bioms(1, 1), 0.0f) << c.name;
-  }
+  });
 }
 
 TEST_F(Bookkeeping, CrownBaseAboveTheTreeAddsNothingButItsHeight) {
-  // 16 cm (H 19.6 m, top layer 20) with its crown base at 25: skipped, but the
-  // plot's highest occupied layer is still its top layer.
-  add_tree(16, 25);
-  books();
-  EXPECT_EQ(itop(1, 1), 20);
-  EXPECT_EQ(bioms(1, 1), 0.0f);
-  EXPECT_EQ(basp(1, 1, 1), 0.0f);
-  EXPECT_EQ(icb(1, 1, 1), 25);
-  for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // 16 cm (H 19.6 m, top layer 20) with its crown base at 25: skipped, but the
+    // plot's highest occupied layer is still its top layer.
+    add_tree(16, 25);
+    books();
+    EXPECT_EQ(itop(1, 1), 20);
+    EXPECT_EQ(bioms(1, 1), 0.0f);
+    EXPECT_EQ(basp(1, 1, 1), 0.0f);
+    EXPECT_EQ(icb(1, 1, 1), 25);
+    for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
+  });
 }
 
 TEST_F(Bookkeeping, TreesTallerThanTheLayersStopAtTheTopLayer) {
-  // hb1 120 m: a 200-cm tree is 117.6 m tall, but its top layer is 85. A crown
-  // reaching the ground fills layers 85 to 1 (the light above layer 85 is
-  // level 86). Once its base has been raised above layer 85 it has no crown
-  // layer left: nothing is placed, and nothing becomes a NaN.
-  spp_.hb1[0] = 120;
-  spp_.dbhmx[0] = 300;
-  add_tree(200, 1);
-  books();
-  EXPECT_EQ(itop(1, 1), 85);
-  EXPECT_GT(fla(1, 1, 1), 0.0f);
-  EXPECT_EQ(fla(85, 1, 1), fla(1, 1, 1));
-  EXPECT_EQ(icb(1, 1, 1), 1);
-  EXPECT_EQ(al(86, 1, 1), 1.0f);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // hb1 120 m: a 200-cm tree is 117.6 m tall, but its top layer is 85. A crown
+    // reaching the ground fills layers 85 to 1 (the light above layer 85 is
+    // level 86). Once its base has been raised above layer 85 it has no crown
+    // layer left: nothing is placed, and nothing becomes a NaN.
+    spp_.hb1[0] = 120;
+    spp_.dbhmx[0] = 300;
+    add_tree(200, 1);
+    books();
+    EXPECT_EQ(itop(1, 1), 85);
+    EXPECT_GT(fla(1, 1, 1), 0.0f);
+    EXPECT_EQ(fla(85, 1, 1), fla(1, 1, 1));
+    EXPECT_EQ(icb(1, 1, 1), 1);
+    EXPECT_EQ(al(86, 1, 1), 1.0f);
 
-  SetUp();
-  spp_.hb1[0] = 120;
-  spp_.dbhmx[0] = 300;
-  add_tree(200, 86);
-  books();
-  EXPECT_EQ(itop(1, 1), 85);
-  for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
-  EXPECT_EQ(icb(1, 1, 1), 86);
-  EXPECT_GT(bioms(1, 1), 0.0f);
-  for (int m = 1; m <= 12; ++m) EXPECT_EQ(flai(m, 1, 1), 0.0f) << m;
-  for (float f : site_.fnit) EXPECT_FALSE(std::isnan(f));
+    prepare();
+    spp_.hb1[0] = 120;
+    spp_.dbhmx[0] = 300;
+    add_tree(200, 86);
+    books();
+    EXPECT_EQ(itop(1, 1), 85);
+    for (int h = 1; h <= leaf_layers; ++h) EXPECT_EQ(fla(h, 1, 1), 0.0f) << h;
+    EXPECT_EQ(icb(1, 1, 1), 86);
+    EXPECT_GT(bioms(1, 1), 0.0f);
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(flai(m, 1, 1), 0.0f) << m;
+    for (float f : site_.fnit) EXPECT_FALSE(std::isnan(f));
+  });
 }
 
 TEST_F(Bookkeeping, DeciduousGroupsKeepATenthOutsideTheSeason) {
-  // Season days 100 to 280: full leaves in months int(100/30) + 1 = 4 to
-  // int(280/30) + 1 = 10, a tenth in the others. Group 6 sheds, group 5 does not.
-  for (std::int32_t group : {5, 6}) {
-    SetUp();
-    spp_.iform[0] = group;
-    add_tree(16, 5);
-    books();
-    const float full = flai(7, 1, 1);
-    ASSERT_GT(full, 0.0f);
-    for (int m = 1; m <= 12; ++m) {
-      const bool in_season = m >= 4 && m <= 10;
-      const double expected = group > 5 && !in_season ? full * 0.1 : full;
-      EXPECT_NEAR(flai(m, 1, 1), expected, 1e-7) << "group " << group << " month " << m;
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // Season days 100 to 280: full leaves in months int(100/30) + 1 = 4 to
+    // int(280/30) + 1 = 10, a tenth in the others. Group 6 sheds, group 5 does not.
+    for (std::int32_t group : {5, 6}) {
+      prepare();
+      spp_.iform[0] = group;
+      add_tree(16, 5);
+      books();
+      const float full = flai(7, 1, 1);
+      ASSERT_GT(full, 0.0f);
+      for (int m = 1; m <= 12; ++m) {
+        const bool in_season = m >= 4 && m <= 10;
+        const double expected = group > 5 && !in_season ? full * 0.1 : full;
+        EXPECT_NEAR(flai(m, 1, 1), expected, 1e-7) << "group " << group << " month " << m;
+      }
     }
-  }
+  });
 }
 
 TEST_F(Bookkeeping, NitrogenDemandAgainstSupply) {
-  // The 16-cm tree with its crown in the full light of layers 20 to 5 would grow
-  // to D' = D + dinco and need wood(D') - wood(D) of nitrogen. With no supply
-  // every class is clamped to 0; with ample supply the responses are those of
-  // a ratio of 1; in between they follow the supply ratio.
-  struct Case {
-    const char* name;
-    float avn;
-  };
-  for (const Case& c : {Case{"no supply", 0.0f}, Case{"ample supply", 1000.0f}}) {
-    SetUp();
-    site_.avn[0] = c.avn;
-    add_tree(16, 5);
-    books();
-    if (c.avn == 0.0f) {
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(site_.fnit[k], 0.0f) << c.name << " class " << k + 1;
-    } else {
-      EXPECT_FLOAT_EQ(site_.fnit[0], 1.0000025f) << c.name;
-      EXPECT_FLOAT_EQ(site_.fnit[2], 1.0000021f) << c.name;
+  tarvo::test::run_in_child([&] {
+    prepare();
+    // The 16-cm tree with its crown in the full light of layers 20 to 5 would grow
+    // to D' = D + dinco and need wood(D') - wood(D) of nitrogen. With no supply
+    // every class is clamped to 0; with ample supply the responses are those of
+    // a ratio of 1; in between they follow the supply ratio.
+    struct Case {
+      const char* name;
+      float avn;
+    };
+    for (const Case& c : {Case{"no supply", 0.0f}, Case{"ample supply", 1000.0f}}) {
+      prepare();
+      site_.avn[0] = c.avn;
+      add_tree(16, 5);
+      books();
+      if (c.avn == 0.0f) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(site_.fnit[k], 0.0f) << c.name << " class " << k + 1;
+      } else {
+        EXPECT_EQ(site_.fnit[0], 1.0000025f) << c.name;
+        EXPECT_EQ(site_.fnit[2], 1.0000021f) << c.name;
+      }
     }
-  }
-  // Full light: q = 35.78732 / 16 in all 16 layers, Ld = 35.78732; the demand
-  // is then wood(D') - wood(D) with D' = 16 + dinco(170, 35.78732, 16, 19.61104, ...).
-  SetUp();
-  add_tree(16, 5);
-  float g = 170, ld = leaf(16, height(16), 5, 1), d = 16, h = height(16), dmax = 100, b1 = 35, b2 = -0.06f,
-        b3 = 1.2f;
-  const double demand = wood(d + dinco_(&g, &ld, &d, &h, &dmax, &b1, &b2, &b3), 1) - wood(d, 1);
-  ASSERT_GT(demand, 0.0);
-  site_.avn[0] = static_cast<float>(demand / 2);  // half the demand
-  books();
-  EXPECT_NEAR(site_.fnit[0], 0.7564386, 1e-4);
-  EXPECT_NEAR(site_.fnit[1], 0.8769968, 1e-4);
-  EXPECT_NEAR(site_.fnit[2], 0.8827049, 1e-4);
+    // Full light: q = 35.78732 / 16 in all 16 layers, Ld = 35.78732; the demand
+    // is then wood(D') - wood(D) with D' = 16 + dinco(170, 35.78732, 16, 19.61104, ...).
+    prepare();
+    add_tree(16, 5);
+    float g = 170, ld = leaf(16, height(16), 5, 1), d = 16, h = height(16), dmax = 100, b1 = 35, b2 = -0.06f,
+          b3 = 1.2f;
+    const double demand = wood(d + dinco_(&g, &ld, &d, &h, &dmax, &b1, &b2, &b3), 1) - wood(d, 1);
+    ASSERT_GT(demand, 0.0);
+    site_.avn[0] = static_cast<float>(demand / 2);  // half the demand
+    books();
+    EXPECT_NEAR(site_.fnit[0], 0.7564386, 1e-4);
+    EXPECT_NEAR(site_.fnit[1], 0.8769968, 1e-4);
+    EXPECT_NEAR(site_.fnit[2], 0.8827049, 1e-4);
+  });
 }
 
 TEST_F(Bookkeeping, PlotOutsideTheGridIsLeftAlone) {
-  add_tree(16, 5);
-  bioms(1, 1) = 7;
-  for (auto [i, j] : {std::pair{0, 1}, std::pair{2, 1}, std::pair{1, 0}, std::pair{1, 2}, std::pair{11, 11}}) {
-    std::int32_t row = i, column = j;
-    books_(&row, &column);
-  }
-  EXPECT_EQ(bioms(1, 1), 7.0f);
-  EXPECT_EQ(icb(1, 1, 1), 5);
-  EXPECT_EQ(site_.fnit[0], 1.0f);
+  tarvo::test::run_in_child([&] {
+    prepare();
+    add_tree(16, 5);
+    bioms(1, 1) = 7;
+    for (auto [i, j] : {std::pair{0, 1}, std::pair{2, 1}, std::pair{1, 0}, std::pair{1, 2}, std::pair{11, 11}}) {
+      std::int32_t row = i, column = j;
+      books_(&row, &column);
+    }
+    EXPECT_EQ(bioms(1, 1), 7.0f);
+    EXPECT_EQ(icb(1, 1, 1), 5);
+    EXPECT_EQ(site_.fnit[0], 1.0f);
+  });
 }
 
 }  // namespace

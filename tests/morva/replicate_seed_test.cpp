@@ -24,10 +24,7 @@ using EntryFunction = void();
 // streams are drawn from every year, so 60 years tell seeds apart.
 void write_short_example(const WorkDir& dir) {
   for (const char* name : {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"}) {
-    std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/examples/morva/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string body = text.str();
+    std::string body = tarvo::test::read_source_file(std::string("examples/morva/") + name);
     if (std::string(name) == "m_control_inp.txt") {
       const auto years = body.find("  400  years");
       EXPECT_NE(years, std::string::npos) << "the example's year record moved";

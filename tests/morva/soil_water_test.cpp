@@ -95,8 +95,8 @@ TEST(SoilWater, FrozenMonthSendsAllWaterIntoTheProfileAsFarAsItsDeficit) {
       p.put("w1", sw(1, 1, 1));
       p.put("w2", sw(2, 1, 1));
     });
-    EXPECT_FLOAT_EQ(got["w1"], c.layer1) << c.name;
-    EXPECT_FLOAT_EQ(got["w2"], c.layer2) << c.name;
+    EXPECT_EQ(got["w1"], c.layer1) << c.name;
+    EXPECT_EQ(got["w2"], c.layer2) << c.name;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(SoilWater, WaterThatCannotInfiltrateWaitsInTheStoreForALaterMonth) {
       p.put("w1", sw(1, 1, 1));
     });
     if (january_rain)
-      EXPECT_FLOAT_EQ(got["w1"], 5);
+      EXPECT_EQ(got["w1"], 5);
     else
       EXPECT_NEAR(got["w1"], 5 - 16 * e, 1e-5);  // sixteen sub-steps of February's loss
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 
 #include "morva/blocks.h"
 #include "support/host.h"
@@ -78,62 +79,68 @@ void weather_of(const float (&temperatures)[12], float december_before) {
 }
 
 TEST(GrowingSeason, SpringAndAutumnCrossings) {
-  struct Case {
-    const char* name;
-    float temperatures[12];
-    float december_before;
-    double dstart, dend, seaslen;
-  };
-  const Case cases[] = {
-      // Spring between March (2) and April (8): 92.3933; autumn between
-      // October (8) and November (3): 303.128; 303.128 - 92.3933 + 1 days.
-      {"northern year", {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0}, 0, 92.3933, 303.128, 211.735},
-      // A December of 3 followed by a January of 7: the season starts on day 1.
-      {"warm January", {7, 7, 8, 9, 12, 16, 18, 17, 12, 8, 3, 3}, 3, 1, 303.128, 303.128},
-      // Never below the threshold: the whole year.
-      {"all year warm", {10, 10, 10, 10, 12, 16, 18, 17, 12, 10, 10, 10}, 10, 1, 365, 365},
-      // Never above it: no crossing, so the defaults stay.
-      {"all year cold", {0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0}, 0, 1, 365, 365},
-      // Autumn in August (10 at day 196 to 3 at day 227: 227 - 2.56 (31/7) =
-      // 215.663), spring in December (3 at day 319 to 8 at day 349: 349 - 2.44 (6)
-      // = 334.36): the end precedes the start, 215.663 - 334.36 + 366 days.
-      {"season across the new year", {10, 10, 10, 10, 10, 10, 10, 3, 3, 3, 3, 8}, 8, 334.36, 215.663, 247.303},
-      // Only the first spring counts; the last autumn does: the season ends
-      // between October (9, day 288) and November (4, day 319):
-      // 319 - 1.56 (31/5) = 309.328.
-      {"two springs and two autumns", {0, 0, 2, 8, 12, 16, 5, 9, 12, 9, 4, 0}, 0, 92.3933, 309.328, 217.935},
-  };
-  for (const Case& c : cases) {
-    weather_of(c.temperatures, c.december_before);
-    EXPECT_NEAR(site_.dstart, c.dstart, 2e-3) << c.name;
-    EXPECT_NEAR(site_.dend, c.dend, 2e-3) << c.name;
-    EXPECT_NEAR(site_.seaslen, c.seaslen, 3e-3) << c.name;
-    for (int m = 0; m < 12; ++m) EXPECT_EQ(site_.tmon[m], c.temperatures[m]) << c.name << " month " << m + 1;
-  }
+  tarvo::test::run_in_child([&] {
+    struct Case {
+      const char* name;
+      float temperatures[12];
+      float december_before;
+      double dstart, dend, seaslen;
+    };
+    const Case cases[] = {
+        // Spring between March (2) and April (8): 92.3933; autumn between
+        // October (8) and November (3): 303.128; 303.128 - 92.3933 + 1 days.
+        {"northern year", {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0}, 0, 92.3933, 303.128, 211.735},
+        // A December of 3 followed by a January of 7: the season starts on day 1.
+        {"warm January", {7, 7, 8, 9, 12, 16, 18, 17, 12, 8, 3, 3}, 3, 1, 303.128, 303.128},
+        // Never below the threshold: the whole year.
+        {"all year warm", {10, 10, 10, 10, 12, 16, 18, 17, 12, 10, 10, 10}, 10, 1, 365, 365},
+        // Never above it: no crossing, so the defaults stay.
+        {"all year cold", {0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0}, 0, 1, 365, 365},
+        // Autumn in August (10 at day 196 to 3 at day 227: 227 - 2.56 (31/7) =
+        // 215.663), spring in December (3 at day 319 to 8 at day 349: 349 - 2.44 (6)
+        // = 334.36): the end precedes the start, 215.663 - 334.36 + 366 days.
+        {"season across the new year", {10, 10, 10, 10, 10, 10, 10, 3, 3, 3, 3, 8}, 8, 334.36, 215.663, 247.303},
+        // Only the first spring counts; the last autumn does: the season ends
+        // between October (9, day 288) and November (4, day 319):
+        // 319 - 1.56 (31/5) = 309.328.
+        {"two springs and two autumns", {0, 0, 2, 8, 12, 16, 5, 9, 12, 9, 4, 0}, 0, 92.3933, 309.328, 217.935},
+    };
+    for (const Case& c : cases) {
+      weather_of(c.temperatures, c.december_before);
+      EXPECT_NEAR(site_.dstart, c.dstart, 2e-3) << c.name;
+      EXPECT_NEAR(site_.dend, c.dend, 2e-3) << c.name;
+      EXPECT_NEAR(site_.seaslen, c.seaslen, 3e-3) << c.name;
+      for (int m = 0; m < 12; ++m) EXPECT_EQ(site_.tmon[m], c.temperatures[m]) << c.name << " month " << m + 1;
+    }
+  });
 }
 
 TEST(GrowingSeason, DegreeDaysAboveTheThreshold) {
-  // Months above 5.56: April 2.44 x 30, May 6.44 x 31, June 10.44 x 30,
-  // July 12.44 x 31, August 11.44 x 31, September 6.44 x 30, October 2.44 x 31:
-  // 1595.16 degree-days; with limits 1000 and 3000 the response is
-  // 4 (595.16)(1404.84) / 2000^2 = 0.836118.
-  const float temperatures[12] = {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0};
-  weather_of(temperatures, 0);
-  EXPECT_NEAR(spp_.fdd[0], 0.836118, 2e-5);
-  // Equal limits give no response.
-  spp_.ddmin[0] = spp_.ddmax[0] = 1500;
-  run_.iseed1 = -1;
-  weathr_();
-  EXPECT_EQ(spp_.fdd[0], 0.0f);
+  tarvo::test::run_in_child([&] {
+    // Months above 5.56: April 2.44 x 30, May 6.44 x 31, June 10.44 x 30,
+    // July 12.44 x 31, August 11.44 x 31, September 6.44 x 30, October 2.44 x 31:
+    // 1595.16 degree-days; with limits 1000 and 3000 the response is
+    // 4 (595.16)(1404.84) / 2000^2 = 0.836118.
+    const float temperatures[12] = {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0};
+    weather_of(temperatures, 0);
+    EXPECT_NEAR(spp_.fdd[0], 0.836118, 2e-5);
+    // Equal limits give no response.
+    spp_.ddmin[0] = spp_.ddmax[0] = 1500;
+    run_.iseed1 = -1;
+    weathr_();
+    EXPECT_EQ(spp_.fdd[0], 0.0f);
+  });
 }
 
 TEST(Precipitation, MonthWithoutSpreadGetsItsMean) {
-  const float temperatures[12] = {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0};
-  weather_of(temperatures, 0);
-  for (int m = 0; m < 12; ++m) {
-    EXPECT_EQ(site_.pmon[m], 4.0f + m) << "month " << m + 1;
-    EXPECT_EQ(site_.pxtra[m], (4.0f + m) * 0.25f) << "month " << m + 1;
-  }
+  tarvo::test::run_in_child([&] {
+    const float temperatures[12] = {0, 0, 2, 8, 12, 16, 18, 17, 12, 8, 3, 0};
+    weather_of(temperatures, 0);
+    for (int m = 0; m < 12; ++m) {
+      EXPECT_EQ(site_.pmon[m], 4.0f + m) << "month " << m + 1;
+      EXPECT_EQ(site_.pxtra[m], (4.0f + m) * 0.25f) << "month " << m + 1;
+    }
+  });
 }
 
 TEST(Precipitation, MonthWithoutSpreadDrawsNoGammaDeviate) {
@@ -164,46 +171,70 @@ TEST(Precipitation, MonthWithoutSpreadDrawsNoGammaDeviate) {
 }
 
 TEST(Precipitation, VaryingMonthsAreGammaDistributed) {
-  // Mean 6 cm and sd 2 cm: order int(36/4 + 0.5) = 9, rate 6/4 = 1.5, so the
-  // monthly totals have mean 9 / 1.5 = 6 and variance 9 / 1.5^2 = 4.
-  for (int m = 0; m < 12; ++m) {
-    site_.tmean[m] = 10;
-    site_.tsd[m] = 1;
-    site_.pmean[m] = 6;
-    site_.psd[m] = 2;
-    site_.prate[m] = 1.5f;
-    site_.pshape[m] = 9;
-  }
-  run_.nspec = 0;
-  run_.iseed1 = -1;
-  double sum = 0, squares = 0;
-  constexpr int years = 2000;
-  for (int y = 0; y < years; ++y) {
-    weathr_();
-    for (float p : site_.pmon) {
-      sum += p;
-      squares += double(p) * p;
+  tarvo::test::run_in_child([&] {
+    // Mean 6 cm and sd 2 cm: order int(36/4 + 0.5) = 9, rate 6/4 = 1.5, so the
+    // monthly totals have mean 9 / 1.5 = 6 and variance 9 / 1.5^2 = 4.
+    for (int m = 0; m < 12; ++m) {
+      site_.tmean[m] = 10;
+      site_.tsd[m] = 1;
+      site_.pmean[m] = 6;
+      site_.psd[m] = 2;
+      site_.prate[m] = 1.5f;
+      site_.pshape[m] = 9;
     }
-  }
-  const double n = 12.0 * years, mean = sum / n;
-  EXPECT_NEAR(mean, 6.0, 0.06);
-  EXPECT_NEAR(squares / n - mean * mean, 4.0, 0.15);
+    run_.nspec = 0;
+    run_.iseed1 = -1;
+    double sum = 0, squares = 0;
+    constexpr int years = 2000;
+    for (int y = 0; y < years; ++y) {
+      weathr_();
+      for (float p : site_.pmon) {
+        sum += p;
+        squares += double(p) * p;
+      }
+    }
+    const double n = 12.0 * years, mean = sum / n;
+    EXPECT_NEAR(mean, 6.0, 0.06);
+    EXPECT_NEAR(squares / n - mean * mean, 4.0, 0.15);
+  });
 }
 
 }  // namespace
 
 namespace {
 
-// One year of weather from a weather stream restarted with seed -1, against an
-// independent calculation of the generators (uniform, polar normal pairs,
-// gamma by products of uniforms up to order 5 and by rejection above) and of
-// the season, with the draws in the year's order: each month its normal
-// deviate, then its gamma deviate. Orders are int(pmean^2 / psd^2 + 0.5), the
-// rates pmean / psd^2; June has no spread and draws no gamma deviate. The seed
-// left after the year pins the number of uniforms drawn.
+// The expected year, worked out by tests/data/morva/weather_year.py from the
+// generators of the independent calculation; the suite runs that program
+// again and compares its output with weather_year.txt.
+struct ExpectedYear {
+  float tmon[12], pmon[12], pxtra[12];
+  float dstart, dend, seaslen, fdd;
+  std::int32_t seed;
+};
+
+ExpectedYear expected_year() {
+  std::istringstream in(tarvo::test::read_test_data("morva/weather_year.txt"));
+  ExpectedYear year{};
+  for (int m = 0; m < 12; ++m) {
+    int month = 0;
+    in >> month >> year.tmon[m] >> year.pmon[m] >> year.pxtra[m];
+  }
+  in >> year.dstart >> year.dend >> year.seaslen >> year.fdd >> year.seed;
+  if (!in) ADD_FAILURE() << "weather_year.txt is incomplete";
+  return year;
+}
+
+// One year of weather from a weather stream restarted with seed -1, with the
+// draws in the year's order: each month its normal deviate, then its gamma
+// deviate (by products of uniforms up to order 5, by rejection above). Orders
+// are int(pmean^2 / psd^2 + 0.5), the rates pmean / psd^2; June has no spread
+// and draws no gamma deviate. Every value is rounded once, so each must be the
+// expected float exactly; the seed left after the year pins the number of
+// uniforms drawn.
 TEST(YearOfWeather, DrawsEachMonthTemperatureThenPrecipitation) {
+  const ExpectedYear expected = expected_year();
   tarvo::test::WorkDir dir;
-  const auto result = tarvo::test::call_in(dir, [] {
+  const auto result = tarvo::test::call_in(dir, [&] {
     auto& lib = tarvo::test::Library::get();
     auto* run = lib.data<tarvo_morva_run>("run_");
     auto* site = lib.data<tarvo_morva_site>("site_");
@@ -228,23 +259,15 @@ TEST(YearOfWeather, DrawsEachMonthTemperatureThenPrecipitation) {
     run->iseed1 = -1;
     lib.function<void()>("weathr_")();
 
-    const double tmon[12] = {-6.966755, -5.711402, 1.947207, 2.148068, 15.030482, 21.815193,
-                             17.112576, 21.985926, 13.941716, 10.460531, 2.812179, -1.063131};
-    const double pmon[12] = {11.850652, 4.498120, 9.053783, 9.007624, 12.940207, 5.000000,
-                             9.297565, 9.216074, 0.103728, 5.095664, 6.649921, 0.166554};
     int failed = 0;
     for (int m = 0; m < 12; ++m) {
-      if (std::fabs(site->tmon[m] - tmon[m]) > 2e-5) failed |= 1;
-      if (std::fabs(site->pmon[m] - pmon[m]) > 2e-5 * pmon[m] + 1e-6) failed |= 2;
-      if (std::fabs(site->pxtra[m] - 0.1 * pmon[m]) > 2e-5 * pmon[m] + 1e-6) failed |= 2;
+      if (site->tmon[m] != expected.tmon[m]) failed |= 1;
+      if (site->pmon[m] != expected.pmon[m] || site->pxtra[m] != expected.pxtra[m]) failed |= 2;
     }
-    // Spring between March and April, autumn between October and November;
-    // 2051.942 degree-days give 4 (1051.942)(948.058) / 2000^2.
-    if (std::fabs(site->dstart - 112.9456) > 1e-3) failed |= 4;
-    if (std::fabs(site->dend - 307.8626) > 1e-3) failed |= 4;
-    if (std::fabs(site->seaslen - 195.9171) > 2e-3) failed |= 4;
-    if (std::fabs(spp->fdd[0] - 0.997302) > 1e-5) failed |= 8;
-    if (run->iseed1 != 724837012) failed |= 16;
+    if (site->dstart != expected.dstart || site->dend != expected.dend || site->seaslen != expected.seaslen)
+      failed |= 4;
+    if (spp->fdd[0] != expected.fdd) failed |= 8;
+    if (run->iseed1 != expected.seed) failed |= 16;
     return failed;
   });
   ASSERT_TRUE(result.returned) << result.error_output;

@@ -17,10 +17,7 @@ using tarvo::test::WorkDir;
 using tarvo::test::call_entry;
 
 std::string fixture(const std::string& folder, const std::string& name) {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/tests/data/morva/" + folder + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return tarvo::test::read_test_data("morva/" + folder + "/" + name);
 }
 
 TEST(GapModelWholeRun, ResultFilesMatchTheIndependentCalculation) {

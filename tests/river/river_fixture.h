@@ -127,14 +127,7 @@ inline RiverCall run_river(const std::string& input_text) {
   return result;
 }
 
-// The lines of a text, without their line ends.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using tarvo::test::lines_of;
 
 // The whitespace-separated fields of a line.
 inline std::vector<std::string> fields_of(const std::string& line) {

@@ -259,11 +259,9 @@ TEST(RiverRunSet, ExampleInputRunsAYearForThreePhosphorusLoads) {
   // The example reach: daily rows over a year (365 / (4 x 0.25) + 1 = 366),
   // p_load 10000, 20000 and 30000 per day, the spring flood reaching its
   // peak discharge of 250, and temperatures between the floor 2 and 12 + 10.
-  std::ifstream file(std::string(TARVO_SOURCE_DIR) + "/examples/river/river_inp.txt");
-  std::stringstream text;
-  text << file.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  const auto result = run_river(text.str());
+  const std::string example = tarvo::test::read_source_file("examples/river/river_inp.txt");
+  ASSERT_FALSE(example.empty());
+  const auto result = run_river(example);
   ASSERT_TRUE(result.call.returned);
   EXPECT_EQ(result.call.return_value, 0) << result.call.error_output;
   EXPECT_NE(result.out.find(" Number_of_runs: 3\n Number_of_states: 11\n Number_of_data: 366\n"), std::string::npos);

@@ -86,13 +86,7 @@ inline std::string describe(const tarvo::test::CallResult& r) {
 }
 
 // A file of the source tree, such as an example input.
-inline std::string source_file(std::string_view relative_path) {
-  std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/" + std::string(relative_path), std::ios::binary);
-  if (!in) ADD_FAILURE() << "missing " << relative_path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string source_file(std::string_view relative_path) { return tarvo::test::read_source_file(relative_path); }
 
 // Sets every float of a block (viewed as `count` floats) to v.
 inline void fill_reals(void* block, std::size_t bytes, float v) {

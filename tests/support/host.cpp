@@ -118,6 +118,16 @@ CallResult call_in(const WorkDir& dir, const std::function<int()>& body) {
   return result;
 }
 
+void run_in_child(const std::function<void()>& body) {
+  WorkDir dir;
+  const CallResult result = call_in(dir, [&] {
+    body();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  ASSERT_TRUE(result.returned) << "the child did not return: " << result.error_output;
+  EXPECT_EQ(result.return_value, 0) << "the child process failed (its failures are printed above)";
+}
+
 CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int) {
   void* entry = Library::get().symbol(name);
   return call_in(dir, [entry, returns_int] {
@@ -127,12 +137,31 @@ CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int) {
   });
 }
 
-std::string read_test_data(std::string_view relative_path) {
-  std::ifstream in(std::string(TARVO_TEST_DATA) + "/" + std::string(relative_path), std::ios::binary);
-  if (!in) ADD_FAILURE() << "missing test data " << relative_path;
+namespace {
+
+std::string whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "missing " << path;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+}  // namespace
+
+std::string read_test_data(std::string_view relative_path) {
+  return whole_file(std::string(TARVO_TEST_DATA) + "/" + std::string(relative_path));
+}
+
+std::string read_source_file(std::string_view relative_path) {
+  return whole_file(std::string(TARVO_SOURCE_DIR) + "/" + std::string(relative_path));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace tarvo::test

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -68,11 +69,23 @@ struct CallResult {
 // output is captured.
 CallResult call_in(const WorkDir& dir, const std::function<int()>& body);
 
+// Runs a test body in a child process, so that what it leaves in the model
+// blocks and random streams of the statically linked library reaches no other
+// test. The child prints the body's failures; the test fails when it raised
+// any.
+void run_in_child(const std::function<void()>& body);
+
 // Convenience: calls an exported entry point `name` taking no arguments and
 // returning nothing (returns_int false) or an int (returns_int true).
 CallResult call_entry(const WorkDir& dir, const char* name, bool returns_int = false);
 
-// A file under tests/data.
+// A file under tests/data, byte for byte.
 std::string read_test_data(std::string_view relative_path);
+
+// A file of the source tree (such as an example input), byte for byte.
+std::string read_source_file(std::string_view relative_path);
+
+// The lines of a text, each without its line end.
+std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace tarvo::test

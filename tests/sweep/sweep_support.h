@@ -61,10 +61,12 @@ inline long long count_of_query(const std::string& path, const std::string& sql)
 }
 
 #ifdef TARVO_APP_PATH
-// Starts `tarvo args...` in dir without waiting; its output goes nowhere.
+// Starts `tarvo args...` in dir without waiting, in a process group of its
+// own (as a shell starts a command); its output goes nowhere.
 inline pid_t start_tarvo(const std::vector<std::string>& args, const std::string& dir) {
   const pid_t child = ::fork();
   if (child == 0) {
+    ::setpgid(0, 0);
     const int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, STDIN_FILENO);
     ::dup2(null_fd, STDOUT_FILENO);

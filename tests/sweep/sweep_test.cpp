@@ -251,34 +251,44 @@ TEST(Sweep, ResumesAfterAKillWithoutLosingOrDoublingARun) {
 }
 
 // Ctrl-C stops the children, stores nothing of theirs, removes their
-// folders, and says how to go on.
+// folders, and says how to go on; whether the signal reaches the sweep alone
+// or, as from a terminal, its runs too.
 TEST(Sweep, CtrlCLeavesTheFolderConsistentAndTheSweepResumable) {
   NEEDS_MODEL("cerio");
-  WorkDir dir;
-  const std::vector<std::string> command = {"sweep", "cerio", "-o", "out", "--set", "stage_gain[2]=0.5:1.5:120",
-                                            "-j", "3"};
-  const std::string store = store_of(dir);
-  const pid_t sweep = start_tarvo(command, dir.path());
-  long long stored = 0;
-  for (int wait = 0; wait < 3000 && stored < 5; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (tarvo::test::file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
+  struct Case {
+    const char* name;
+    bool whole_group;
+  };
+  for (const Case& c : {Case{"the sweep alone", false}, Case{"the terminal's process group", true}}) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    const std::vector<std::string> command = {"sweep", "cerio", "-o", "out", "--set", "stage_gain[2]=0.5:1.5:120",
+                                              "-j", "3"};
+    const std::string store = store_of(dir);
+    const pid_t sweep = start_tarvo(command, dir.path());
+    long long stored = 0;
+    for (int wait = 0; wait < 3000 && stored < 5; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (tarvo::test::file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
+    }
+    ::kill(c.whole_group ? -sweep : sweep, SIGINT);
+    EXPECT_EQ(wait_for(sweep), 130);
+    const long long at_stop = count_of_query(store, "SELECT count(*) FROM runs");
+    ASSERT_LT(at_stop, 120) << "the sweep ended before it was stopped";
+    EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status != 'ok'"), 0)
+        << "a run cut off was stored as failed";
+    std::size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("out/runs"))) {
+      ++folders;
+      const int run = std::stoi(entry.path().filename().string());
+      EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE run = " + std::to_string(run)), 1)
+          << "the folder of run " << run << " was left without its results";
+    }
+    EXPECT_EQ(static_cast<long long>(folders), at_stop);
+    const AppResult resumed = run_tarvo(command, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'ok'"), 120);
   }
-  ::kill(sweep, SIGINT);
-  EXPECT_EQ(wait_for(sweep), 130);
-  const long long at_stop = count_of_query(store, "SELECT count(*) FROM runs");
-  ASSERT_LT(at_stop, 120) << "the sweep ended before it was stopped";
-  std::size_t folders = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.file("out/runs"))) {
-    ++folders;
-    const int run = std::stoi(entry.path().filename().string());
-    EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE run = " + std::to_string(run)), 1)
-        << "the folder of run " << run << " was left without its results";
-  }
-  EXPECT_EQ(static_cast<long long>(folders), at_stop);
-  const AppResult resumed = run_tarvo(command, dir.path());
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs"), 120);
 }
 
 // The gap model's base inputs of the example, 60 years long.

@@ -142,6 +142,18 @@ std::string absolute_folder(const std::string& path) {
   return absolute;
 }
 
+// Writes a file whole or not at all (a temporary file renamed over it), so
+// that a sweep killed while writing its records leaves the old ones.
+bool write_whole(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  if (!write_file(temporary, text)) return false;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::string one_line(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -552,14 +564,15 @@ int run_plan(const Options& options) {
   // The base inputs, the plan and its settings, as workers and later calls read them.
   make_directories(folder.base());
   for (const auto& [name, text] : base)
-    if (!write_file(join_path(folder.base(), name), text)) throw Stop{exit_failure, "cannot write in " + folder.base()};
-  if (!write_file(folder.plan(), table)) throw Stop{exit_failure, "cannot write " + folder.plan()};
+    if (!write_whole(join_path(folder.base(), name), text)) throw Stop{exit_failure, "cannot write in " + folder.base()};
+  if (!write_whole(folder.plan(), table)) throw Stop{exit_failure, "cannot write " + folder.plan()};
   if (options.slurm) {
     recorded.jobs = options.jobs;
     const int runs = static_cast<int>(recorded.runs.size());
     recorded.tasks = options.tasks > 0 ? std::min(options.tasks, runs) : std::clamp((runs + 9) / 10, 1, 100);
   }
-  if (!write_file(folder.settings(), settings_text(recorded))) throw Stop{exit_failure, "cannot write " + folder.settings()};
+  if (!write_whole(folder.settings(), settings_text(recorded)))
+    throw Stop{exit_failure, "cannot write " + folder.settings()};
 
   Store store = Store::open(folder.store(), columns, options.replicates > 0, Store::Journal::wal);
   {
@@ -584,7 +597,7 @@ int run_plan(const Options& options) {
     make_directories(folder.parts());
     SlurmJob job{program_path(), absolute_path(library.path), folder.out, recorded.tasks, options.jobs,
                  options.partition, options.time_limit};
-    if (!write_file(folder.script(), sbatch_script(job))) throw Stop{exit_failure, "cannot write " + folder.script()};
+    if (!write_whole(folder.script(), sbatch_script(job))) throw Stop{exit_failure, "cannot write " + folder.script()};
     std::printf("Wrote %s: a job array of %d tasks over %zu runs.\n", folder.script().c_str(), recorded.tasks,
                 recorded.runs.size());
     if (options.dry_run) return exit_ok;

@@ -45,17 +45,6 @@ constexpr const char* export_help =
     "  --wide      one line per file, run and row, one column per variable\n"
     "  --comment   begin with a line \"# tarvo VERSION\"\n";
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string long_table(const std::vector<registry::TidyRow>& rows) {
   std::string csv = "model,file,set_run,row,time,variable,value,unit\r\n";
   for (const registry::TidyRow& row : rows) {

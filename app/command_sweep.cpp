@@ -163,12 +163,12 @@ std::string one_line(std::string text) {
 std::string plan_table(const Recorded& recorded) {
   std::string text = "run";
   if (recorded.replicates > 0) text += ",seed";
-  for (const std::string& name : recorded.names) text += "," + csv_cell(name);
+  for (const std::string& name : recorded.names) text += "," + csv_field(name);
   text += "\n";
   for (const PlannedRun& run : recorded.runs) {
     text += std::to_string(run.run);
     if (run.seed) text += "," + std::to_string(*run.seed);
-    for (const std::string& value : run.values) text += "," + csv_cell(value);
+    for (const std::string& value : run.values) text += "," + csv_field(value);
     text += "\n";
   }
   return text;

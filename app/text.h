@@ -27,6 +27,9 @@ std::string stem_of(const std::string& path);       // base name without extensi
 std::string absolute_path(const std::string& path);
 
 std::string_view trim(std::string_view text);
+// A CSV field (RFC 4180): as it stands, or quoted, with its quotes doubled,
+// when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text);
 std::string lower(std::string_view text);
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 

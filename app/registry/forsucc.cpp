@@ -27,7 +27,7 @@ const InputSpec inputs[] = {
     {"start_time", input_file, real, "yr", any(), "time of the first printed row"},
     {"end_time", input_file, real, "yr", any(), "time at which a run stops"},
     {"time_step", input_file, real, "yr", above(0), "length of one step"},
-    {"print_interval", input_file, integer, "", at_least(0), "steps between two printed rows"},
+    {"print_interval", input_file, integer, "", at_least(1), "steps between two printed rows"},
     {"time_unit", input_file, text, "", any(), "word appended to \"Time\" in the result files", false, word_limit},
     {"n_species", input_file, integer, "", between(1, most_species), "number of species", true},
     {"rel_output", input_file, integer, "", any(), "0: absolute species columns; other: shares of the stand total"},

@@ -27,7 +27,7 @@ const InputSpec inputs[] = {
     {"start_time", input_file, real, "d", any(), "time of the first printed row"},
     {"end_time", input_file, real, "d", any(), "time at which a run stops"},
     {"time_step", input_file, real, "d", above(0), "length of one Runge-Kutta step"},
-    {"print_interval", input_file, integer, "", at_least(0), "steps between two printed rows"},
+    {"print_interval", input_file, integer, "", at_least(1), "steps between two printed rows"},
     {"wt_mean", input_file, real, "°C", any(), "mean water temperature"},
     {"wt_amp", input_file, real, "°C", at_least(0), "amplitude of the yearly water temperature cycle"},
     {"wt_floor", input_file, real, "°C", any(), "lowest water temperature"},

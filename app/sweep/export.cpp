@@ -8,6 +8,7 @@
 
 #include "app/sweep/plan.h"
 #include "app/sweep/store.h"
+#include "app/text.h"
 
 namespace tarvo::app::sweep {
 
@@ -34,7 +35,7 @@ std::string cell_text(sqlite3_stmt* statement, int column, bool null_is_nan) {
       return number_text(sqlite3_column_double(statement, column));
     default: {
       const auto* text = sqlite3_column_text(statement, column);
-      return csv_cell(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+      return csv_field(text == nullptr ? "" : reinterpret_cast<const char*>(text));
     }
   }
 }
@@ -56,7 +57,7 @@ void write_sweep_table(const std::string& path, std::FILE* out) {
   for (const std::string& name : run_columns) {
     if (name == "run") continue;
     select += ", runs." + quoted_identifier(name);
-    header += "," + csv_cell(name);
+    header += "," + csv_field(name);
   }
   // results.run is there for a run with rows and NULL for a failed run.
   select += ", results.run FROM runs LEFT JOIN results ON results.run = runs.run ORDER BY runs.run, results.rowid";

@@ -71,7 +71,4 @@ std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::
 // an unterminated quote.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text, const std::string& file_name);
 
-// A cell of a CSV line: quoted when it holds a comma, a quote or a line end.
-std::string csv_cell(const std::string& text);
-
 }  // namespace tarvo::app::sweep

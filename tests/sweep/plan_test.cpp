@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/sweep/plan.h"
+#include "app/text.h"
 #include "support/host.h"
 
 namespace {
@@ -233,9 +234,9 @@ TEST(SweepPlan, CsvCellsFollowTheUsualQuoting) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "b,c", "d\"e"}));
   EXPECT_EQ(rows[1], (std::vector<std::string>{"f", "", "g\nh"}));
-  EXPECT_EQ(tarvo::app::sweep::csv_cell("x,y"), "\"x,y\"");
-  EXPECT_EQ(tarvo::app::sweep::csv_cell("q\""), "\"q\"\"\"");
-  EXPECT_EQ(tarvo::app::sweep::csv_cell("plain"), "plain");
+  EXPECT_EQ(tarvo::app::csv_field("x,y"), "\"x,y\"");
+  EXPECT_EQ(tarvo::app::csv_field("q\""), "\"q\"\"\"");
+  EXPECT_EQ(tarvo::app::csv_field("plain"), "plain");
 }
 
 }  // namespace

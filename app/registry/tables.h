@@ -41,7 +41,7 @@ const ModelTables& cerio_tables();
 const ModelTables& morva_tables();
 const ModelTables& tables_of(const ModelInfo& model);
 
-// The spec of a family name ("probability" finds "probability[from,to]").
+// The table line of a family name ("probability" finds "probability[from,to]").
 const InputSpec& spec_named(std::span<const InputSpec> specs, std::string_view family);
 // "probability" with {1, 2}: "probability[1,2]".
 std::string indexed(std::string_view family, std::initializer_list<int> indices);

@@ -28,20 +28,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 
 
-def short_forest(base, years):
-    """The bundled gap-model example, `years` long, written into base."""
-    os.makedirs(base, exist_ok=True)
-    example = os.path.join(SOURCE, "examples", "morva")
-    for name in ("m_site_inp.txt", "m_species_inp.txt", "m_control_inp.txt"):
-        with open(os.path.join(example, name), encoding="latin-1") as source:
-            text = source.read()
-        if name == "m_control_inp.txt":
-            lines = text.split("\n")
-            # Record 5 holds the number of years in columns 1-5.
-            lines[4] = "%5d" % years + lines[4][5:]
-            text = "\n".join(lines)
-        with open(os.path.join(base, name), "w", encoding="latin-1") as target:
-            target.write(text)
+def short_forest(tarvo, base, years):
+    """The bundled gap-model example, `years` long, written into base by the
+    command itself, so that the entry is found by its registry name."""
+    subprocess.run([tarvo, "example", "morva", base], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([tarvo, "set", base, "years=%d" % years], check=True, stdout=subprocess.DEVNULL)
 
 
 def sweep(tarvo, base, out, runs, jobs):
@@ -70,7 +61,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="tarvo-sweep-bench.") as work:
         base = os.path.join(work, "base")
-        short_forest(base, options.years)
+        short_forest(options.tarvo, base, options.years)
         # One sweep first, so that files and the library are in the cache.
         sweep(options.tarvo, base, os.path.join(work, "warm"), min(options.runs, 20), processors)
         print("%d runs of the gap model over %d years, %d processors" % (options.runs, options.years, processors))

@@ -1,5 +1,6 @@
 #include "core/fixed_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -317,6 +318,13 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
   int& pending_records = pending_records_;
   pending_records += 1;
   int column = 1;
+  // Past the end of every record each column reads as a blank, so a position
+  // far out (skips repeated by nested groups) stops there instead of
+  // overflowing: no record of a readable input reaches this column.
+  constexpr long long far_column = std::numeric_limits<std::int32_t>::max() / 2;
+  auto move_right = [&](int columns) {
+    column = static_cast<int>(std::min<long long>(static_cast<long long>(column) + columns, far_column));
+  };
   auto need_record = [&] {
     while (pending_records > 0) {
       if (!next_record()) throw InputError(name_, record_ + 1, 0, "End of file");
@@ -358,7 +366,7 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
       throw std::logic_error("descriptor " + std::string(1, item.letter) + " does not match its target in " +
                              std::string(format));
     }
-    column += advance;
+    move_right(advance);
     ++element;
     skip_empty_targets();
   };
@@ -388,7 +396,7 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
         ++at;
         break;
       case Op::skip:
-        column += item.width;
+        move_right(item.width);
         ++at;
         break;
       case Op::slash:

@@ -147,6 +147,16 @@ TEST(FixedRecords, CommaEndsNumericFieldsButNotTextFields) {
   EXPECT_EQ(std::string(t, 3), "a,b");
 }
 
+// Skips repeated by nested groups carry the position far past any record; the
+// fields there read as blanks (the fuzzer found the column count overflowing).
+TEST(FixedRecords, SkipsFarPastTheRecordReadBlanks) {
+  RecordFile file("far.txt", "    5\n");
+  std::int32_t near = 0, far = 99;
+  file.read("(i5,200(200(99999x)),i5)", {near, far});
+  EXPECT_EQ(near, 5);
+  EXPECT_EQ(far, 0);
+}
+
 TEST(FixedRecords, LineEndsAndShortRecords) {
   for (const char* text : {"  1.5\n     7\n", "  1.5\r\n     7\r\n", "  1.5\r     7", "  1.5\n     7"}) {
     RecordFile file("e.txt", text);

@@ -202,6 +202,13 @@ inline const std::vector<ModelCase>& model_cases() {
   return cases;
 }
 
+// The model of this name (compared as text, not by where it is stored), or null.
+inline const ModelCase* model_case_named(std::string_view name) {
+  for (const ModelCase& model : model_cases())
+    if (name == model.name) return &model;
+  return nullptr;
+}
+
 // Whether the library of this build holds the model (a build may hold only
 // some of them).
 inline bool model_built(const ModelCase& model) {

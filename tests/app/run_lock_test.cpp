@@ -92,9 +92,7 @@ class RunLock : public testing::TestWithParam<Case> {};
 
 TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
   const Case& c = GetParam();
-  const ModelCase* model = nullptr;
-  for (const ModelCase& m : model_cases())
-    if (std::string_view(m.name) == c.model) model = &m;  // the names, not where they are stored
+  const ModelCase* model = model_case_named(c.model);
   ASSERT_NE(model, nullptr);
   if (!model_built(*model)) GTEST_SKIP() << c.model << " is not in this build";
   WorkDir dir;

@@ -454,6 +454,7 @@ int run_worker(const Options& options) {
   work.runs_dir = folder.runs();
   work.names = recorded.names;
   work.base = read_base(*recorded.model, folder.base());
+  work.inputs = &inputs;
   work.jobs = options.jobs > 0 ? options.jobs : recorded.jobs > 0 ? recorded.jobs : task_processors();
   work.keep = recorded.keep;
   work.total = static_cast<int>(share.size());
@@ -616,6 +617,7 @@ int run_plan(const Options& options) {
   work.runs_dir = folder.runs();
   work.names = recorded.names;
   work.base = base;
+  work.inputs = &inputs;
   work.jobs = options.jobs > 0 ? options.jobs : usable_processors();
   work.keep = options.keep;
   work.total = static_cast<int>(recorded.runs.size());

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,27 @@ using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::siz
 // runs print nothing but their summary.
 constexpr double progress_delay_seconds = 0.4;
 constexpr int poll_interval_ms = 100;
+
+// A descriptor that becomes readable when the child ends (Linux 5.3 and
+// later), -1 where there is none.
+int open_exit_fd(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
 
 // Runs in the child: do the caller's preparation, enter the directory, send
 // standard error into the pipe, call the model, hand its result back through
@@ -63,23 +85,26 @@ constexpr int poll_interval_ms = 100;
   std::memcpy(report, &status, sizeof status);
   std::memcpy(report + sizeof status, &began, sizeof began);
   std::memcpy(report + sizeof status + sizeof began, &ended, sizeof ended);
-  (void)!::write(status_fd, report, sizeof report);
+  int exit_status = write_all(status_fd, std::string_view(report, sizeof report)) ? 0 : 1;
   std::fflush(nullptr);
-  if (steps.after) {
-    const std::string why = steps.after();
+  if (steps.after && exit_status == 0) {
+    std::string handover;
+    const std::string why = steps.after(handover);
     if (!why.empty()) {
       std::fprintf(stderr, "tarvo: %s\n", why.c_str());
       std::fflush(nullptr);
-      ::_exit(1);
+      exit_status = 1;
+    } else if (!write_all(status_fd, handover)) {
+      exit_status = 1;
     }
   }
-  ::_exit(0);
-}
-
-void drain(int fd, std::string& into) {
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(got));
+  // Closing the pipes tells the calling process at once that this one has
+  // nothing more to say; it may start its next work while this one's memory
+  // is given back.
+  ::close(status_fd);
+  ::close(error_fd);
+  ::close(STDERR_FILENO);
+  ::_exit(exit_status);
 }
 
 class ProgressLine {
@@ -149,21 +174,27 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   outcome.started = true;
   ::close(error_pipe[1]);
   ::close(status_pipe[1]);
+  call.exit_fd = open_exit_fd(child);
   call.pid = child;
   call.error_fd = error_pipe[0];
   call.status_fd = status_pipe[0];
   return call;
 }
 
-bool read_error_output(StartedCall& call) {
-  if (call.error_fd < 0) return false;
-  char buffer[4096];
-  const ssize_t got = ::read(call.error_fd, buffer, sizeof buffer);
+bool read_output(StartedCall& call, int fd) {
+  const bool error = fd == call.error_fd;
+  if (fd < 0 || (!error && fd != call.status_fd)) return false;
+  std::string& into = error ? call.outcome.error_output : call.status_bytes;
+  char buffer[65536];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
   if (got > 0) {
-    call.outcome.error_output.append(buffer, static_cast<std::size_t>(got));
+    into.append(buffer, static_cast<std::size_t>(got));
     return true;
   }
-  return got < 0 && errno == EINTR;
+  if (got < 0 && errno == EINTR) return true;
+  ::close(fd);
+  (error ? call.error_fd : call.status_fd) = -1;
+  return false;
 }
 
 CallOutcome finish_call(StartedCall& call) {
@@ -172,26 +203,29 @@ CallOutcome finish_call(StartedCall& call) {
   int wait_status = 0;
   while (::waitpid(call.pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
+  if (call.exit_fd >= 0) ::close(call.exit_fd);
+  call.exit_fd = -1;
   outcome.seconds = std::chrono::duration<double>(Clock::now() - call.start).count();
-  if (call.error_fd >= 0) {
-    drain(call.error_fd, outcome.error_output);
-    ::close(call.error_fd);
-    call.error_fd = -1;
+  // Whatever the child wrote that was not read yet (it has ended, so these
+  // reads end too).
+  while (read_output(call, call.error_fd)) {
+  }
+  while (read_output(call, call.status_fd)) {
   }
   std::int32_t status = 0;
   std::int64_t began = 0;
   std::int64_t ended = 0;
-  char report[sizeof status + sizeof began + sizeof ended];
-  outcome.returned = ::read(call.status_fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  constexpr std::size_t report_size = sizeof status + sizeof began + sizeof ended;
+  const std::string& report = call.status_bytes;
+  outcome.returned = report.size() >= report_size;
   if (outcome.returned) {
-    std::memcpy(&status, report, sizeof status);
-    std::memcpy(&began, report + sizeof status, sizeof began);
-    std::memcpy(&ended, report + sizeof status + sizeof began, sizeof ended);
+    std::memcpy(&status, report.data(), sizeof status);
+    std::memcpy(&began, report.data() + sizeof status, sizeof began);
+    std::memcpy(&ended, report.data() + sizeof status + sizeof began, sizeof ended);
     outcome.seconds = std::chrono::duration<double>(Clock::duration(ended - began)).count();
+    outcome.handed_over = report.substr(report_size);
   }
   outcome.status = status;
-  ::close(call.status_fd);
-  call.status_fd = -1;
   if (WIFEXITED(wait_status)) {
     outcome.exited = true;
     outcome.exit_status = WEXITSTATUS(wait_status);
@@ -214,7 +248,7 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
   ProgressLine progress(model, dir, show_progress);
   while (true) {
     pollfd watched{call.error_fd, POLLIN, 0};
-    if (::poll(&watched, 1, poll_interval_ms) > 0 && !read_error_output(call)) break;
+    if (::poll(&watched, 1, poll_interval_ms) > 0 && !read_output(call, call.error_fd)) break;
     progress.update(std::chrono::duration<double>(Clock::now() - call.start).count());
   }
   progress.clear();

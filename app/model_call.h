@@ -26,6 +26,7 @@ struct CallOutcome {
                               // or 2 (a result file could not be written)
   int status = 0;             // what tarvo_run, or forsucc and river, returned
   std::string error_output;   // what the library wrote on standard error
+  std::string handed_over;    // what the caller's work after the call handed over (ChildSteps::after)
   double seconds = 0;         // wall-clock time of the call (of the entry point alone once it returned)
 };
 
@@ -41,15 +42,20 @@ struct ChildSteps {
   // Before entering dir; returns why the call cannot be made, empty to go on.
   std::function<std::string()> before;
   // After the entry point returned, in dir; returns why the call's results
-  // are unusable, empty when they are fine.
-  std::function<std::string()> after;
+  // are unusable, empty when they are fine, and puts into handover what the
+  // calling process is to receive (CallOutcome::handed_over).
+  std::function<std::string(std::string& handover)> after;
 };
 
 // A call under way in a child process, for callers that watch several.
 struct StartedCall {
   pid_t pid = -1;
-  int error_fd = -1;          // reading end of the child's standard error
-  int status_fd = -1;         // reading end of the status the entry point returned
+  int error_fd = -1;          // reading end of the child's standard error; -1 once it closed
+  int status_fd = -1;         // reading end of the status the entry point returned and of what
+                              // the work after the call hands over; -1 once it closed
+  std::string status_bytes;   // read from status_fd so far
+  int exit_fd = -1;           // readable once the child has ended (-1 where the system cannot
+                              // tell: finish_call then waits)
   std::chrono::steady_clock::time_point start;
   CallOutcome outcome;        // failure when it could not start; error output so far
 };
@@ -57,9 +63,12 @@ struct StartedCall {
 // Starts the call; outcome.started tells whether it did.
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
                        const ChildSteps& steps);
-// Reads what the child has written on standard error; false once it closed it
-// (the child is ending).
-bool read_error_output(StartedCall& call);
+// Reads what the child has written on fd, one of the call's two pipes (after
+// poll found it readable); closes it and returns false once the child has.
+bool read_output(StartedCall& call, int fd);
+// Once the child has closed both pipes it is ending: it has nothing more to
+// say, and once exit_fd is readable finish_call does not wait.
+inline bool call_ending(const StartedCall& call) { return call.error_fd < 0 && call.status_fd < 0; }
 // Waits for the child to end and completes the outcome.
 CallOutcome finish_call(StartedCall& call);
 

@@ -467,10 +467,9 @@ std::optional<std::string> replace_files(const std::string& dir, const std::map<
 
 }  // namespace
 
-ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments) {
-  ApplyResult result;
-  const InputFiles files = read_inputs(model, dir);
-  const Layout layout = lay_out(model, files);
+ChangedTexts changed_texts(const ModelInfo& model, const InputFiles& files, const Layout& layout,
+                           const std::set<std::string>& known_problems, const std::vector<Assignment>& assignments) {
+  ChangedTexts result;
   if (!layout.problems.empty()) {
     result.refused = layout.problems;
     result.refused.push_back({"", 0, 0, "", "", "the input files must be readable before a value is set "
@@ -512,8 +511,8 @@ ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vec
   if (!result.refused.empty()) return result;
 
   InputFiles changed = files;
-  std::map<std::string, std::string> texts;
-  for (const auto& [file, file_edits] : edits) texts[file] = changed.text[file] = edited(files.text.at(file), file_edits);
+  for (const auto& [file, file_edits] : edits)
+    result.texts[file] = changed.text[file] = edited(files.text.at(file), file_edits);
   // Read the new text back: the same entries, each assigned one holding its value.
   const Layout after = lay_out(model, changed);
   bool same_shape = after.problems.empty() && after.entries.size() == layout.entries.size();
@@ -524,21 +523,36 @@ ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vec
     }
   if (!same_shape) {
     result.refused.push_back({"", 0, 0, "", "", "the changed file would not read back as intended; nothing was changed"});
+    result.texts.clear();
     return result;
   }
   // Values that are fine alone can clash with others (a lag longer than the
   // model holds, a soil type the site lacks): refuse what the change would
   // break.
-  std::set<std::string> before;
-  for (const Problem& problem : check(model, files)) before.insert(problem.message());
   for (const Problem& problem : check(model, changed))
-    if (!before.contains(problem.message())) result.refused.push_back(problem);
+    if (!known_problems.contains(problem.message())) result.refused.push_back(problem);
+  if (!result.refused.empty()) result.texts.clear();
+  return result;
+}
+
+std::set<std::string> problem_messages(const ModelInfo& model, const InputFiles& files) {
+  std::set<std::string> messages;
+  for (const Problem& problem : check(model, files)) messages.insert(problem.message());
+  return messages;
+}
+
+ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments) {
+  ApplyResult result;
+  const InputFiles files = read_inputs(model, dir);
+  const Layout layout = lay_out(model, files);
+  ChangedTexts changes = changed_texts(model, files, layout, problem_messages(model, files), assignments);
+  result.refused = std::move(changes.refused);
   if (!result.refused.empty()) return result;
-  if (auto failure = replace_files(dir, texts)) {
+  if (auto failure = replace_files(dir, changes.texts)) {
     result.refused.push_back({"", 0, 0, "", "", *failure});
     return result;
   }
-  for (const auto& [file, text] : texts) result.changed_files.push_back(file);
+  for (const auto& [file, text] : changes.texts) result.changed_files.push_back(file);
   return result;
 }
 

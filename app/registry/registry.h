@@ -14,6 +14,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,6 +136,19 @@ struct ApplyResult {
   std::vector<std::string> changed_files;
 };
 ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments);
+
+// The checks of apply without touching a file, for callers that set values in
+// many copies of the same inputs: files as laid out in layout, known_problems
+// the messages of check(model, files) (problem_messages), which the changes
+// may keep but not add to. texts holds the new text of each changed file,
+// and is empty when anything is refused.
+struct ChangedTexts {
+  std::vector<Problem> refused;
+  std::map<std::string, std::string> texts;
+};
+ChangedTexts changed_texts(const ModelInfo& model, const InputFiles& files, const Layout& layout,
+                           const std::set<std::string>& known_problems, const std::vector<Assignment>& assignments);
+std::set<std::string> problem_messages(const ModelInfo& model, const InputFiles& files);
 
 // The text that stands in the file for `value` after a `set`: for a fixed-column
 // number, right-aligned in the field's width with as many decimals as fit;

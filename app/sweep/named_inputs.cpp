@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <set>
 
 #include "app/registry/registry.h"
 #include "app/text.h"
@@ -13,15 +14,19 @@ namespace tarvo::app::sweep {
 namespace reg = tarvo::app::registry;
 
 struct RegistryInputs::State {
+  const ModelInfo* model;
   reg::InputFiles files;
   reg::Layout layout;
   std::vector<std::string> problems;
+  std::set<std::string> known_problems;  // of the whole check, which a run's values may keep
 };
 
 RegistryInputs::RegistryInputs(const ModelInfo& model, const std::string& base_dir) : state_(new State) {
+  state_->model = &model;
   state_->files = reg::read_inputs(model, base_dir);
   state_->layout = reg::lay_out(model, state_->files);
   for (const reg::Problem& problem : state_->layout.problems) state_->problems.push_back(problem.message());
+  if (state_->problems.empty()) state_->known_problems = reg::problem_messages(model, state_->files);
 }
 
 RegistryInputs::~RegistryInputs() = default;
@@ -79,14 +84,17 @@ std::string RegistryInputs::fit(const std::string& name, double value) const {
   return text;
 }
 
-std::string set_values(const ModelInfo& model, const std::string& dir, const std::vector<std::string>& names,
-                       const std::vector<std::string>& values) {
+std::string RegistryInputs::changed_texts(const std::vector<std::string>& names, const std::vector<std::string>& values,
+                                          std::map<std::string, std::string>& texts) const {
+  texts.clear();
   if (names.empty()) return {};
   std::vector<reg::Assignment> assignments;
   for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) assignments.push_back({names[i], values[i]});
-  const reg::ApplyResult result = reg::apply(model, dir, assignments);
+  reg::ChangedTexts changes =
+      reg::changed_texts(*state_->model, state_->files, state_->layout, state_->known_problems, assignments);
   std::string why;
-  for (const reg::Problem& problem : result.refused) why += (why.empty() ? "" : "; ") + problem.message();
+  for (const reg::Problem& problem : changes.refused) why += (why.empty() ? "" : "; ") + problem.message();
+  if (why.empty()) texts = std::move(changes.texts);
   return why;
 }
 

@@ -3,6 +3,7 @@
 // run's values in its input files, and the tidy rows of its result files.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,16 +25,17 @@ class RegistryInputs : public PlanInputs {
   std::string fit(const std::string& name, double value) const override;
   // Problems that keep the base inputs from being laid out (empty when none).
   const std::vector<std::string>& problems() const;
+  // The new texts (by file name) of the base input files that a run's values
+  // (one per name) change, checked as `tarvo set` checks them; returns why
+  // they cannot be set, empty when they can. The base inputs are read and
+  // checked once, here, so that each run only edits them.
+  std::string changed_texts(const std::vector<std::string>& names, const std::vector<std::string>& values,
+                            std::map<std::string, std::string>& texts) const;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// Sets the values (one per name) in the model's input files in dir, each
-// changed file replaced whole; returns why not, empty when done.
-std::string set_values(const ModelInfo& model, const std::string& dir, const std::vector<std::string>& names,
-                       const std::vector<std::string>& values);
 
 // The tidy rows of every result file of the model in dir. Throws
 // std::runtime_error (with the file and line) when one cannot be read.

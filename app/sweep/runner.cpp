@@ -18,7 +18,6 @@
 #include "app/text.h"
 
 namespace tarvo::app::sweep {
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -63,10 +62,6 @@ class StopSignals {
   struct sigaction old_pipe_ {};
 };
 
-// The file in which a run's child hands the tidy rows of its results to the
-// parent; removed once they are stored.
-constexpr const char* rows_file = ".tarvo-rows";
-
 std::string folder_of(const SweepWork& work, int run) { return join_path(work.runs_dir, std::to_string(run)); }
 
 // The work of a run's child around the model call: make the run's folder
@@ -82,14 +77,22 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
     // in the same folder.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
+    // A run is a batch job: when this process wakes to start the next run
+    // it goes first, and no core waits while it would queue behind runs.
+    const sched_param batch{};
+    ::sched_setscheduler(0, SCHED_BATCH, &batch);
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     if (!std::filesystem::create_directories(dir, error) || error)
       return "cannot create the run folder " + dir + ": " + error.message();
-    for (const auto& [name, text] : work.base)
-      if (!write_file(join_path(dir, name), text)) return "cannot write " + join_path(dir, name);
-    const std::string refused = set_values(*work.model, dir, work.names, run.values);
+    std::map<std::string, std::string> changed;
+    const std::string refused = work.inputs->changed_texts(work.names, run.values, changed);
     if (!refused.empty()) return "the run's values cannot be set: " + refused;
+    for (const auto& [name, base_text] : work.base) {
+      const auto found = changed.find(name);
+      const std::string& text = found != changed.end() ? found->second : base_text;
+      if (!write_file(join_path(dir, name), text)) return "cannot write " + join_path(dir, name);
+    }
     if (run.seed) {
       auto* seed = reinterpret_cast<void (*)(std::int32_t)>(::dlsym(library.handle, "tarvo_morva_seed"));
       if (seed == nullptr) return "the library " + library.path + " has no tarvo_morva_seed";
@@ -97,10 +100,10 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
     }
     return {};
   };
-  steps.after = [&work, dir]() -> std::string {
+  steps.after = [&work, dir](std::string& handover) -> std::string {
     try {
-      const std::string path = join_path(dir, rows_file);
-      return write_file(path, rows_text(result_rows(*work.model, dir))) ? std::string() : "cannot write " + path;
+      handover = rows_text(result_rows(*work.model, dir));
+      return {};
     } catch (const std::exception& error) {
       return std::string("the results cannot be read: ") + error.what();
     }
@@ -207,6 +210,15 @@ struct Active {
   StartedCall call;
 };
 
+// A run ended by Ctrl-C (the terminal sends it to the runs too) or by a stop
+// signal is cut off, not failed: nothing of it is stored, and the sweep stops
+// as if it had been asked to.
+bool cut_off(const CallOutcome& outcome) {
+  const bool cut = outcome.signal == SIGINT || outcome.signal == SIGTERM || outcome.signal == SIGHUP;
+  if (cut && stop_signal == 0) stop_signal = outcome.signal;
+  return cut;
+}
+
 }  // namespace
 
 int usable_processors() {
@@ -232,78 +244,115 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
   Progress progress(work, static_cast<int>(todo.size()));
   const std::string host = host_name();
   const std::string model(work.model->name);
-  std::vector<Active> active;
+  std::vector<Active> active;  // runs under way
+  std::vector<Active> ending;  // runs whose child has said all it will and is ending
+  std::vector<Active> ended;   // runs whose child has ended, to be stored
   std::size_t next = 0;
 
   auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
     const std::string dir = folder_of(work, run.run);
-    // A run ended by Ctrl-C (the terminal sends it to the runs too) or by a
-    // stop signal is cut off, not failed: nothing of it is stored, and the
-    // sweep stops as if it had been asked to.
-    const bool cut_off = outcome.signal == SIGINT || outcome.signal == SIGTERM || outcome.signal == SIGHUP;
-    if (cut_off && stop_signal == 0) stop_signal = outcome.signal;
-    if (cut_off) {
+    if (cut_off(outcome)) {
       std::error_code ignored;
       std::filesystem::remove_all(dir, ignored);
       return;
     }
-    RunRecord record = record_of(run, outcome, host);
-    std::string rows;
-    if (record.ok) {
-      const auto text = read_file(join_path(dir, rows_file));
-      if (text) {
-        rows = *text;
-      } else {
-        record.ok = false;
-        record.message = "the run's results were not handed over (" + join_path(dir, rows_file) + " is missing)";
-      }
-    }
-    store.store_run(model, record, rows);
+    const RunRecord record = record_of(run, outcome, host);
+    store.store_run(model, record, record.ok ? std::string_view(outcome.handed_over) : std::string_view());
     ++tally.stored;
     if (!record.ok) ++tally.failed;
     progress.count(record.ok);
-    std::error_code ignored;
-    if (!work.keep)
+    if (!work.keep) {
+      std::error_code ignored;
       std::filesystem::remove_all(dir, ignored);
-    else
-      std::filesystem::remove(join_path(dir, rows_file), ignored);
+    }
   };
 
   auto stop_all = [&] {
-    for (Active& a : active) {
-      ::kill(a.call.pid, SIGKILL);
-      finish_call(a.call);
-      std::error_code ignored;
-      std::filesystem::remove_all(folder_of(work, a.run->run), ignored);
-    }
+    for (std::vector<Active>* calls : {&active, &ending, &ended})
+      for (Active& a : *calls) {
+        ::kill(a.call.pid, SIGKILL);
+        finish_call(a.call);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_of(work, a.run->run), ignored);
+      }
     active.clear();
+    ending.clear();
+    ended.clear();
+  };
+
+  auto start_runs = [&] {
+    while (stop_signal == 0 && active.size() < static_cast<std::size_t>(work.jobs) && next < todo.size()) {
+      const PlannedRun& run = todo[next++];
+      const std::string dir = folder_of(work, run.run);
+      StartedCall call = start_call(library, *work.model, dir, steps_of(library, work, run));
+      if (!call.outcome.started)
+        store_outcome(run, call.outcome);
+      else
+        active.push_back({&run, std::move(call)});
+    }
+  };
+
+  // Reads what the runs under way have written, waiting up to timeout_ms
+  // for something to happen; a run whose child has closed its pipes moves
+  // to ending, and one whose child has ended moves on to ended.
+  std::vector<pollfd> watched;
+  struct Watcher {
+    std::vector<Active>* runs;
+    std::size_t index;
+  };
+  std::vector<Watcher> watcher;  // the run each watched descriptor belongs to
+  auto take_output = [&](int timeout_ms) {
+    watched.clear();
+    watcher.clear();
+    for (std::size_t i = 0; i < active.size(); ++i)
+      for (int fd : {active[i].call.error_fd, active[i].call.status_fd})
+        if (fd >= 0) {
+          watched.push_back({fd, POLLIN, 0});
+          watcher.push_back({&active, i});
+        }
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+      watched.push_back({ending[i].call.exit_fd, POLLIN, 0});
+      watcher.push_back({&ending, i});
+    }
+    std::vector<bool> exited(ending.size(), false);
+    if (::poll(watched.data(), watched.size(), timeout_ms) > 0)
+      for (std::size_t w = 0; w < watched.size(); ++w) {
+        if (watched[w].revents == 0) continue;
+        if (watcher[w].runs == &ending)
+          exited[watcher[w].index] = true;
+        else
+          read_output(active[watcher[w].index].call, watched[w].fd);
+      }
+    // Where the system cannot tell when a child has ended, the wait for it
+    // is short: it has closed its pipes on its way out.
+    for (std::size_t i = ending.size(); i-- > 0;)
+      if (exited[i] || ending[i].call.exit_fd < 0) {
+        ended.push_back(std::move(ending[i]));
+        ending.erase(ending.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    for (std::size_t i = active.size(); i-- > 0;)
+      if (call_ending(active[i].call)) {
+        ending.push_back(std::move(active[i]));
+        active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+      }
   };
 
   try {
     while (stop_signal == 0) {
-      while (active.size() < static_cast<std::size_t>(work.jobs) && next < todo.size()) {
-        const PlannedRun& run = todo[next++];
-        const std::string dir = folder_of(work, run.run);
-        StartedCall call = start_call(library, *work.model, dir, steps_of(library, work, run));
-        if (!call.outcome.started)
-          store_outcome(run, call.outcome);
-        else
-          active.push_back({&run, std::move(call)});
-      }
-      if (active.empty()) break;
-      std::vector<pollfd> watched;
-      for (const Active& a : active) watched.push_back({a.call.error_fd, POLLIN, 0});
-      const int ready = ::poll(watched.data(), watched.size(), 250);
-      if (ready > 0) {
-        // Walk backwards so that finished calls can be taken out in place.
-        for (std::size_t i = watched.size(); i-- > 0;) {
-          if (watched[i].revents == 0) continue;
-          if (read_error_output(active[i].call)) continue;
-          const CallOutcome outcome = finish_call(active[i].call);
-          const PlannedRun& run = *active[i].run;
-          active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
-          store_outcome(run, outcome);
-        }
+      start_runs();
+      if (active.empty() && ending.empty() && ended.empty()) break;
+      take_output(250);
+      // A run's slot is given to the next run as soon as its child has said
+      // all it will; the ended runs are stored one by one, with the output
+      // of the others taken and their slots refilled in between, so that
+      // no slot waits while this process writes the store.
+      start_runs();
+      while (!ended.empty()) {
+        Active run = std::move(ended.back());
+        ended.pop_back();
+        store_outcome(*run.run, finish_call(run.call));
+        take_output(0);
+        start_runs();
       }
       progress.show();
     }

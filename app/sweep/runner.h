@@ -11,6 +11,7 @@
 
 #include "app/catalogue.h"
 #include "app/locations.h"
+#include "app/sweep/named_inputs.h"
 #include "app/sweep/store.h"
 
 namespace tarvo::app::sweep {
@@ -27,6 +28,7 @@ struct SweepWork {
   std::string runs_dir;                        // the run folders are runs_dir/<run>
   std::vector<std::string> names;              // the planned inputs
   std::map<std::string, std::string> base;     // base input files: name -> text
+  const RegistryInputs* inputs = nullptr;      // the same, laid out, to set the planned inputs in
   int jobs = 1;
   bool keep = true;                            // keep each run's folder once stored
   int total = 0;                               // runs of the plan (for the progress line)

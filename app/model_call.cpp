@@ -22,6 +22,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::size_t);
 
+// What the child reports on the status pipe as soon as the entry point has
+// returned: the status and the moments the call began and ended.
+constexpr std::size_t report_size = sizeof(std::int32_t) + 2 * sizeof(std::int64_t);
+
 // A progress line appears only once a call has lasted this long, so quick
 // runs print nothing but their summary.
 constexpr double progress_delay_seconds = 0.4;
@@ -55,7 +59,7 @@ bool write_all(int fd, std::string_view bytes) {
 // from a result file that could not be written, for every model; otherwise
 // the entry point itself.
 [[noreturn]] void run_child(void* entry, void* returning, const ModelInfo& model, const std::string& dir,
-                            int error_fd, int status_fd, const ChildSteps& steps) {
+                            int error_fd, int status_fd, int go_fd, const ChildSteps& steps) {
   if (::dup2(error_fd, STDERR_FILENO) < 0) ::_exit(127);
   if (steps.before) {
     const std::string why = steps.before();
@@ -67,6 +71,14 @@ bool write_all(int fd, std::string_view bytes) {
   if (::chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "tarvo: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     ::_exit(1);
+  }
+  if (go_fd >= 0) {
+    char go = 0;
+    ssize_t got;
+    while ((got = ::read(go_fd, &go, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) ::_exit(1);  // the caller went away without letting it go
+    ::close(go_fd);
   }
   const std::int64_t began = Clock::now().time_since_epoch().count();
   std::int32_t status = 0;
@@ -81,7 +93,7 @@ bool write_all(int fd, std::string_view bytes) {
   // model's alone, without the caller's work around it or a wait before the
   // caller looks.
   const std::int64_t ended = Clock::now().time_since_epoch().count();
-  char report[sizeof status + 2 * sizeof ended];
+  char report[report_size];
   std::memcpy(report, &status, sizeof status);
   std::memcpy(report + sizeof status, &began, sizeof began);
   std::memcpy(report + sizeof status + sizeof began, &ended, sizeof ended);
@@ -135,7 +147,7 @@ class ProgressLine {
 }  // namespace
 
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
-                       const ChildSteps& steps) {
+                       const ChildSteps& steps, bool wait) {
   StartedCall call;
   CallOutcome& outcome = call.outcome;
   void* entry = ::dlsym(library.handle, std::string(model.entry).c_str());
@@ -152,10 +164,11 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
     outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
     return call;
   }
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) {
+  int go_pipe[2] = {-1, -1};
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0 || (wait && ::pipe2(go_pipe, O_CLOEXEC) != 0)) {
     outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
-    ::close(error_pipe[0]);
-    ::close(error_pipe[1]);
+    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1]})
+      if (fd >= 0) ::close(fd);
     return call;
   }
   std::fflush(nullptr);  // nothing buffered here may be written twice by the child
@@ -163,23 +176,39 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   const pid_t child = ::fork();
   if (child < 0) {
     outcome.failure = std::string("cannot start a process: ") + std::strerror(errno);
-    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1]}) ::close(fd);
+    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1], go_pipe[0], go_pipe[1]})
+      if (fd >= 0) ::close(fd);
     return call;
   }
   if (child == 0) {
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
-    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], steps);
+    if (wait) ::close(go_pipe[1]);
+    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], go_pipe[0], steps);
   }
   outcome.started = true;
   ::close(error_pipe[1]);
   ::close(status_pipe[1]);
+  if (wait) ::close(go_pipe[0]);
+  call.go_fd = go_pipe[1];
   call.exit_fd = open_exit_fd(child);
   call.pid = child;
   call.error_fd = error_pipe[0];
   call.status_fd = status_pipe[0];
   return call;
 }
+
+void let_go(StartedCall& call) {
+  if (call.go_fd < 0) return;
+  const char go = 1;
+  // A child that ended before it was let go has closed its end: the write
+  // fails (SIGPIPE is the caller's to ignore), and its end shows it.
+  (void)!::write(call.go_fd, &go, 1);
+  ::close(call.go_fd);
+  call.go_fd = -1;
+}
+
+bool call_returned(const StartedCall& call) { return call.status_bytes.size() >= report_size; }
 
 bool read_output(StartedCall& call, int fd) {
   const bool error = fd == call.error_fd;
@@ -200,6 +229,8 @@ bool read_output(StartedCall& call, int fd) {
 CallOutcome finish_call(StartedCall& call) {
   CallOutcome& outcome = call.outcome;
   if (!outcome.started) return outcome;
+  if (call.go_fd >= 0) ::close(call.go_fd);
+  call.go_fd = -1;
   int wait_status = 0;
   while (::waitpid(call.pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
@@ -215,7 +246,6 @@ CallOutcome finish_call(StartedCall& call) {
   std::int32_t status = 0;
   std::int64_t began = 0;
   std::int64_t ended = 0;
-  constexpr std::size_t report_size = sizeof status + sizeof began + sizeof ended;
   const std::string& report = call.status_bytes;
   outcome.returned = report.size() >= report_size;
   if (outcome.returned) {

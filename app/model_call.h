@@ -54,15 +54,24 @@ struct StartedCall {
   int status_fd = -1;         // reading end of the status the entry point returned and of what
                               // the work after the call hands over; -1 once it closed
   std::string status_bytes;   // read from status_fd so far
+  int go_fd = -1;             // while the child waits to make its call: what lets it go
   int exit_fd = -1;           // readable once the child has ended (-1 where the system cannot
                               // tell: finish_call then waits)
   std::chrono::steady_clock::time_point start;
   CallOutcome outcome;        // failure when it could not start; error output so far
 };
 
-// Starts the call; outcome.started tells whether it did.
+// Starts the call; outcome.started tells whether it did. With wait, the
+// child does its preparation (ChildSteps::before, entering dir) and then
+// waits for let_go before it calls the model, so that a caller can have the
+// next call ready for the moment a running one returns.
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
-                       const ChildSteps& steps);
+                       const ChildSteps& steps, bool wait = false);
+// Lets a call started with wait make its call.
+void let_go(StartedCall& call);
+// Whether the entry point has returned, as read so far: the child is then
+// on the work after the call (ChildSteps::after) or ending.
+bool call_returned(const StartedCall& call);
 // Reads what the child has written on fd, one of the call's two pipes (after
 // poll found it readable); closes it and returns false once the child has.
 bool read_output(StartedCall& call, int fd);

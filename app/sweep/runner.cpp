@@ -280,15 +280,39 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
     ended.clear();
   };
 
+  // A run is under way from the moment it is let go until its model call
+  // returns; its parsing of the results and its ending no longer hold a job
+  // slot. Each slot has the next run ready beside it (its folder made, its
+  // values set), which goes the moment a slot frees.
   auto start_runs = [&] {
-    while (stop_signal == 0 && active.size() < static_cast<std::size_t>(work.jobs) && next < todo.size()) {
+    if (stop_signal != 0) return;
+    const auto jobs = static_cast<std::size_t>(work.jobs);
+    std::size_t under_way = 0;
+    std::size_t ready = 0;
+    for (const Active& a : active) {
+      if (a.call.go_fd >= 0)
+        ++ready;
+      else if (!call_returned(a.call) && !call_ending(a.call))
+        ++under_way;
+    }
+    for (Active& a : active) {
+      if (under_way >= jobs) break;
+      if (a.call.go_fd < 0) continue;
+      let_go(a.call);
+      --ready;
+      ++under_way;
+    }
+    while (next < todo.size() && (under_way < jobs || ready < jobs)) {
       const PlannedRun& run = todo[next++];
-      const std::string dir = folder_of(work, run.run);
-      StartedCall call = start_call(library, *work.model, dir, steps_of(library, work, run));
-      if (!call.outcome.started)
+      const bool go_now = under_way < jobs;
+      StartedCall call = start_call(library, *work.model, folder_of(work, run.run), steps_of(library, work, run),
+                                    /*wait=*/!go_now);
+      if (!call.outcome.started) {
         store_outcome(run, call.outcome);
-      else
-        active.push_back({&run, std::move(call)});
+        continue;
+      }
+      ++(go_now ? under_way : ready);
+      active.push_back({&run, std::move(call)});
     }
   };
 

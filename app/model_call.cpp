@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,8 +165,11 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
     outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
     return call;
   }
-  int go_pipe[2] = {-1, -1};
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0 || (wait && ::pipe2(go_pipe, O_CLOEXEC) != 0)) {
+  int go_channel[2] = {-1, -1};
+  // The word to go comes through a socket, which a write to a child that
+  // has already ended cannot turn into SIGPIPE.
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0 ||
+      (wait && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go_channel) != 0)) {
     outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
     for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1]})
       if (fd >= 0) ::close(fd);
@@ -176,21 +180,21 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   const pid_t child = ::fork();
   if (child < 0) {
     outcome.failure = std::string("cannot start a process: ") + std::strerror(errno);
-    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1], go_pipe[0], go_pipe[1]})
+    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1], go_channel[0], go_channel[1]})
       if (fd >= 0) ::close(fd);
     return call;
   }
   if (child == 0) {
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
-    if (wait) ::close(go_pipe[1]);
-    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], go_pipe[0], steps);
+    if (wait) ::close(go_channel[1]);
+    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], go_channel[0], steps);
   }
   outcome.started = true;
   ::close(error_pipe[1]);
   ::close(status_pipe[1]);
-  if (wait) ::close(go_pipe[0]);
-  call.go_fd = go_pipe[1];
+  if (wait) ::close(go_channel[0]);
+  call.go_fd = go_channel[1];
   call.exit_fd = open_exit_fd(child);
   call.pid = child;
   call.error_fd = error_pipe[0];
@@ -201,9 +205,9 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
 void let_go(StartedCall& call) {
   if (call.go_fd < 0) return;
   const char go = 1;
-  // A child that ended before it was let go has closed its end: the write
-  // fails (SIGPIPE is the caller's to ignore), and its end shows it.
-  (void)!::write(call.go_fd, &go, 1);
+  // A child that ended before it was let go has closed its end: the word
+  // is lost, and the end of its pipes tells the caller.
+  (void)!::send(call.go_fd, &go, 1, MSG_NOSIGNAL);
   ::close(call.go_fd);
   call.go_fd = -1;
 }

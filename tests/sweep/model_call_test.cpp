@@ -1,0 +1,154 @@
+// A model call in a child process as the sweep makes it: prepared and then
+// held until it is let go, reporting that the entry point has returned
+// before the work after the call has ended, and handing that work's result
+// over whole.
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/model_call.h"
+#include "app/catalogue.h"
+#include "app/locations.h"
+#include "sweep/sweep_support.h"
+
+namespace {
+
+using tarvo::app::ChildSteps;
+using tarvo::app::StartedCall;
+using tarvo::test::example_folder;
+
+bool built(const char* folder) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + folder + ",") != std::string::npos;
+}
+
+// The semi-Markov model: the quickest of the five.
+const tarvo::app::ModelInfo& semi() { return *tarvo::app::find_model("semi"); }
+
+tarvo::app::Library opened_library() {
+  tarvo::app::Library library;
+  library.path = TARVO_LIBRARY_PATH;
+  library.handle = ::dlopen(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return library;
+}
+
+bool there(const std::string& path) { return std::filesystem::exists(path); }
+
+// Reads what the child writes until pred holds or the child has closed both
+// pipes; returns whether pred held.
+template <class Pred>
+bool read_until(StartedCall& call, Pred pred) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!pred()) {
+    if (tarvo::app::call_ending(call) || std::chrono::steady_clock::now() > give_up) return false;
+    std::vector<pollfd> watched;
+    for (int fd : {call.error_fd, call.status_fd})
+      if (fd >= 0) watched.push_back({fd, POLLIN, 0});
+    if (::poll(watched.data(), watched.size(), 50) > 0)
+      for (const pollfd& w : watched)
+        if (w.revents != 0) tarvo::app::read_output(call, w.fd);
+  }
+  return true;
+}
+
+class ModelCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!built("semi")) GTEST_SKIP() << "semi is not in this build";
+    library_ = opened_library();
+    ASSERT_NE(library_.handle, nullptr) << ::dlerror();
+    dir_ = (std::filesystem::temp_directory_path() /
+            ("tarvo-model-call-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+               .string();
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Steps that make the folder from the bundled example, as a sweep's run
+  // folder is made.
+  ChildSteps preparing() const {
+    ChildSteps steps;
+    const std::string dir = dir_;
+    steps.before = [dir]() -> std::string {
+      std::filesystem::create_directories(dir);
+      std::filesystem::copy_file(example_folder("semi") + "/semi_inp.txt", dir + "/semi_inp.txt");
+      return {};
+    };
+    return steps;
+  }
+
+  tarvo::app::Library library_;
+  std::string dir_;
+};
+
+TEST_F(ModelCall, AWaitingCallIsPreparedButCallsTheModelOnlyOnceLetGo) {
+  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, preparing(), /*wait=*/true);
+  ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+  const auto prepared = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!there(dir_ + "/semi_inp.txt") && std::chrono::steady_clock::now() < prepared)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(there(dir_ + "/semi_inp.txt"));
+  // Held: a run of the example takes a few milliseconds, and none is made.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(tarvo::app::call_returned(call));
+  EXPECT_FALSE(there(dir_ + "/semi_out.txt"));
+
+  tarvo::app::let_go(call);
+  const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  EXPECT_TRUE(outcome.returned);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(there(dir_ + "/semi_out.txt"));
+}
+
+TEST_F(ModelCall, TheReturnIsReportedBeforeTheWorkAfterTheCallEndsAndItsResultIsHandedOverWhole) {
+  ChildSteps steps = preparing();
+  const std::string release = dir_ + "-release";
+  // Far more than a pipe holds at once: the caller reads while it comes.
+  const std::string handed(1 << 20, 'x');
+  steps.after = [release, handed](std::string& handover) -> std::string {
+    while (!there(release)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    handover = handed;
+    return {};
+  };
+  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, steps);
+  ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+  ASSERT_TRUE(read_until(call, [&] { return tarvo::app::call_returned(call); }));
+  EXPECT_FALSE(tarvo::app::call_ending(call));
+  EXPECT_TRUE(there(dir_ + "/semi_out.txt"));
+
+  std::ofstream(release).put('\n');
+  read_until(call, [] { return false; });
+  EXPECT_TRUE(tarvo::app::call_ending(call));
+  const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  std::filesystem::remove(release);
+  EXPECT_TRUE(outcome.returned);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
+  EXPECT_EQ(outcome.handed_over.size(), handed.size());
+  EXPECT_EQ(outcome.handed_over, handed);
+}
+
+TEST_F(ModelCall, ACallWhosePreparationFailsEndsWithoutBeingLetGoAndSaysWhy) {
+  ChildSteps steps;
+  steps.before = [] { return std::string("the run folder cannot be made"); };
+  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, steps, /*wait=*/true);
+  ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+  read_until(call, [] { return false; });
+  EXPECT_TRUE(tarvo::app::call_ending(call));
+  // Letting an ended child go loses the word and nothing else.
+  tarvo::app::let_go(call);
+  const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  EXPECT_FALSE(outcome.returned);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_NE(outcome.error_output.find("the run folder cannot be made"), std::string::npos) << outcome.error_output;
+  EXPECT_FALSE(there(dir_ + "/semi_out.txt"));
+}
+
+}  // namespace

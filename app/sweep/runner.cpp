@@ -244,7 +244,7 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
   Progress progress(work, static_cast<int>(todo.size()));
   const std::string host = host_name();
   const std::string model(work.model->name);
-  std::vector<Active> active;  // runs under way
+  std::vector<Active> active;  // runs ready, under way or handing over their results
   std::vector<Active> ending;  // runs whose child has said all it will and is ending
   std::vector<Active> ended;   // runs whose child has ended, to be stored
   std::size_t next = 0;
@@ -366,10 +366,10 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
       start_runs();
       if (active.empty() && ending.empty() && ended.empty()) break;
       take_output(250);
-      // A run's slot is given to the next run as soon as its child has said
-      // all it will; the ended runs are stored one by one, with the output
-      // of the others taken and their slots refilled in between, so that
-      // no slot waits while this process writes the store.
+      // A slot goes to the next run as soon as a model call returns; the
+      // ended runs are stored one by one, with the output of the others
+      // taken and their slots refilled in between, so that no slot waits
+      // while this process writes the store.
       start_runs();
       while (!ended.empty()) {
         Active run = std::move(ended.back());

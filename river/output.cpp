@@ -7,6 +7,15 @@
 #include "river/equations.h"
 #include "tarvo/river.h"
 
+// A function marked so is built twice, for AVX2 and for any x86-64, with
+// GCC on x86-64. The sanitizer builds keep the one plain copy, which their
+// tests then run.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define TARVO_WITH_AVX2_COPY __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVO_WITH_AVX2_COPY
+#endif
+
 namespace tarvo::river {
 namespace {
 
@@ -97,7 +106,15 @@ void RunStatistics::start(const Values& initial) {
   end = initial;
 }
 
-void RunStatistics::update(const Values& state, float dt, float elapsed) {
+// The columns are independent of one another, and the compiler turns this
+// loop into vector arithmetic over them (the divisions above all). Where the
+// processor has AVX2 the library carries a copy that works on four columns
+// at a time, and the loader picks it: both give the same bits, since IEEE
+// arithmetic rounds each element alike at any vector width and nothing is
+// contracted into a multiply-add. The four statistics of a column stay in
+// one loop: split into a loop per statistic, GCC 12 took the mean square's
+// deviation from the average before it was rounded to single precision.
+TARVO_WITH_AVX2_COPY void RunStatistics::update(const Values& state, float dt, float elapsed) {
   for (int c = 0; c < column_count; ++c) {
     const float v = state[c];
     maximum[c] = EndMax(v, maximum[c]);

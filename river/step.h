@@ -43,9 +43,27 @@ struct PulseSchedule {
   int next = 0;  // index of the pending event; pulse_count when all have fired
 };
 
+// The parameters of the rates of change, widened once per run to the double
+// precision their formulas are evaluated in. Widening a float is exact, so
+// the rates see the table's values without converting them in every stage.
+struct RateParameters {
+  double n_uptake = 0, n_per_c = 0, n_inflow = 0;
+  double p_uptake = 0, p_per_c = 0, p_inflow = 0;
+  double n_load_per_volume = 0, p_load_per_volume = 0;  // load / V, per day
+  double volume = 0;                                     // V
+  double growth_max = 0, growth_temp = 0, phyto_resp = 0, phyto_eff = 0, phyto_mort = 0;
+  double phyto_carbon_inflow = 0;
+  double graze_max = 0, graze_temp = 0, zoo_assim = 0, zoo_resp = 0, zoo_eff = 0, zoo_mort = 0;
+  double zoo_carbon_inflow = 0;
+  double pred_max = 0, pred_temp = 0, fish_assim = 0, fish_resp = 0, fish_eff = 0, fish_mort = 0;
+  // Half-saturation values, which monod takes as they are.
+  float n_half = 0, p_half = 0, graze_half = 0, pred_half = 0;
+};
+
 struct Run {
   Values state{};
   RunValues values;
+  RateParameters rates;
   PulseSchedule pulses;
 };
 
@@ -56,12 +74,6 @@ float river_discharge(ParameterTable table, float t);
 
 // The run's values, pulses and initial state at the start time t0.
 void start_run(Run& run, ParameterTable table, float t0);
-
-// Rates of change per day of the integrated values from one set of stage
-// values and the phytoplankton's light response to them; the other columns
-// get 0.
-Values rates_of_change(const Values& stage, float light, ParameterTable table, const Switches& switches,
-                       const RunValues& values);
 
 // One fourth-order Runge-Kutta step of length dt from the clock t.
 void step(Run& run, ParameterTable table, const Switches& switches, float t, float dt);

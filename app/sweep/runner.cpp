@@ -66,7 +66,8 @@ std::string folder_of(const SweepWork& work, int run) { return join_path(work.ru
 
 // The work of a run's child around the model call: make the run's folder
 // from the base inputs and the run's values, set the seed; afterwards hand
-// over the tidy rows of the results.
+// over the tidy rows of the results (and remove the folder unless the
+// folders are kept).
 ChildSteps steps_of(const Library& library, const SweepWork& work, const PlannedRun& run) {
   const std::string dir = folder_of(work, run.run);
   const pid_t parent = ::getpid();
@@ -103,10 +104,17 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
   steps.after = [&work, dir](std::string& handover) -> std::string {
     try {
       handover = rows_text(result_rows(*work.model, dir));
-      return {};
     } catch (const std::exception& error) {
       return std::string("the results cannot be read: ") + error.what();
     }
+    // Unless the folders are kept, this run's process removes its own, so
+    // that the one storing process has less to do; should its results not
+    // be stored, the run is redone from scratch.
+    if (!work.keep) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+    return {};
   };
   return steps;
 }
@@ -261,7 +269,7 @@ SweepTally run_sweep(const Library& library, const SweepWork& work, const std::v
     ++tally.stored;
     if (!record.ok) ++tally.failed;
     progress.count(record.ok);
-    if (!work.keep) {
+    if (!work.keep) {  // a run that failed before it could remove its folder
       std::error_code ignored;
       std::filesystem::remove_all(dir, ignored);
     }

@@ -159,8 +159,8 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   }
   void* returning = ::dlsym(library.handle, "tarvo_run");
   outcome.returning = returning != nullptr;
-  int error_pipe[2];
-  int status_pipe[2];
+  int error_pipe[2] = {-1, -1};
+  int status_pipe[2] = {-1, -1};
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
     outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
     return call;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/commands.h"
+#include "app/commands/commands.h"
 
 namespace tarvo::app {
 

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "app/registry/tables.h"
-#include "app/text.h"
+#include "app/host/text.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/input_text.h"

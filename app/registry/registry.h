@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "app/host/catalogue.h"
 
 namespace tarvo::app::registry {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "app/registry/tables.h"
-#include "app/results.h"
-#include "app/text.h"
+#include "app/host/results.h"
+#include "app/host/text.h"
 
 namespace tarvo::app::registry {
 

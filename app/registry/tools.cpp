@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/registry/tables.h"
-#include "app/text.h"
+#include "app/host/text.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
 

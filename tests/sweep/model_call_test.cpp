@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model_call.h"
-#include "app/catalogue.h"
-#include "app/locations.h"
+#include "app/host/model_call.h"
+#include "app/host/catalogue.h"
+#include "app/host/locations.h"
 #include "sweep/sweep_support.h"
 
 namespace {

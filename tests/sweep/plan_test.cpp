@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "app/sweep/plan.h"
-#include "app/text.h"
+#include "app/engine/plan.h"
+#include "app/host/text.h"
 #include "support/host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "app/sweep/plan.h"
+#include "app/engine/plan.h"
 #include "sweep/sweep_support.h"
 
 namespace {

@@ -1,0 +1,84 @@
+// One call of a model's entry point, made in a child process inside the
+// working directory, the way every host of the library should make it: the
+// library may end the process on bad input, and the models keep their state
+// in static storage.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "app/host/catalogue.h"
+#include "app/host/locations.h"
+
+namespace tarvo::app {
+
+struct CallOutcome {
+  bool started = false;       // the child process ran
+  std::string failure;        // why it could not start
+  bool exited = false;        // ended by returning or exit(), not by a signal
+  int exit_status = 0;        // exit status of the child
+  int signal = 0;             // signal that ended it
+  bool returned = false;      // the entry point returned (did not end the process)
+  bool returning = false;     // made through tarvo_run: status is 0 (done), 1 (input refused)
+                              // or 2 (a result file could not be written)
+  int status = 0;             // what tarvo_run, or forsucc and river, returned
+  std::string error_output;   // what the library wrote on standard error
+  std::string handed_over;    // what the caller's work after the call handed over (ChildSteps::after)
+  double seconds = 0;         // wall-clock time of the call (of the entry point alone once it returned)
+};
+
+// Calls model's entry point with dir as working directory. When show_progress
+// is set, a progress line read from the result files is kept up to date on
+// standard output while the call lasts more than a moment.
+CallOutcome call_model(const Library& library, const ModelInfo& model, const std::string& dir,
+                       bool show_progress);
+
+// Work a caller adds around the call, done in the child process, so that
+// callers running many calls at once share that work out among them.
+struct ChildSteps {
+  // Before entering dir; returns why the call cannot be made, empty to go on.
+  std::function<std::string()> before;
+  // After the entry point returned, in dir; returns why the call's results
+  // are unusable, empty when they are fine, and puts into handover what the
+  // calling process is to receive (CallOutcome::handed_over).
+  std::function<std::string(std::string& handover)> after;
+};
+
+// A call under way in a child process, for callers that watch several.
+struct StartedCall {
+  pid_t pid = -1;
+  int error_fd = -1;          // reading end of the child's standard error; -1 once it closed
+  int status_fd = -1;         // reading end of the status the entry point returned and of what
+                              // the work after the call hands over; -1 once it closed
+  std::string status_bytes;   // read from status_fd so far
+  int go_fd = -1;             // while the child waits to make its call: what lets it go
+  int exit_fd = -1;           // readable once the child has ended (-1 where the system cannot
+                              // tell: finish_call then waits)
+  std::chrono::steady_clock::time_point start;
+  CallOutcome outcome;        // failure when it could not start; error output so far
+};
+
+// Starts the call; outcome.started tells whether it did. With wait, the
+// child does its preparation (ChildSteps::before, entering dir) and then
+// waits for let_go before it calls the model, so that a caller can have the
+// next call ready for the moment a running one returns.
+StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
+                       const ChildSteps& steps, bool wait = false);
+// Lets a call started with wait make its call.
+void let_go(StartedCall& call);
+// Whether the entry point has returned, as read so far: the child is then
+// on the work after the call (ChildSteps::after) or ending.
+bool call_returned(const StartedCall& call);
+// Reads what the child has written on fd, one of the call's two pipes (after
+// poll found it readable); closes it and returns false once the child has.
+bool read_output(StartedCall& call, int fd);
+// Once the child has closed both pipes it is ending: it has nothing more to
+// say, and once exit_fd is readable finish_call does not wait.
+inline bool call_ending(const StartedCall& call) { return call.error_fd < 0 && call.status_fd < 0; }
+// Waits for the child to end and completes the outcome.
+CallOutcome finish_call(StartedCall& call);
+
+}  // namespace tarvo::app

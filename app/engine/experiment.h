@@ -1,0 +1,144 @@
+// The experiment engine as its clients see it: an experiment is a folder OUT
+// with its store OUT/results.sqlite, a model, base inputs, the inputs it
+// varies and the outputs it keeps. Runs are appended in batches (stored
+// before anything runs), run on the local processors or a Slurm array, and
+// read back per run. A method (a sweep's plan, a sensitivity design, an
+// optimiser) is a client of this interface: it never starts a process or
+// writes the store itself.
+//
+//   Experiment experiment = Experiment::open(setup);
+//   int batch = experiment.append(points, state);   // stored before anything runs
+//   experiment.run(batch);                          // all cores or Slurm; resumable
+//   for (const RunOutputs& run : experiment.results(batch)) score(run);
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/host/catalogue.h"
+
+namespace tarvo::app::engine {
+
+// Anything that keeps an experiment from going on: a store that cannot be
+// opened or written, an OUT that holds another experiment, a batch that does
+// not exist. The message says what and where.
+struct EngineError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Ctrl-C (or TERM, HUP) during run(): what was stored stays stored; the same
+// command resumes.
+struct Interrupted : EngineError {
+  using EngineError::EngineError;
+};
+
+// Which result columns each run keeps.
+struct OutputChoice {
+  std::vector<std::string> columns;  // registry result column names, "name[*]" for every index; empty: all
+  bool summary = false;              // keep min, max, mean and last of each series instead of its rows
+};
+
+enum class Where { local, slurm };
+
+struct ExperimentSetup {
+  const ModelInfo* model = nullptr;
+  std::string base_dir;                 // the base input files
+  std::string out_dir;                  // OUT
+  std::string method;                   // "sweep", "sensitivity", "calibration": recorded in meta
+  std::vector<std::string> names;       // the varied inputs (registry names), the columns of every point
+  OutputChoice outputs;
+  int jobs = 0;                         // 0: every usable processor
+  bool keep = true;                     // keep each run's folder once stored
+  Where where = Where::local;
+  bool force = false;                   // replace an OUT that holds another experiment
+  std::string fingerprint;              // what makes two experiments the same (method, ranges, ...):
+                                        // an OUT whose fingerprint differs is refused unless force
+  std::vector<std::string> command_line;
+  std::map<std::string, std::string> seeds;  // every seed, by what it seeds, for the provenance
+};
+
+// One series of a run: a result column of one file and run-set run, in row
+// order, with the times it was printed at (empty where the file prints none).
+struct Series {
+  std::string file;
+  int set_run = 1;
+  std::string variable;  // the registry's result column name, with its index: "stage_n[2]"
+  std::string unit;
+  std::vector<double> times;
+  std::vector<double> values;  // NaN where the model printed NaN
+};
+
+struct RunOutputs {
+  int run = 0;                      // the run's number in the experiment
+  std::vector<std::string> values;  // its point, as set in the inputs (one per name)
+  bool ok = false;
+  std::string message;              // why a failed run failed
+  std::vector<Series> series;       // the chosen outputs (with --summary: min, max, mean, last as four rows)
+};
+
+struct BatchInfo {
+  int batch = 0;
+  std::vector<int> runs;      // in the order the points were appended
+  std::string state;          // what the method stored with the batch (its optimiser's state, ...)
+  bool complete = false;      // every run stored
+};
+
+struct BatchTally {
+  int stored = 0;
+  int failed = 0;
+};
+
+class Experiment {
+ public:
+  // Opens OUT, creating it, or resuming the experiment it holds when the
+  // setup's fingerprint matches (EngineError otherwise, unless force).
+  static Experiment open(const ExperimentSetup& setup);
+
+  Experiment(Experiment&&) noexcept;
+  Experiment& operator=(Experiment&&) noexcept;
+  ~Experiment();
+
+  // Appends a batch of runs, one per point (one value per name, as the
+  // registry's entry can hold it), with the method's state, in one
+  // transaction before anything runs. Returns the batch's number. Values
+  // that an entry cannot take are refused (EngineError) before the batch is
+  // stored.
+  int append(const std::vector<std::vector<double>>& points, std::string_view state = {});
+  int append_text(const std::vector<std::vector<std::string>>& points, std::string_view state = {});
+
+  // The batches in the store, in order (what a resumed method reads back).
+  std::vector<BatchInfo> batches() const;
+
+  // Runs the runs of batch that are not stored yet; returns once all are.
+  // Throws Interrupted on Ctrl-C.
+  BatchTally run(int batch);
+
+  // Every run of batch, in the order of its points, with its chosen outputs.
+  std::vector<RunOutputs> results(int batch) const;
+
+  // A method's own table in the store (created when missing), written in one
+  // transaction: rows of values by column, NULL for an empty optional.
+  using Cell = std::optional<std::variant<std::int64_t, double, std::string>>;
+  void write_table(const std::string& table, const std::vector<std::string>& columns,
+                   const std::vector<std::vector<Cell>>& rows);
+
+  // Facts of the experiment in the table meta (provenance, the method's settings).
+  void set_meta(const std::map<std::string, std::string>& entries);
+  std::map<std::string, std::string> meta() const;
+
+  const std::string& out_dir() const;
+
+ private:
+  struct State;
+  explicit Experiment(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tarvo::app::engine

@@ -40,7 +40,7 @@ void complain(const std::string& message) { std::fprintf(stderr, "tarvo: %s\n", 
 
 int usage_error(const std::string& command, const std::string& message) {
   complain(message);
-  std::fprintf(stderr, "Try `tarvo %s --help`.\n", command.c_str());
+  std::fprintf(stderr, "Try `%s %s --help`.\n", called_name().c_str(), command.c_str());
   return exit_usage;
 }
 
@@ -70,7 +70,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");
-  std::fputs("Try `tarvo --help`.\n", stderr);
+  std::fprintf(stderr, "Try `%s --help`.\n", called_name().c_str());
   return exit_usage;
 }
 

@@ -32,7 +32,10 @@ constexpr const char* main_help =
     "      --version  print the version of tarvo\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
-    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
+    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n"
+    "\n"
+    "Exit status: 0 when done, 2 when an input was refused, 3 when a result file\n"
+    "could not be written, 64 for a command line it cannot follow, 1 otherwise.\n";
 
 }  // namespace
 

@@ -162,7 +162,7 @@ int command_plot(const Arguments& arguments) {
       files.push_back(argument);
     }
   }
-  if (files.empty()) return usage_error("plot", "which result files? For example: tarvo plot river_out.txt");
+  if (files.empty()) return usage_error("plot", "which result files? For example: " + called_name() + " plot river_out.txt");
 
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;

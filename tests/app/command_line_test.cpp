@@ -84,6 +84,32 @@ TEST(CommandLine, UsageErrorsExitWithStatusSixtyFour) {
   }
 }
 
+// A hint names the command as the user called it: by the checkout's script,
+// by its path, or as `tarvo` when that is what the PATH finds.
+TEST(CommandLine, HintsNameTheCommandAsItWasCalled) {
+  const std::string program = TARVO_APP_PATH;
+  const std::string folder = program.substr(0, program.rfind('/'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    std::string called;
+  };
+  const Case cases[] = {
+      {"by the checkout's script", {"TARVO_CALLED_AS=./tarvo"}, "./tarvo"},
+      {"by a path the PATH does not lead to", {"TARVO_CALLED_AS=", "PATH=/usr/bin:/bin"}, program},
+      {"by a path the PATH leads to", {"TARVO_CALLED_AS=", "PATH=" + folder + ":/usr/bin:/bin"}, "tarvo"},
+  };
+  WorkDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AppResult result = run_tarvo({"plot"}, dir.path(), c.env);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_NE(result.err.find("For example: " + c.called + " plot river_out.txt\nTry `" + c.called + " plot --help`."),
+              std::string::npos)
+        << result.err;
+  }
+}
+
 TEST(CommandLine, RefusedInputsExitWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;

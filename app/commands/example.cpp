@@ -5,6 +5,7 @@
 #include "app/commands/commands.h"
 #include "app/host/locations.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -62,7 +63,7 @@ ExampleCopy copy_example(const ModelInfo& model, const std::string& dir, bool fo
     copy.unchanged.clear();
     return copy;
   }
-  if (!make_directories(dir)) {
+  if (!make_work_directory(dir)) {
     copy.error = "cannot create the directory " + dir;
     return copy;
   }

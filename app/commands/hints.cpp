@@ -9,6 +9,7 @@
 #include "app/commands/commands.h"
 #include "app/host/text.h"
 #include "app/registry/registry.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -64,9 +65,7 @@ std::string called_name() {
 }
 
 std::string default_folder(const ModelInfo& model) {
-  const bool checkout = file_exists("CMakeLists.txt") && file_exists("app/main.cpp") && file_exists("tarvo") &&
-                        directory_exists("examples");
-  return checkout ? join_path("runs", model.name) : ".";
+  return is_checkout_top(".") ? join_path("runs", model.name) : ".";
 }
 
 std::string run_set_note(const ModelInfo& model, const std::string& dir) {

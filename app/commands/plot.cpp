@@ -12,6 +12,7 @@
 #include "app/host/results.h"
 #include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -180,7 +181,7 @@ int command_plot(const Arguments& arguments) {
     }
     for (const std::string& warning : plan.warnings) complain("warning: " + warning);
     const std::string dir = output.empty() ? directory_of(file) : output;
-    if (!make_directories(dir)) {
+    if (!make_work_directory(dir)) {
       complain("cannot create the directory " + dir);
       return exit_failure;
     }

@@ -13,6 +13,7 @@
 #include "app/host/run_lock.h"
 #include "app/commands/summary.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -141,7 +142,7 @@ int command_run(const Arguments& arguments) {
                 dir.c_str());
 
   // One run at a time in a folder: two would mix their result files.
-  make_directories(dir);
+  make_work_directory(dir);
   RunLock lock(dir, model->name);
   if (!lock.held()) {
     complain(lock.refusal());

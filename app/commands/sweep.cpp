@@ -23,6 +23,7 @@
 #include "app/engine/slurm.h"
 #include "app/engine/store.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -534,7 +535,7 @@ int run_plan(const Options& options) {
   const std::vector<PlannedColumn> columns = columns_of(recorded, inputs);
 
   SweepFolder folder{absolute_folder(options.out)};
-  if (!make_directories(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
+  if (!make_work_directory(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
   FolderLock lock(folder.out);
 
   // The same plan on the same base inputs resumes; another one is refused.

@@ -66,8 +66,9 @@ TEST_P(ExampleOfEveryModel, DefaultsToTheCurrentDirectory) {
 }
 
 // At the top of a source checkout the sources stay clean: `example` and
-// `run` without a folder work in runs/MODEL and say so, and the hint names
-// the command as the checkout's script called it.
+// `run` without a folder work in runs/MODEL and say so, the hint names the
+// command as the checkout's script called it, and the folders the command
+// makes there ignore their own files.
 TEST(CheckoutTop, ExampleAndRunWorkInAFolderOfTheModel) {
   const ModelCase& model = model_cases().front();
   if (!model_built(model) || !example_present(model)) GTEST_SKIP() << model.name << " is not in this build";
@@ -93,6 +94,27 @@ TEST(CheckoutTop, ExampleAndRunWorkInAFolderOfTheModel) {
     EXPECT_TRUE(dir.exists("runs/" + std::string(model.name) + "/" + result)) << result;
   }
   EXPECT_FALSE(dir.exists(".tarvo-run"));
+
+  // A folder the command makes right under the top ignores itself; one
+  // deeper, or one that was there already, is left as it is.
+  const std::string ignore_all = "# Written by the tarvo command: nothing here is a source.\n*\n";
+  EXPECT_EQ(dir.read("runs/.gitignore"), ignore_all);
+  ASSERT_EQ(run_tarvo({"example", model.name, "trial/a"}, dir.path()).status, 0);
+  EXPECT_EQ(dir.read("trial/.gitignore"), ignore_all);
+  EXPECT_FALSE(dir.exists("trial/a/.gitignore"));
+  dir.make_directory("mine");
+  ASSERT_EQ(run_tarvo({"example", model.name, "mine"}, dir.path()).status, 0);
+  EXPECT_FALSE(dir.exists("mine/.gitignore"));
+}
+
+// Elsewhere a folder the command makes is left without one.
+TEST(CheckoutTop, ElsewhereNoFolderIsMarked) {
+  const ModelCase& model = model_cases().front();
+  if (!example_present(model)) GTEST_SKIP() << "no example of " << model.name << " yet";
+  WorkDir dir;
+  ASSERT_EQ(run_tarvo({"example", model.name, "trial"}, dir.path()).status, 0);
+  EXPECT_FALSE(dir.exists("trial/.gitignore"));
+  EXPECT_TRUE(dir.exists("trial/" + model.inputs.front()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ExampleOfEveryModel, ::testing::ValuesIn(model_cases()),

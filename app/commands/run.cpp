@@ -55,6 +55,19 @@ std::string joined(const std::vector<std::string_view>& names) {
   return text;
 }
 
+// The bundled example, for a folder that holds no input of the model.
+bool write_example(const ModelInfo& model, const std::string& dir) {
+  const ExampleCopy copy = copy_example(model, dir, false);
+  if (!copy.ok) {
+    complain(copy.error);
+    return false;
+  }
+  std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
+              dir == "." ? "The current directory" : dir.c_str(), std::string(model.name).c_str(),
+              joined(model.inputs).c_str());
+  return true;
+}
+
 int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
   // What the library wrote goes out unchanged: its input error reports name
   // the file, record, column and field.
@@ -149,16 +162,7 @@ int command_run(const Arguments& arguments) {
     return exit_failure;
   }
 
-  if (!holds_any_input(*model, dir)) {
-    const ExampleCopy copy = copy_example(*model, dir, false);
-    if (!copy.ok) {
-      complain(copy.error);
-      return exit_failure;
-    }
-    std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
-                dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str(),
-                joined(model->inputs).c_str());
-  }
+  if (!holds_any_input(*model, dir) && !write_example(*model, dir)) return exit_failure;
 
   if (checked) {
     const auto problems = check_inputs(*model, dir);

@@ -37,7 +37,12 @@ constexpr const char* run_help =
     "1 for any other failure (another run working in DIR: one run at a time\n"
     "may work in a folder).\n"
     "\n"
-    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
+    "On a terminal a progress line shows how far the model has got once the run\n"
+    "has lasted 0.4 s.\n"
+    "\n"
+    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load;\n"
+    "TARVO_PROGRESS_DELAY, the seconds before the progress line appears (0: at\n"
+    "once).\n";
 
 // Anything of an input's name counts, a named pipe or a directory too: the
 // model then says what is wrong with it, and no example is written over it.

@@ -99,5 +99,5 @@ test_that("a run without a folder leaves none behind unless kept; a folder runs 
   folder <- tempfile("twice-")
   first <- tarvo_run("cerio", folder, values = list(time_step = 0.125))
   second <- tarvo_run("cerio", folder, values = list(time_step = 0.125))
-  expect_equal(second, first)
+  expect_equal(second, first, ignore_attr = "seconds")
 })

@@ -108,7 +108,17 @@ void report_interruption(const ModelInfo& model, const CallOutcome& outcome, con
            ") are partial");
 }
 
+// A shell starts a background command with SIGINT ignored; a user who sends
+// it to a run means it to stop, whenever it comes.
+void heed_stop_signals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) std::signal(signal, SIG_DFL);
+  }
+}
+
 int command_run(const Arguments& arguments) {
+  heed_stop_signals();
   std::vector<std::string> positional;
   bool checked = true;
   for (const std::string& argument : arguments) {

@@ -153,7 +153,7 @@ TEST_P(StoppingARun, StopsTheModelAndLeavesNoProcessBehind) {
   // Stopped, not run to its end: the last tracer line is of an early year.
   const std::vector<std::string> tracer = lines_of(dir.read("m_tracer_out.txt"));
   ASSERT_FALSE(tracer.empty());
-  EXPECT_EQ(tracer.back().find(" 9990 "), std::string::npos) << "the model ran to its end";
+  EXPECT_LT(std::stoi(tracer.back()), 9990) << "the model ran to its end";
   EXPECT_EQ(result.status, c.status) << result.err;
   if (*c.says != '\0') {
     EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;

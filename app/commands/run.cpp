@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "app/host/catalogue.h"
 #include "app/commands/commands.h"
@@ -193,7 +194,10 @@ int command_run(const Arguments& arguments) {
   if (status != exit_ok) return status;
 
   try {
-    std::fputs(summarise_results(*model, dir).c_str(), stdout);
+    std::ostringstream summary;
+    summarise_results(*model, dir, summary);
+    std::fputs(summary.str().c_str(), stdout);
+    for (const std::string& warning : non_finite_warnings(*model, dir)) complain("warning: " + warning);
   } catch (const ResultFileError& error) {
     complain(std::string("the results cannot be summarised: ") + error.what());
     return exit_failure;

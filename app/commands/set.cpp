@@ -4,6 +4,7 @@
 
 #include "app/commands/commands.h"
 #include "app/registry/registry.h"
+#include "app/host/run_lock.h"
 #include "app/host/text.h"
 
 namespace tarvo::app {
@@ -27,7 +28,11 @@ constexpr const char* set_help =
     "                 files of more than one; when DIR holds none of its input\n"
     "                 files, its bundled example is written there first\n"
     "\n"
-    "Exit status: 0 when the files were changed, 2 when anything was refused.\n";
+    "A folder where a `tarvo run` is working is left alone until the run ends:\n"
+    "its results would no longer belong to its inputs.\n"
+    "\n"
+    "Exit status: 0 when the files were changed, 2 when anything was refused,\n"
+    "1 when a run works in DIR.\n";
 
 constexpr const char* check_help =
     "Usage: tarvo check [MODEL] [DIR]\n"
@@ -89,6 +94,14 @@ int command_set(const Arguments& arguments) {
   if (assignments.empty()) return usage_error("set", "nothing to set: give NAME=VALUE");
   const std::string dir = positional.empty() ? "." : positional[0];
   if (!directory_exists(dir)) return usage_error("set", "no directory \"" + dir + "\"");
+
+  // No input changes while a run works in the folder: its results would no
+  // longer belong to its inputs.
+  const EditLock lock(dir);
+  if (!lock.held()) {
+    complain(lock.refusal() + "; nothing was changed");
+    return exit_failure;
+  }
 
   const ModelInfo* model = nullptr;
   if (!model_name.empty()) {

@@ -75,17 +75,18 @@ struct Case {
   const char* under_way;    // a file that shows the model is at work
   bool partial;             // the interrupted run leaves partial result files
   const char* interrupted;  // what the interrupted run says
+  const char* assignment;   // a change `tarvo set` would make
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case cases[] = {
     {"gap_model", "morva", "morva", "m_control_inp.txt", "  400  years", " 9999  years", "m_tracer_out.txt", true,
-     "tarvo: the run was interrupted: its result files in "},
+     "tarvo: the run was interrupted: its result files in ", "years=20"},
     // The river model puts its results in place only when they are complete.
     {"river", "river", "river", "river_inp.txt", "end_time_day          365\n",
      "end_time_day          3650000\n", "river_out.txt.partial", false,
-     "tarvo: the run was interrupted before its results were complete; the result files in "},
+     "tarvo: the run was interrupted before its results were complete; the result files in ", "wt_mean=9"},
 };
 
 class RunLock : public testing::TestWithParam<Case> {};
@@ -119,6 +120,16 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
             std::string::npos)
       << plotted_while_running.err;
 
+  // Nor may `tarvo set` change the inputs the run works from.
+  const std::string input_while_running = dir.read(c.input);
+  const AppResult set = run_tarvo({"set", ".", c.assignment}, dir.path());
+  EXPECT_EQ(set.status, 1) << set.err;
+  EXPECT_NE(set.err.find("tarvo: a tarvo run is working in . (" + std::string(c.model) + " running)"),
+            std::string::npos)
+      << set.err;
+  EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
+  EXPECT_EQ(dir.read(c.input), input_while_running);
+
   ::kill(first.pid, SIGINT);  // to the command alone: it passes it on to the model
   const AppResult interrupted = finish(first);
   ASSERT_TRUE(working) << interrupted.err;
@@ -139,6 +150,10 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
     EXPECT_EQ(plotted.err.find("warning:"), std::string::npos) << plotted.err;
     for (const std::string& result : model->results) EXPECT_EQ(dir.read(result), "earlier results\n") << result;
   }
+
+  // Once the run has ended, set changes the input again.
+  const AppResult set_after = run_tarvo({"set", ".", c.assignment}, dir.path());
+  EXPECT_EQ(set_after.status, 0) << set_after.err;
 
   // A run that finishes clears the warning.
   dir.write(c.input, example);

@@ -14,13 +14,14 @@
 #include "app/host/run_lock.h"
 #include "app/commands/summary.h"
 #include "app/host/text.h"
+#include "app/host/work_estimate.h"
 
 namespace tarvo::app {
 
 namespace {
 
 constexpr const char* run_help =
-    "Usage: tarvo run MODEL [DIR] [--no-check]\n"
+    "Usage: tarvo run MODEL [DIR] [--no-check] [--max-output SIZE] [--max-steps N]\n"
     "\n"
     "Runs MODEL in DIR (default: the current directory): the model reads its\n"
     "input file(s) there and writes its result files there. When DIR holds no\n"
@@ -28,6 +29,12 @@ constexpr const char* run_help =
     "short summary of the results is printed; `tarvo plot` draws them.\n"
     "Before the run the input is checked as `tarvo check` does, and the run\n"
     "does not start when a problem is found; --no-check skips the check.\n"
+    "\n"
+    "Before the run starts, the size of its result files and the model steps\n"
+    "it will compute are estimated from the input; a run above 1 GB of results\n"
+    "or 10^9 steps does not start, and the message gives the estimate.\n"
+    "  --max-output SIZE  the bound of the results (500M, 20G, 1.5T, bytes)\n"
+    "  --max-steps N      the bound of the model steps (5e9)\n"
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
@@ -122,7 +129,13 @@ int command_run(const Arguments& arguments) {
   heed_stop_signals();
   std::vector<std::string> positional;
   bool checked = true;
-  for (const std::string& argument : arguments) {
+  WorkBounds bounds;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (const auto bound = read_bound_option(arguments, i, bounds)) {
+      if (!bound->empty()) return usage_error("run", *bound);
+      continue;
+    }
     if (is_help(argument)) {
       std::fputs(run_help, stdout);
       return exit_ok;
@@ -171,6 +184,17 @@ int command_run(const Arguments& arguments) {
     if (!problems.empty()) {
       complain("the input has " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                "; the run did not start (--no-check runs it anyway)");
+      lock.record_end(RunEnd::unchanged, "");
+      return exit_usage;
+    }
+  }
+
+  // Work without bound is not started blindly: the library runs what its
+  // input asks, however large.
+  if (const auto work = estimate_work(*model, dir)) {
+    const std::string refusal = work_refusal(*work, bounds);
+    if (!refusal.empty()) {
+      complain(refusal + "; the run did not start");
       lock.record_end(RunEnd::unchanged, "");
       return exit_usage;
     }

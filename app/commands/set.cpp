@@ -6,6 +6,7 @@
 #include "app/registry/registry.h"
 #include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_estimate.h"
 
 namespace tarvo::app {
 
@@ -44,6 +45,10 @@ constexpr const char* check_help =
     "needs one, values outside the ranges `tarvo inputs` lists, and values that\n"
     "clash with others (a lag longer than the model holds, a soil type the site\n"
     "does not have).\n"
+    "\n"
+    "Inputs that ask for more than 1 GB of results or 10^9 model steps earn a\n"
+    "warning with the estimate: `tarvo run` refuses them without --max-output\n"
+    "or --max-steps.\n"
     "\n"
     "Exit status: 0 when the files are clean, 2 otherwise.\n";
 
@@ -142,6 +147,13 @@ int command_set(const Arguments& arguments) {
   return exit_ok;
 }
 
+// Work that `tarvo run` would refuse without a larger bound.
+void warn_of_work(const ModelInfo& model, const std::string& dir) {
+  if (const auto work = estimate_work(model, dir))
+    if (const std::string refusal = work_refusal(*work, WorkBounds{}); !refusal.empty())
+      complain("warning: " + refusal);
+}
+
 int command_check(const Arguments& arguments) {
   std::vector<std::string> positional;
   for (const std::string& argument : arguments) {
@@ -173,6 +185,7 @@ int command_check(const Arguments& arguments) {
   for (const ModelInfo* model : models) {
     const std::vector<registry::Problem> problems = check_inputs(*model, dir);
     for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
+    warn_of_work(*model, dir);
     if (!problems.empty()) {
       complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                " in the input of " + std::string(model->name) + " in " + dir);

@@ -110,6 +110,10 @@ struct Layout {
 };
 Layout lay_out(const ModelInfo& model, const InputFiles& files);
 
+// The number an entry holds, read as the model reads it; nothing when the
+// layout has no such entry or it is not a number.
+std::optional<double> number_in(const Layout& layout, std::string_view name);
+
 // Everything wrong with the input files, as the model would read them: every
 // fault at once (missing files and records, malformed fields, a token that is
 // not a number where the model wants one, values outside the ranges).

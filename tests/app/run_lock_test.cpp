@@ -105,7 +105,7 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
   if (!c.partial)
     for (const std::string& result : model->results) dir.write(result, "earlier results\n");
 
-  const Started first = start_tarvo({"run", c.model}, dir.path());
+  const Started first = start_tarvo({"run", c.model, ".", "--max-output", "100G"}, dir.path());
   ASSERT_GT(first.pid, 0);
   const bool working = wait_for(dir.file(c.under_way), first.pid);
 

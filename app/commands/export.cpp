@@ -55,7 +55,12 @@ class TableOutput {
     if (path.empty()) return;
     file_.emplace(path);
   }
-  bool ok() const { return !file_ || file_->ok(); }
+  // Whether the file could be opened; complains when not.
+  bool opened() const {
+    if (!file_ || file_->ok()) return true;
+    complain(file_->error());
+    return false;
+  }
   std::FILE* stream() { return file_ ? file_->stream() : stdout; }
   void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream()); }
   // Puts the table in place; false, with the reason complained, when it
@@ -70,8 +75,6 @@ class TableOutput {
     complain(file_->error());
     return false;
   }
-  const std::string& error() const { return file_->error(); }
-
  private:
   std::optional<ReplacingFile> file_;
 };
@@ -140,10 +143,7 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
     return exit_usage;
   }
   TableOutput out(output);
-  if (!out.ok()) {
-    complain(out.error());
-    return exit_failure;
-  }
+  if (!out.opened()) return exit_failure;
   try {
     if (comment) std::fprintf(out.stream(), "# tarvo %s\r\n", TARVO_VERSION);
     sweep::write_sweep_table(source, out.stream());
@@ -205,10 +205,7 @@ int command_export(const Arguments& arguments) {
   }
 
   TableOutput out(output);
-  if (!out.ok()) {
-    complain(out.error());
-    return exit_failure;
-  }
+  if (!out.opened()) return exit_failure;
   try {
     if (comment) out.put(std::string("# tarvo ") + TARVO_VERSION + "\r\n");
     if (wide)

@@ -39,33 +39,15 @@ const Case cases[] = {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
-
 Started start_run(const Case& c, const std::string& dir) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    if (c.own_group) ::setpgid(0, 0);
-    if (c.started_ignoring) std::signal(SIGINT, SIG_IGN);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
-    const char* argv[] = {TARVO_APP_PATH, "run", "morva", "--no-check", nullptr};
-    ::execv(TARVO_APP_PATH, const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-  if (c.own_group) ::setpgid(child, child);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  return {child, out_pipe[0], err_pipe[0]};
+  const Started started =
+      start_program(TARVO_APP_PATH, {"run", "morva", "--no-check"}, dir, [&] {
+        if (c.own_group) ::setpgid(0, 0);
+        if (c.started_ignoring) std::signal(SIGINT, SIG_IGN);
+        ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
+      });
+  if (c.own_group && started.pid > 0) ::setpgid(started.pid, started.pid);
+  return started;
 }
 
 // The parent process id and state of a process, from /proc; state 0 when
@@ -142,11 +124,7 @@ TEST_P(StoppingARun, StopsTheModelAndLeavesNoProcessBehind) {
   const std::vector<pid_t> models = children_of(run.pid);
   ::kill(c.own_group ? -run.pid : run.pid, c.signal);
 
-  AppResult result;
-  read_both(run.out, run.err, result.out, result.err);
-  int wait_status = 0;
-  ::waitpid(run.pid, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  const AppResult result = finish(run);
   ASSERT_TRUE(working) << result.err;
   ASSERT_EQ(models.size(), 1u);
   EXPECT_TRUE(ends(models.front())) << "the model process outlived the command";

@@ -18,41 +18,8 @@ namespace tarvo::test {
 namespace {
 
 // A `tarvo run` started in the background.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
-
 Started start_tarvo(const std::vector<std::string>& args, const std::string& dir) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
-    std::vector<char*> argv{const_cast<char*>(TARVO_APP_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TARVO_APP_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  return {child, out_pipe[0], err_pipe[0]};
-}
-
-AppResult finish(const Started& started) {
-  AppResult result;
-  read_both(started.out, started.err, result.out, result.err);
-  int status = 0;
-  ::waitpid(started.pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return start_program(TARVO_APP_PATH, args, dir, [] { ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1); });
 }
 
 // Waits until `path` exists or the run has ended; true when it exists.

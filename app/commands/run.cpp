@@ -38,9 +38,11 @@ constexpr const char* run_help =
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
-    "(its report is shown as the library wrote it), 3 when a result file could\n"
-    "not be written, 1 for any other failure (another run working in DIR:\n"
-    "one run at a time may work in a folder).\n"
+    "(its report is shown as the library wrote it) or did not start (a problem\n"
+    "the check found, work above the bounds), 3 when a result file could not\n"
+    "be written, 1 for any other failure (another run working in DIR: one run\n"
+    "at a time may work in a folder; a run stopped by Ctrl-C or a signal,\n"
+    "which says which result files are partial).\n"
     "\n"
     "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
 

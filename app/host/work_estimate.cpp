@@ -161,6 +161,15 @@ std::optional<WorkEstimate> estimate_work(const ModelInfo& model, const std::str
   return std::nullopt;
 }
 
+WorkEstimate repeated(const WorkEstimate& each, double runs) {
+  WorkEstimate all;
+  all.result_bytes = each.result_bytes * runs;
+  all.steps = each.steps * runs;
+  all.output_basis = plural(runs, "planned run", "planned runs") + " of " + each.output_basis;
+  all.steps_basis = plural(runs, "planned run", "planned runs") + " of " + each.steps_basis;
+  return all;
+}
+
 std::optional<double> parse_size(std::string_view text) {
   std::string unit;
   const auto value = number_with_rest(text, unit);

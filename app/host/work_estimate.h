@@ -25,6 +25,10 @@ struct WorkEstimate {
 // missing or not a number (the check of the inputs says what is wrong).
 std::optional<WorkEstimate> estimate_work(const ModelInfo& model, const std::string& dir);
 
+// The work of `runs` runs of such inputs (the points of a sweep's plan, the
+// runs of an analysis), each estimated as the base inputs are.
+WorkEstimate repeated(const WorkEstimate& each, double runs);
+
 // The bounds above which a run is refused (`--max-output SIZE`,
 // `--max-steps N`): 1 GB of results and 10^9 model steps by default.
 struct WorkBounds {

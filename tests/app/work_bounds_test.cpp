@@ -53,6 +53,20 @@ TEST(WorkBounds, TheEstimateOfEachExampleIsNearWhatItWrites) {
   }
 }
 
+// A sweep or an analysis bounds the work of all its runs together: a plan
+// of many points of a small run lies above the bound that one lies below.
+TEST(WorkBounds, TheRunsOfAPlanAreBoundedTogether) {
+  app::WorkEstimate one;
+  one.result_bytes = 2e6;
+  one.steps = 1e4;
+  one.output_basis = "3 runs × 366 rows × 132 bytes";
+  one.steps_basis = "3 runs × 1461 steps";
+  EXPECT_EQ(app::work_refusal(one, {}), "");
+  EXPECT_EQ(app::work_refusal(app::repeated(one, 1000), {}),
+            "the run would write about 2 GB of results (1000 planned runs of 3 runs × 366 rows × 132 bytes), more "
+            "than the bound of 1 GB; --max-output 2G allows it");
+}
+
 struct BoundCase {
   const char* name;
   const char* model;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "app/host/catalogue.h"
@@ -127,14 +128,23 @@ void heed_stop_signals() {
   }
 }
 
-int command_run(const Arguments& arguments) {
-  heed_stop_signals();
-  std::vector<std::string> positional;
+namespace {
+
+// What `tarvo run` was asked to do.
+struct RunRequest {
+  const ModelInfo* model = nullptr;
+  std::string dir = ".";
   bool checked = true;
   WorkBounds bounds;
+};
+
+// Reads the arguments into request; an exit status when the command ends
+// there (help, a usage error).
+std::optional<int> read_run_arguments(const Arguments& arguments, RunRequest& request) {
+  std::vector<std::string> positional;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (const auto bound = read_bound_option(arguments, i, bounds)) {
+    if (const auto bound = read_bound_option(arguments, i, request.bounds)) {
       if (!bound->empty()) return usage_error("run", *bound);
       continue;
     }
@@ -143,7 +153,7 @@ int command_run(const Arguments& arguments) {
       return exit_ok;
     }
     if (argument == "--no-check") {
-      checked = false;
+      request.checked = false;
       continue;
     }
     if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
@@ -156,10 +166,23 @@ int command_run(const Arguments& arguments) {
     positional.emplace_back(present.front()->name);
   }
   if (positional.size() > 2) return usage_error("run", "too many arguments");
-  const ModelInfo* model = find_model(positional[0]);
-  if (model == nullptr)
+  request.model = find_model(positional[0]);
+  if (request.model == nullptr)
     return usage_error("run", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
-  const std::string dir = positional.size() == 2 ? positional[1] : ".";
+  if (positional.size() == 2) request.dir = positional[1];
+  return std::nullopt;
+}
+
+}  // namespace
+
+int command_run(const Arguments& arguments) {
+  heed_stop_signals();
+  RunRequest request;
+  if (const auto status = read_run_arguments(arguments, request)) return *status;
+  const ModelInfo* model = request.model;
+  const std::string& dir = request.dir;
+  const bool checked = request.checked;
+  const WorkBounds& bounds = request.bounds;
 
   // One run at a time in a folder: two would mix their result files.
   make_directories(dir);

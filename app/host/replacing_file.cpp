@@ -86,8 +86,9 @@ bool ReplacingFile::commit() {
   if (stream_ == nullptr) return false;
   std::FILE* stream = stream_;
   stream_ = nullptr;
-  const bool written = std::fflush(stream) == 0 && !std::ferror(stream) &&
-                       (temporary_.empty() || ::fsync(::fileno(stream)) == 0);
+  // No fsync: the point is that a failure leaves the earlier file, not
+  // durability against a power cut, and sweeps write many small files.
+  const bool written = std::fflush(stream) == 0 && !std::ferror(stream);
   const int write_error = errno;
   const bool closed = std::fclose(stream) == 0;
   if (!written || !closed) {

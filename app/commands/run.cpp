@@ -120,9 +120,10 @@ void report_interruption(const ModelInfo& model, const CallOutcome& outcome, con
 }
 
 // A shell starts a background command with SIGINT ignored; a user who sends
-// it to a run means it to stop, whenever it comes.
+// it to a run means it to stop, whenever it comes. A hangup ignored (nohup)
+// stays ignored.
 void heed_stop_signals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction action {};
     if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) std::signal(signal, SIG_DFL);
   }

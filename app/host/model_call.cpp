@@ -63,8 +63,9 @@ bool write_all(int fd, std::string_view bytes) {
 void tie_to_parent(pid_t parent) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
   // A shell starts a background command with SIGINT ignored, and the child
-  // would inherit that; Ctrl-C and kill must end the model's process.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  // would inherit that; Ctrl-C and kill must end the model's process. A
+  // hangup ignored (nohup) stays ignored.
+  for (int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

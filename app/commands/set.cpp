@@ -4,7 +4,9 @@
 
 #include "app/commands/commands.h"
 #include "app/registry/registry.h"
+#include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_estimate.h"
 
 namespace tarvo::app {
 
@@ -29,8 +31,11 @@ constexpr const char* set_help =
     "\n"
     "Each change is printed as FILE: NAME OLD \u2192 NEW.\n"
     "\n"
+    "A folder where a `tarvo run` is working is left alone until the run ends:\n"
+    "its results would no longer belong to its inputs.\n"
+    "\n"
     "Exit status: 0 when the files were changed, 2 when anything was refused,\n"
-    "64 for a command line it cannot follow.\n";
+    "1 when a run works in DIR, 64 for a command line it cannot follow.\n";
 
 constexpr const char* check_help =
     "Usage: tarvo check [MODEL] [DIR]\n"
@@ -42,6 +47,10 @@ constexpr const char* check_help =
     "needs one, values outside the ranges `tarvo inputs` lists, and values that\n"
     "clash with others (a lag longer than the model holds, a soil type the site\n"
     "does not have).\n"
+    "\n"
+    "Inputs that ask for more than 1 GB of results or 10^9 model steps earn a\n"
+    "warning with the estimate: `tarvo run` refuses them without --max-output\n"
+    "or --max-steps.\n"
     "\n"
     "Exit status: 0 when the files are clean, 2 when a problem was found, 64 for\n"
     "a command line it cannot follow.\n";
@@ -112,6 +121,14 @@ int command_set(const Arguments& arguments) {
   const std::string dir = positional.empty() ? "." : positional[0];
   if (!directory_exists(dir)) return usage_error("set", "no directory \"" + dir + "\"");
 
+  // No input changes while a run works in the folder: its results would no
+  // longer belong to its inputs.
+  const EditLock lock(dir);
+  if (!lock.held()) {
+    complain(lock.refusal() + "; nothing was changed");
+    return exit_failure;
+  }
+
   const ModelInfo* model = nullptr;
   if (!model_name.empty()) {
     model = find_model(model_name);
@@ -152,6 +169,13 @@ int command_set(const Arguments& arguments) {
   return exit_ok;
 }
 
+// Work that `tarvo run` would refuse without a larger bound.
+void warn_of_work(const ModelInfo& model, const std::string& dir) {
+  if (const auto work = estimate_work(model, dir))
+    if (const std::string refusal = work_refusal(*work, WorkBounds{}); !refusal.empty())
+      complain("warning: " + refusal);
+}
+
 int command_check(const Arguments& arguments) {
   std::vector<std::string> positional;
   for (const std::string& argument : arguments) {
@@ -183,6 +207,7 @@ int command_check(const Arguments& arguments) {
   for (const ModelInfo* model : models) {
     const std::vector<registry::Problem> problems = check_inputs(*model, dir);
     for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
+    warn_of_work(*model, dir);
     if (!problems.empty()) {
       complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                " in the input of " + std::string(model->name) + " in " + dir);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +51,22 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+// Right after fork, in the child: it must never outlive the process that
+// started it, however that ends (SIGKILL included), and the signals a user
+// sends to stop it must reach it. The kernel kills the child when the
+// parent's thread that forked it ends; a parent that ended before the
+// request was made is seen at once by getppid.
+void tie_to_parent(pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+  // A shell starts a background command with SIGINT ignored, and the child
+  // would inherit that; Ctrl-C and kill must end the model's process. A
+  // hangup ignored (nohup) stays ignored.
+  for (int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Runs in the child: do the caller's preparation, enter the directory, send
@@ -151,6 +169,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   }
   std::fflush(nullptr);  // nothing buffered here may be written twice by the child
   call.start = Clock::now();
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     outcome.failure = std::string("cannot start a process: ") + std::strerror(errno);
@@ -159,6 +178,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
     return call;
   }
   if (child == 0) {
+    tie_to_parent(parent);
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
     if (wait) ::close(go_channel[1]);

@@ -1,5 +1,7 @@
 #include "app/host/text.h"
 
+#include "app/host/replacing_file.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,13 +30,8 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 bool write_file(const std::string& path, std::string_view text) {
-  // A named pipe would hold the command until some process reads it.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
+  ReplacingFile file(path);
+  return file.write(text) && file.commit();
 }
 
 bool file_exists(const std::string& path) {

@@ -12,7 +12,9 @@ namespace tarvo::app {
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 
-// Writes text to path, replacing the file; false when it cannot be written.
+// Writes text to path, replacing the file only once the whole text is
+// written (ReplacingFile); false when it cannot be written, and then the
+// earlier file is as it was.
 bool write_file(const std::string& path, std::string_view text);
 
 bool file_exists(const std::string& path);

@@ -83,6 +83,10 @@ const InputEntry* Layout::find(std::string_view name) const {
   return nullptr;
 }
 
+std::optional<double> number_in(const Layout& layout, std::string_view name) {
+  return detail::number_of(layout.find(name));
+}
+
 const ModelTables& detail::tables_of(const ModelInfo& model) {
   if (model.name == "semi") return semi_tables();
   if (model.name == "forsucc") return forsucc_tables();

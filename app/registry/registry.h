@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,10 @@ struct Layout {
   const InputEntry* find(std::string_view name) const;
 };
 Layout lay_out(const ModelInfo& model, const InputFiles& files);
+
+// The number an entry holds, read as the model reads it; nothing when the
+// layout has no such entry or it is not a number.
+std::optional<double> number_in(const Layout& layout, std::string_view name);
 
 // Everything wrong with the input files, as the model would read them: every
 // fault at once (missing files and records, malformed fields, a token that is
@@ -227,8 +232,30 @@ struct TidyRow {
   std::string unit;
 };
 
-// The numbers of one result file (path; its base name says which file it is).
-// Throws ResultFileError (app/results.h) when it cannot be read or parsed.
+// The numbers of one result file (path; its base name says which file it is),
+// handed to emit one at a time as the file is read, so that memory does not
+// grow with the file. Throws ResultFileError (app/results.h) when it cannot
+// be read or parsed.
+using TidySink = std::function<void(const TidyRow&)>;
+void for_each_tidy_row(const std::string& path, const TidySink& emit);
+// The result files of every model found in dir, in catalogue order.
+std::vector<std::string> result_files_in(const std::string& dir);
+// Where a column of a result file first holds NaN or an infinity.
+struct NonFinite {
+  std::string variable;  // the column's name, as in TidyRow
+  std::string value;     // "NaN", "Inf" or "-Inf"
+  std::string time;      // as printed; empty in a statistics file
+  int set_run = 1;
+  int row = 0;
+};
+struct NonFiniteColumns {
+  std::vector<NonFinite> first;  // in the order the file reaches them, at most `most`
+  std::size_t more = 0;          // further columns that hold one
+};
+// Reads the file as for_each_tidy_row does.
+NonFiniteColumns non_finite_columns(const std::string& path, std::size_t most = 10);
+
+// The numbers of one result file, all at once (for files known to be small).
 std::vector<TidyRow> tidy_rows(const std::string& path);
 // Every result file of every model found in dir, in catalogue order.
 std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir);

@@ -8,6 +8,7 @@
 
 #include "app/host/catalogue.h"
 #include "app/commands/commands.h"
+#include "app/figures/gnuplot.h"
 #include "app/figures/plot.h"
 #include "app/host/results.h"
 #include "app/host/run_lock.h"

@@ -253,7 +253,7 @@
         series.push(s);
         plotData.push(d.over_rounds[i].value);
       });
-      chart(grid, index + " over the rounds", { scales: { x: { time: false } }, axes: axes("runs", index), series: series }, plotData);
+      chart(grid, index + " over the rounds", { scales: { x: { time: false, range: padded } }, axes: axes("runs", index), series: series }, plotData);
     });
   }
 
@@ -287,7 +287,7 @@
     var series = [{ label: "generation" }];
     var plotData = [c.generations];
     c.objectives.forEach(function (o, i) {
-      series.push(line("least " + o, palette[i % palette.length], 2.5));
+      series.push(line("least " + o.name, palette[i % palette.length], 2.5));
       plotData.push(leastPerGeneration(c, o.all));
     });
     if (c.objectives.length)
@@ -298,17 +298,17 @@
     });
     if (c.pareto) {
       var p = c.pareto;
-      var all = points("rgba(0,114,178,0.5)", 4); all.label = "every run";
+      var all = points("rgba(0,114,178,0.6)", 7); all.label = "every run";
       var front = line("Pareto front", "#d55e00", 2); front.points = { show: true, size: 7, stroke: "#d55e00", fill: "#d55e00" };
-      chart(grid, "Pareto front of " + p.x_title + " and " + p.y_title, { scales: { x: { time: false } }, axes: axes(p.x_title, p.y_title),
+      chart(grid, "Pareto front of " + p.x_title + " and " + p.y_title, { scales: { x: { time: false, range: padded } }, axes: axes(p.x_title, p.y_title),
             series: [{ label: p.x_title }, all, front] }, aligned([{ x: p.x, y: p.y }, { x: p.front_x, y: p.front_y }]));
     }
     var params = group(node, "Parameters over the generations", "Points: every run; line: each generation's best run.");
     var xs = spread(c.generation);
     c.parameters.forEach(function (parameter, i) {
       var best = c.generations.map(function (g) { return g; });
-      var everyRun = points("rgba(0,0,0,0.35)", 4); everyRun.label = "runs";
-      chart(params, parameter.title, { scales: { x: { time: false } }, axes: axes("generation", parameter.title),
+      var everyRun = points("rgba(0,0,0,0.45)", 7); everyRun.label = "runs";
+      chart(params, parameter.title, { scales: { x: { time: false, range: padded } }, axes: axes("generation", parameter.title),
             series: [{ label: "generation" }, everyRun, line("best", palette[i % palette.length], 2.5)] },
             aligned([{ x: xs, y: parameter.all }, { x: best, y: parameter.best }]));
     });

@@ -13,7 +13,8 @@ namespace {
 // The value axis of a panel, and the headroom that keeps a line at the top
 // of the data clear of the border.
 void write_axis(std::ostringstream& script, const Panel& panel) {
-  script << "unset logscale y\nset autoscale y\nset format y '% h'\n";
+  // What a panel's settings changed (an x range for bars) does not carry over.
+  script << "set xrange [*:*]\nset autoscale xfix\nunset logscale y\nset autoscale y\nset format y '% h'\n";
   switch (panel.axis) {
     case ValueAxis::automatic: script << "set yrange [*:*]\n"; break;
     case ValueAxis::from_zero: script << "set yrange [0:*]\n"; break;
@@ -51,7 +52,8 @@ std::string style_of(const Series& series) {
       break;
     case Mark::error_bars: style = "yerrorbars lw " + number_text(series.width) + " pt 0"; break;
     case Mark::stacked_bars: style = "histograms"; break;
-    case Mark::bars: style = "boxes"; break;
+    case Mark::bars: style = "boxes fs solid " + number_text(series.opacity) + " border -1"; break;
+    case Mark::band: style = "filledcurves fs transparent solid " + number_text(series.opacity) + " noborder"; break;
   }
   if (series.dashed) style += " dt 2";
   if (!series.colour.empty()) style += " lc rgb '" + series.colour + "'";

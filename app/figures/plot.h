@@ -21,7 +21,8 @@ enum class Mark {
   line_points,   // x:y
   error_bars,    // x:y:low:high (or x:y:delta)
   stacked_bars,  // one column of a histogram whose bars stack, x labels from column 1
-  bars,          // x:height, boxes
+  bars,          // x:height[:width], boxes
+  band,          // x:low:high, the area between filled
 };
 
 // One line, bar set or point set of a panel.
@@ -38,6 +39,7 @@ struct Series {
   int point_type = 7;      // points: 7 disc, 5 square, 9 triangle, 13 diamond
   double point_size = 1;
   bool dashed = false;
+  double opacity = 1;      // bands and bars: 1 opaque
   std::string title;       // legend entry ("" for none)
 };
 

@@ -122,35 +122,6 @@ std::string sample_json(const ExperimentData& data, const ModelInfo* model) {
   return out + "]}";
 }
 
-// The indices of one output and statistic, over the rounds.
-struct IndexGroup {
-  std::string output, statistic;
-  std::vector<std::string> parameters, indices;
-  std::vector<int> rounds, runs;
-  // [index][parameter][round]: value, low, high
-  std::map<std::string, std::map<std::string, std::map<int, const SensitivityRow*>>> rows;
-};
-
-std::vector<IndexGroup> index_groups(const std::vector<SensitivityRow>& rows) {
-  std::vector<IndexGroup> groups;
-  for (const SensitivityRow& row : rows) {
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const IndexGroup& g) { return g.output == row.output && g.statistic == row.statistic; });
-    if (group == groups.end()) group = groups.insert(groups.end(), IndexGroup{row.output, row.statistic, {}, {}, {}, {}, {}});
-    auto add = [](std::vector<std::string>& list, const std::string& item) {
-      if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-    };
-    add(group->parameters, row.parameter);
-    add(group->indices, row.index_name);
-    if (std::find(group->rounds.begin(), group->rounds.end(), row.round) == group->rounds.end()) {
-      group->rounds.push_back(row.round);
-      group->runs.push_back(row.runs);
-    }
-    group->rows[row.index_name][row.parameter][row.round] = &row;
-  }
-  return groups;
-}
-
 std::string sensitivity_json(const ExperimentData& data, const ModelInfo* model) {
   std::string out = "[";
   bool first = true;
@@ -169,17 +140,14 @@ std::string sensitivity_json(const ExperimentData& data, const ModelInfo* model)
       std::vector<std::string> value, low, high, flags;
       std::string rounds = "[";
       for (std::size_t p = 0; p < group.parameters.size(); ++p) {
-        const auto& by_round = group.rows.at(index).count(group.parameters[p]) != 0
-                                   ? group.rows.at(index).at(group.parameters[p])
-                                   : std::map<int, const SensitivityRow*>();
         std::vector<double> over, over_low, over_high;
         for (int round : group.rounds) {
-          const auto found = by_round.find(round);
-          over.push_back(found == by_round.end() ? NAN : found->second->value);
-          over_low.push_back(found == by_round.end() ? NAN : found->second->low);
-          over_high.push_back(found == by_round.end() ? NAN : found->second->high);
+          const SensitivityRow* row = group.find(index, group.parameters[p], round);
+          over.push_back(row == nullptr ? NAN : row->value);
+          over_low.push_back(row == nullptr ? NAN : row->low);
+          over_high.push_back(row == nullptr ? NAN : row->high);
         }
-        const SensitivityRow* last = by_round.empty() ? nullptr : by_round.rbegin()->second;
+        const SensitivityRow* last = group.last(index, group.parameters[p]);
         value.push_back(json_number(last == nullptr ? NAN : last->value, 4));
         low.push_back(json_number(last == nullptr ? NAN : last->low, 4));
         high.push_back(json_number(last == nullptr ? NAN : last->high, 4));

@@ -439,6 +439,43 @@ ExperimentData read_experiment(const std::string& dir, const ReadLimits& limits)
   return data;
 }
 
+std::vector<IndexGroup> index_groups(const std::vector<SensitivityRow>& rows) {
+  std::vector<IndexGroup> groups;
+  for (const SensitivityRow& row : rows) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const IndexGroup& g) { return g.output == row.output && g.statistic == row.statistic; });
+    if (group == groups.end()) group = groups.insert(groups.end(), IndexGroup{row.output, row.statistic, {}, {}, {}, {}, {}});
+    auto add = [](std::vector<std::string>& list, const std::string& item) {
+      if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    };
+    add(group->parameters, row.parameter);
+    add(group->indices, row.index_name);
+    if (std::find(group->rounds.begin(), group->rounds.end(), row.round) == group->rounds.end()) {
+      group->rounds.push_back(row.round);
+      group->runs.push_back(row.runs);
+    }
+    group->rows[row.index_name][row.parameter][row.round] = &row;
+  }
+  return groups;
+}
+
+const SensitivityRow* IndexGroup::find(const std::string& index, const std::string& parameter, int round) const {
+  const auto by_index = rows.find(index);
+  if (by_index == rows.end()) return nullptr;
+  const auto by_parameter = by_index->second.find(parameter);
+  if (by_parameter == by_index->second.end()) return nullptr;
+  const auto found = by_parameter->second.find(round);
+  return found == by_parameter->second.end() ? nullptr : found->second;
+}
+
+const SensitivityRow* IndexGroup::last(const std::string& index, const std::string& parameter) const {
+  const auto by_index = rows.find(index);
+  if (by_index == rows.end()) return nullptr;
+  const auto by_parameter = by_index->second.find(parameter);
+  return by_parameter == by_index->second.end() || by_parameter->second.empty() ? nullptr
+                                                                                  : by_parameter->second.rbegin()->second;
+}
+
 double quantile(const std::vector<float>& sorted, double q) {
   if (sorted.empty()) return nan;
   const double at = q * static_cast<double>(sorted.size() - 1);

@@ -111,6 +111,21 @@ struct ReadLimits {
   std::size_t band_rows = 1000;      // most rows of a band
 };
 
+// The indices of one output and statistic of a sensitivity analysis, over
+// its rounds, in the order the table first names them.
+struct IndexGroup {
+  std::string output, statistic;
+  std::vector<std::string> parameters, indices;
+  std::vector<int> rounds, runs;  // the rounds, ascending, and the runs each had
+  // [index][parameter][round]
+  std::map<std::string, std::map<std::string, std::map<int, const SensitivityRow*>>> rows;
+  // The row of an index and parameter in a round; null where there is none.
+  const SensitivityRow* find(const std::string& index, const std::string& parameter, int round) const;
+  // The same in the last round that has one.
+  const SensitivityRow* last(const std::string& index, const std::string& parameter) const;
+};
+std::vector<IndexGroup> index_groups(const std::vector<SensitivityRow>& rows);
+
 // The store of dir (dir/results.sqlite).
 std::string store_path(const std::string& dir);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "app/host/text.h"
 
@@ -68,6 +69,50 @@ std::string x_tics(const std::vector<std::string>& labels) {
   return tics + ")";
 }
 
+// Text broken into lines of at most `most` characters (counted as UTF-8
+// code points), at blanks; explicit line ends are kept.
+std::vector<std::string> wrapped(const std::string& text, std::size_t most) {
+  auto length = [](const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const auto end = text.find('\n', from);
+    const std::string paragraph = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    std::string line;
+    std::size_t at = 0;
+    while (at <= paragraph.size()) {
+      const auto blank = paragraph.find(' ', at);
+      const std::string word = paragraph.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+      if (!line.empty() && length(line) + 1 + length(word) > most) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      if (blank == std::string::npos) break;
+      at = blank + 1;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+// Lines as one gnuplot string (double quotes, which read \n as a line end).
+std::string gnuplot_lines(const std::vector<std::string>& lines) {
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) quoted += "\\n";
+    for (char c : lines[i]) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
 std::size_t key_entries(const Panel& panel) {
   return static_cast<std::size_t>(std::count_if(panel.series.begin(), panel.series.end(),
                                                 [](const Series& series) { return !series.title.empty(); }));
@@ -96,9 +141,13 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
       entries == 0 ? 0 : (entries + key_columns - 1) / key_columns + (figure.key_title.empty() ? 0 : 1);
   // Pixels around and between the panels: the figure's title and the legend
   // above, tic labels and axis titles beside and below.
-  const int title_band = 40;
+  // A title or note too long for the width goes on several lines.
+  const std::vector<std::string> title_lines = wrapped(figure.title, static_cast<std::size_t>(width / 11));
+  const std::vector<std::string> note_lines =
+      figure.note.empty() ? std::vector<std::string>() : wrapped(figure.note, static_cast<std::size_t>(width / 7.5));
+  const int title_band = 40 + 22 * static_cast<int>(title_lines.size() - 1);
   const int key_band = multi && entries > 0 ? static_cast<int>(20 * key_rows) + 8 : 0;
-  const int top = title_band + key_band + 50, bottom = figure.note.empty() ? 58 : 78, left = 100, right = 25, gap_x = 120, gap_y = 92;
+  const int top = title_band + key_band + 50, bottom = 58 + 16 * static_cast<int>(note_lines.size()) + (note_lines.empty() ? 0 : 6), left = 100, right = 25, gap_x = 120, gap_y = 92;
   const int cell_height = 320;
   const int height = multi ? top + bottom + static_cast<int>(rows) * cell_height + static_cast<int>(rows - 1) * gap_y : 560;
   const double plot_width = (width - left - right - static_cast<double>(columns - 1) * gap_x) / static_cast<double>(columns);
@@ -115,8 +164,8 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
            << " noenhanced font 'Helvetica,11' background rgb 'white'\n";
   script << "set output " << gnuplot_quote(image) << "\n"
          << "set grid\nset autoscale xfix\n";
-  if (!multi && !figure.note.empty()) script << "set bmargin 5\n";
-  if (multi) script << "set multiplot title " << gnuplot_quote(figure.title) << " font ',14'\n";
+  if (!multi && !note_lines.empty()) script << "set bmargin " << 4 + note_lines.size() << "\n";
+  if (multi) script << "set multiplot title " << gnuplot_lines(title_lines) << " font ',14'\n";
   auto screen = [](double fraction) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", fraction);
@@ -136,7 +185,9 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
       script << "set title " << gnuplot_quote(panel.title) << "\nunset key\n";
     } else {
       script << "set title "
-             << gnuplot_quote(panel.title.empty() ? figure.title : figure.title + ": " + panel.title) << "\n";
+             << gnuplot_lines(wrapped(panel.title.empty() ? figure.title : figure.title + ": " + panel.title,
+                                      static_cast<std::size_t>(width / 10)))
+             << "\n";
       if (panel.key && key_entries(panel) > 0)
         script << "set key outside right top vertical reverse Left samplen 2"
                << (figure.key_title.empty() ? "" : " title " + gnuplot_quote(figure.key_title)) << "\n";
@@ -147,7 +198,8 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
     write_axis(script, panel);
     // The figure's note at its foot, set with the first panel only.
     if (p == 0 && !figure.note.empty())
-      script << "set label 1 " << gnuplot_quote(figure.note) << " at screen 0.01, screen " << screen(8.0 / height)
+      script << "set label 1 " << gnuplot_lines(note_lines) << " at screen 0.01, screen "
+             << screen((8.0 + 16.0 * static_cast<double>(note_lines.size() - 1)) / height)
              << " left font ',10' tc rgb '#444444'\n";
     if (p == 1) script << "unset label 1\n";
     script << (panel.x_labels.empty() ? "set xtics autofreq\n" : x_tics(panel.x_labels) + "\n");

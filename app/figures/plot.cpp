@@ -217,7 +217,7 @@ bool runs_agree(const RunSetFile& file, std::size_t column) {
 // The note of a figure whose model prints a row every k-th step: the curve
 // joins samples, and the run statistics of the model, taken at every step,
 // can lie beyond every plotted point.
-std::string sampling_note(const Inputs& inputs) {
+std::string sampling_note(const Inputs& inputs, bool with_statistics) {
   for (const char* name : {"print_interval", "print_steps", "tracer_interval"}) {
     const registry::InputEntry* entry = inputs.layout.find(name);
     if (entry == nullptr) continue;
@@ -228,7 +228,9 @@ std::string sampling_note(const Inputs& inputs) {
     if (step != nullptr && !trim(step->value).empty())
       length = " of " + std::string(trim(step->value)) + (step->spec->unit[0] != 0 ? " " + std::string(step->spec->unit) : "");
     return "Sampled: the model prints a row every " + short_number(std::floor(*every)) + " steps" + length +
-           "; the curves join those rows, and the run statistics (taken at every step) can exceed every plotted point.";
+           (with_statistics ? "; the curves join those rows, and the run statistics (taken at every step) can exceed every "
+                              "plotted point."
+                            : "; the curves join those rows, and what happens between them is not shown.");
   }
   return "";
 }
@@ -236,7 +238,7 @@ std::string sampling_note(const Inputs& inputs) {
 std::string joined_notes(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  return a + "  " + b;
+  return a + "\n" + b;
 }
 
 // The using-column of a printed column drawn at a scale: "3" or "($3*0.0001)".
@@ -247,7 +249,7 @@ std::string scaled_column(std::size_t column, double scale) {
   return text;
 }
 
-constexpr const char* converted_title = " (basal area in m²/ha; the model prints cm²/ha)";
+constexpr const char* converted_title = " in m²/ha (the model prints cm²/ha)";
 
 bool has_key(const Figure& figure) {
   return std::any_of(figure.panels.begin(), figure.panels.end(), [](const Panel& panel) {
@@ -304,7 +306,7 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
   };
   add_group_figures(plan, header, stem, "", options, panel_of);
   if (plan.figures.empty()) nothing_to_draw(file.path, "every column is NaN or infinite");
-  const std::string sampled = sampling_note(inputs);
+  const std::string sampled = sampling_note(inputs, true);
   for (Figure& figure : plan.figures) {
     figure.key_title = heading;
     std::string agree;
@@ -442,7 +444,7 @@ PlotPlan plan_landscape(const LandscapeFile& file, const PlotOptions& options) {
   choose_axis(panel, values, options);
   if (panel.axis == ValueAxis::logarithmic && options.log != LogChoice::always) panel.axis = ValueAxis::from_zero;
   plan.figures.push_back({stem + "-states", "Semi-Markov landscape model: the states over time", {panel}, "",
-                          sampling_note(inputs_beside(file.path))});
+                          sampling_note(inputs_beside(file.path), false)});
   return plan;
 }
 
@@ -546,7 +548,7 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
     figure.panels[p].title = panel_letter(p) + " " + figure.panels[p].title;
   if (figure.panels.empty()) nothing_to_draw(file.path, "every figure is NaN or infinite");
   agree_on_axes(figure, options);
-  figure.note = sampling_note(inputs_beside(file.path));
+  figure.note = sampling_note(inputs_beside(file.path), false);
   plan.figures.push_back(std::move(figure));
   return plan;
 }

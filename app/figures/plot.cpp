@@ -293,12 +293,14 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
     Panel panel{"", axis_title(time.name, time.unit), axis_title(quantity.description, quantity.unit), {}, {}};
     panel.key = true;
     const std::string y = scaled_column(column + 2, scale);
-    // Runs that agree throughout are one line, and need no key.
-    const std::size_t drawn = runs_agree(file, column) ? 1 : file.runs.size();
+    // Runs that agree throughout are one line, and need no key; a set of
+    // one run keeps its key, which says what value it ran with.
+    const bool agree = file.runs.size() > 1 && runs_agree(file, column);
+    const std::size_t drawn = agree ? 1 : file.runs.size();
     for (std::size_t r = 0; r < drawn; ++r) {
       Series series{data, static_cast<int>(r), "1:" + y};
       series.width = nested_width(r, drawn);
-      if (drawn > 1) series.title = run_label(file.runs[r]);
+      if (!agree) series.title = run_label(file.runs[r]);
       panel.series.push_back(std::move(series));
     }
     choose_axis(panel, values, options);

@@ -495,11 +495,15 @@ std::vector<std::size_t> pareto_front(const std::vector<std::vector<double>>& ob
     }
     return better;
   };
+  // A point with a NaN or an infinity neither belongs to the front nor hides a point from it.
+  auto finite = [](const std::vector<double>& point) {
+    return std::all_of(point.begin(), point.end(), [](double v) { return std::isfinite(v); });
+  };
   for (std::size_t i = 0; i < objectives.size(); ++i) {
-    if (std::any_of(objectives[i].begin(), objectives[i].end(), [](double v) { return !std::isfinite(v); })) continue;
+    if (!finite(objectives[i])) continue;
     bool dominated = false;
     for (std::size_t j = 0; j < objectives.size() && !dominated; ++j)
-      dominated = j != i && dominates(objectives[j], objectives[i]);
+      dominated = j != i && finite(objectives[j]) && dominates(objectives[j], objectives[i]);
     if (!dominated) front.push_back(i);
   }
   return front;

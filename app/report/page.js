@@ -2,7 +2,7 @@
 // (the element #report-data), with uPlot. When every chart has drawn, the
 // body says so: data-charts-drawn holds the count and data-charts-expected
 // the number made; any error of the page is counted in data-page-errors and
-// its text kept in #page-errors.
+// its text kept in #page-errors; data-draw-ms is how long the charts took.
 (function () {
   "use strict";
   var body = document.body;
@@ -323,6 +323,7 @@
     }
   }
 
+  var started = performance.now();
   try {
     outputs();
     sensitivity();
@@ -331,4 +332,6 @@
     record(error && error.stack ? error.stack : String(error));
   }
   if (made === 0) body.setAttribute("data-charts-expected", "0");
+  // How long the charts took to make and draw, for the benchmark.
+  body.setAttribute("data-draw-ms", String(Math.round(performance.now() - started)));
 })();

@@ -31,19 +31,6 @@ constexpr const char* report_help =
     "                       statistic such as nitrogen_max is shown per run\n"
     "  -h, --help           show this help\n";
 
-std::vector<std::string> comma_separated(const std::string& text) {
-  std::vector<std::string> items;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const auto comma = text.find(',', from);
-    const std::string item(trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
-    if (!item.empty()) items.push_back(item);
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return items;
-}
-
 }  // namespace
 
 int command_report(const Arguments& arguments) {
@@ -59,14 +46,14 @@ int command_report(const Arguments& arguments) {
     if (argument == "-o" || argument == "--output" || argument == "--outputs") {
       if (i + 1 == arguments.size()) return usage_error("report", argument + " needs a value");
       if (argument == "--outputs") {
-        for (const std::string& name : comma_separated(arguments[++i])) options.outputs.push_back(name);
+        for (const std::string& name : comma_items(arguments[++i])) options.outputs.push_back(name);
       } else {
         output = arguments[++i];
       }
     } else if (argument.starts_with("--output=")) {
       output = argument.substr(9);
     } else if (argument.starts_with("--outputs=")) {
-      for (const std::string& name : comma_separated(argument.substr(10))) options.outputs.push_back(name);
+      for (const std::string& name : comma_items(argument.substr(10))) options.outputs.push_back(name);
     } else if (argument.starts_with("-")) {
       return usage_error("report", "unknown option \"" + argument + "\"");
     } else if (out_dir.empty()) {

@@ -82,19 +82,6 @@ bool Database::has_table(const std::string& name) const {
   return query.step();
 }
 
-std::vector<std::string> comma_list(const std::string& text) {
-  std::vector<std::string> items;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const auto comma = text.find(',', from);
-    const std::string item(trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
-    if (!item.empty()) items.push_back(item);
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
-  return items;
-}
-
 std::map<std::string, std::string> read_meta(const Database& db) {
   std::map<std::string, std::string> meta;
   if (!db.has_table("meta")) return meta;
@@ -360,7 +347,7 @@ std::optional<Calibration> read_calibration(const Database& db, const std::map<s
   Calibration calibration;
   auto listed = [&](const char* key) {
     const auto found = meta.find(key);
-    return found == meta.end() ? std::vector<std::string>() : comma_list(found->second);
+    return found == meta.end() ? std::vector<std::string>() : comma_items(found->second);
   };
   calibration.parameters = listed("calibration_parameters");
   calibration.metrics = listed("calibration_metrics");

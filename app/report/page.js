@@ -112,9 +112,13 @@
     }
   }
 
+  // Whole-number ticks, for counts (generations, runs).
+  var whole = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000];
+
   function axes(xTitle, yTitle, xValues) {
     var x = { label: xTitle };
-    if (xValues) { x.values = xValues.values; x.splits = xValues.splits; }
+    if (xValues === whole) x.incrs = whole;
+    else if (xValues) { x.values = xValues.values; x.splits = xValues.splits; }
     return [x, { label: yTitle, size: 70 }];
   }
 
@@ -253,7 +257,7 @@
         series.push(s);
         plotData.push(d.over_rounds[i].value);
       });
-      chart(grid, index + " over the rounds", { scales: { x: { time: false, range: padded } }, axes: axes("runs", index), series: series }, plotData);
+      chart(grid, index + " over the rounds", { scales: { x: { time: false, range: padded } }, axes: axes("runs", index, whole), series: series }, plotData);
     });
   }
 
@@ -291,9 +295,9 @@
       plotData.push(leastPerGeneration(c, o.all));
     });
     if (c.objectives.length)
-      chart(grid, "The least objective of each generation", { scales: { x: { time: false } }, axes: axes("generation", "objective"), series: series }, plotData);
+      chart(grid, "The least objective of each generation", { scales: { x: { time: false } }, axes: axes("generation", "objective", whole), series: series }, plotData);
     c.metrics.forEach(function (m, i) {
-      chart(grid, m.name + " of each generation's best run", { scales: { x: { time: false } }, axes: axes("generation", m.name),
+      chart(grid, m.name + " of each generation's best run", { scales: { x: { time: false } }, axes: axes("generation", m.name, whole),
             series: [{ label: "generation" }, line(m.name, palette[(i + 2) % palette.length], 2.5)] }, [c.generations, m.best]);
     });
     if (c.pareto) {
@@ -308,7 +312,7 @@
     c.parameters.forEach(function (parameter, i) {
       var best = c.generations.map(function (g) { return g; });
       var everyRun = points("rgba(0,0,0,0.45)", 7); everyRun.label = "runs";
-      chart(params, parameter.title, { scales: { x: { time: false, range: padded } }, axes: axes("generation", parameter.title),
+      chart(params, parameter.title, { scales: { x: { time: false, range: padded } }, axes: axes("generation", parameter.title, whole),
             series: [{ label: "generation" }, everyRun, line("best", palette[i % palette.length], 2.5)] },
             aligned([{ x: xs, y: parameter.all }, { x: best, y: parameter.best }]));
     });

@@ -113,6 +113,15 @@ std::string gnuplot_lines(const std::vector<std::string>& lines) {
   return quoted + "\"";
 }
 
+// The series once more without data: a plot that draws only their key.
+void write_legend_plot(std::ostringstream& script, const std::vector<Series>& series) {
+  script << "plot";
+  for (std::size_t s = 0; s < series.size(); ++s)
+    script << (s == 0 ? " " : ", \\\n     ") << "NaN with " << style_of(series[s])
+           << (series[s].title.empty() ? std::string(" notitle") : " title " + gnuplot_quote(series[s].title));
+  script << "\n";
+}
+
 std::size_t key_entries(const Panel& panel) {
   return static_cast<std::size_t>(std::count_if(panel.series.begin(), panel.series.end(),
                                                 [](const Series& series) { return !series.title.empty(); }));
@@ -224,14 +233,7 @@ std::string gnuplot_script(const Figure& figure, ImageFormat format) {
            << "set xrange [0:1]\nset yrange [0:1]\n"
            << "set key inside center center horizontal reverse Left maxcols " << key_columns << " samplen 2"
            << (figure.key_title.empty() ? "" : " title " + gnuplot_quote(figure.key_title)) << "\n";
-    script << "plot";
-    bool first = true;
-    for (const Series& series : keyed->series) {
-      script << (first ? " " : ", \\\n     ") << "NaN with " << style_of(series)
-             << (series.title.empty() ? std::string(" notitle") : " title " + gnuplot_quote(series.title));
-      first = false;
-    }
-    script << "\n";
+    write_legend_plot(script, keyed->series);
   }
   if (multi) script << "\nunset multiplot\n";
   return script.str();

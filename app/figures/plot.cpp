@@ -555,6 +555,29 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
   return plan;
 }
 
+// Each species of the gap model by its name and in the colour it has in
+// every figure of the run: the species file gives both, by the species'
+// place in it; without the file, the report's own code and order.
+struct GapSpecies {
+  std::vector<std::string> codes, names;  // by place in the species file
+  std::size_t place_of(const std::string& code, std::size_t fallback) const {
+    const auto found = std::find(codes.begin(), codes.end(), code);
+    return found == codes.end() || names.size() != codes.size() ? fallback : static_cast<std::size_t>(found - codes.begin());
+  }
+  std::string name_of(const std::string& code, std::size_t place) const {
+    return place < names.size() && names.size() == codes.size() && codes[place] == code ? names[place] : code;
+  }
+};
+
+GapSpecies gap_species_beside(const std::string& path) {
+  const Inputs inputs = inputs_beside(path);
+  GapSpecies species;
+  species.names = gap_species_codes(inputs);
+  for (int s = 1; const registry::InputEntry* entry = inputs.layout.find("species_code[" + std::to_string(s) + "]"); ++s)
+    species.codes.emplace_back(trim(entry->value));
+  return species;
+}
+
 PlotPlan plan_stand_reports(const StandReportFile& file) {
   if (file.reports.empty()) nothing_to_draw(file.path, "the file holds no stand report");
   if (file.reports.front().species.empty()) nothing_to_draw(file.path, "the stand reports hold no species");
@@ -586,18 +609,7 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
   std::ostringstream table;
   table << "# diameter class (" << diameter_unit << "), then " << axis_title(trees, trees_unit)
         << " of every species; one block per stand report\n";
-  // Each species by its name and in the colour it has in every figure of the
-  // run: the species file gives both, by the species' place in it.
-  const Inputs inputs = inputs_beside(file.path);
-  const std::vector<std::string> names = gap_species_codes(inputs);
-  std::vector<std::string> input_codes;
-  for (int s = 1; const registry::InputEntry* entry = inputs.layout.find("species_code[" + std::to_string(s) + "]"); ++s)
-    input_codes.emplace_back(trim(entry->value));
-  auto place_of = [&](const std::string& code, std::size_t fallback) {
-    const auto found = std::find(input_codes.begin(), input_codes.end(), code);
-    return found == input_codes.end() || names.size() != input_codes.size() ? fallback
-                                                                              : static_cast<std::size_t>(found - input_codes.begin());
-  };
+  const GapSpecies species_key = gap_species_beside(file.path);
   PlotPlan plan;
   for (std::size_t r = 0; r < file.reports.size(); ++r) {
     const StandReport& report = file.reports[r];
@@ -629,11 +641,11 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
       if (std::none_of(counts.begin(), counts.end(), [](double count) { return std::isfinite(count) && count > 0; }))
         continue;
       const std::string code(trim(report.species[s]));
-      const std::size_t place = place_of(code, s);
+      const std::size_t place = species_key.place_of(code, s);
       Series series{data, static_cast<int>(r), std::to_string(s + 2) + (panel.series.empty() ? ":xtic(1)" : ""),
                     Mark::stacked_bars};
       series.colour = member_colour(place);
-      series.title = place < names.size() && names.size() == input_codes.size() ? names[place] : code;
+      series.title = species_key.name_of(code, place);
       panel.series.push_back(std::move(series));
     }
     plan.figures.push_back(

@@ -119,7 +119,13 @@
     var x = { label: xTitle };
     if (xValues === whole) x.incrs = whole;
     else if (xValues) { x.values = xValues.values; x.splits = xValues.splits; }
-    return [x, { label: yTitle, size: 70 }];
+    // A title too long for the axis keeps its unit; the chart's title says the rest.
+    var y = yTitle;
+    if (y.length > 40) {
+      var unit = /\(([^()]*)\)$/.exec(y);
+      y = unit ? unit[1] : y.slice(0, 38) + "…";
+    }
+    return [x, { label: y, size: 70 }];
   }
 
   function points(colour, size) {

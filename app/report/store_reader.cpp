@@ -222,6 +222,49 @@ Band band_of(Gathered& gathered, std::size_t most_rows) {
   return band;
 }
 
+// Names in the order a reader counts: "class 2" before "class 10".
+bool natural_less(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t end_a = i, end_b = j;
+      while (end_a < a.size() && digit(a[end_a])) ++end_a;
+      while (end_b < b.size() && digit(b[end_b])) ++end_b;
+      const std::string_view number_a = a.substr(i, end_a - i), number_b = b.substr(j, end_b - j);
+      if (number_a.size() != number_b.size()) return number_a.size() < number_b.size();
+      if (number_a != number_b) return number_a < number_b;
+      i = end_a;
+      j = end_b;
+      continue;
+    }
+    if (a[i] != b[j]) return a[i] < b[j];
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+// The outputs in the order of the page: the files with the fewest outputs
+// first (a gap model's tracer, the stand's summary, before its tables by
+// species and class), then by run-set run, then by name.
+std::vector<OutputKey> page_order(const std::map<OutputKey, Gathered>& gathered) {
+  std::map<std::string, int> outputs_of_file;
+  std::vector<OutputKey> keys;
+  for (const auto& [key, output] : gathered) {
+    ++outputs_of_file[key.file];
+    keys.push_back(key);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [&](const OutputKey& a, const OutputKey& b) {
+    if (a.file != b.file)
+      return outputs_of_file[a.file] != outputs_of_file[b.file] ? outputs_of_file[a.file] < outputs_of_file[b.file]
+                                                                  : a.file < b.file;
+    if (a.set_run != b.set_run) return a.set_run < b.set_run;
+    return natural_less(a.variable, b.variable);
+  });
+  return keys;
+}
+
 // Reads the results of the ok runs once, through the results view, into
 // quantiles by row and a per-run statistic.
 void read_outputs(const Database& db, const Runs& runs, const ReadLimits& limits, ExperimentData& data) {
@@ -279,7 +322,8 @@ void read_outputs(const Database& db, const Runs& runs, const ReadLimits& limits
   data.sample.values.assign(runs.names.size(), {});
   for (int run : picked)
     for (std::size_t n = 0; n < runs.names.size(); ++n) data.sample.values[n].push_back(runs.inputs.at(run)[n]);
-  for (auto& [key, output] : gathered) {
+  for (const OutputKey& key : page_order(gathered)) {
+    Gathered& output = gathered.at(key);
     if (output.timed) data.bands.push_back(band_of(output, limits.band_rows));
     PerRun per_run{key, output.unit, output.timed ? "mean over time" : "value", {}};
     for (int run : picked) {

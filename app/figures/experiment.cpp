@@ -52,6 +52,8 @@ std::string model_title(const ExperimentData& data) {
 // ---- a sweep: the ensemble of every output ----
 
 void ensemble_figures(const ExperimentData& data, PlotPlan& plan) {
+  const ModelInfo* model = find_model(data.model);
+  const MemberNames members = model == nullptr ? MemberNames{} : member_names_in(*model, join_path(data.dir, "base"));
   // One figure per result file and run-set run, a panel per output.
   std::map<std::pair<std::string, int>, std::vector<const report::Band*>> by_file;
   for (const report::Band& band : data.bands) by_file[{band.key.file, band.key.set_run}].push_back(&band);
@@ -65,7 +67,7 @@ void ensemble_figures(const ExperimentData& data, PlotPlan& plan) {
                             where.first + (by_file.size() > 1 ? ", run " + std::to_string(where.second) + " of the set" : "") + ")"};
     for (std::size_t b = 0; b < bands.size(); ++b) {
       const report::Band& band = *bands[b];
-      const OutputTitle title = output_title(band.key.file, band.key.variable, band.unit);
+      const OutputTitle title = output_title(band.key.file, band.key.variable, band.unit, members);
       table << "# " << band.key.variable << "\n";
       for (std::size_t r = 0; r < band.time.size(); ++r)
         table << number(band.time[r]) << ' ' << number(band.q05[r] * title.scale) << ' ' << number(band.q25[r] * title.scale)

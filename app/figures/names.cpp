@@ -230,6 +230,15 @@ std::string input_title(const ModelInfo& model, std::string_view name) {
   return std::string(name);
 }
 
+MemberNames member_names_in(const ModelInfo& model, const std::string& dir) {
+  if (model.name != "morva" && model.name != "forsucc") return {};
+  const Inputs inputs = inputs_in(model, dir);
+  if (model.name == "morva") return {"species", gap_species_codes(inputs)};
+  const registry::InputEntry* count = inputs.layout.find("n_species");
+  const auto species = count == nullptr ? std::nullopt : parse_integer(trim(count->value));
+  return species && *species > 0 ? species_of_input(inputs, static_cast<std::size_t>(*species)) : MemberNames{};
+}
+
 std::vector<std::string> gap_species_codes(const Inputs& inputs) {
   std::vector<std::string> names;
   for (int s = 1;; ++s) {
@@ -244,9 +253,10 @@ std::vector<std::string> gap_species_codes(const Inputs& inputs) {
   return names;
 }
 
-OutputTitle output_title(const std::string& file, const std::string& variable, const std::string& stored_unit) {
+OutputTitle output_title(const std::string& file, const std::string& variable, const std::string& stored_unit,
+                         const MemberNames& members) {
   const registry::ResultColumn column = registry::result_column(file, variable);
-  Quantity quantity = quantity_of(file, column);
+  Quantity quantity = quantity_of(file, column, members);
   if (quantity.description.empty()) quantity.description = variable;
   if (!stored_unit.empty()) quantity.unit = stored_unit;
   const double scale = drawn_scale(quantity);

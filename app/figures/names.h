@@ -90,8 +90,13 @@ struct OutputTitle {
   std::string quantity;  // "dissolved nitrogen"
   double scale = 1;
 };
-// A stored output of a result file (stored_unit: the unit the store gives it, "" for the registry's).
-OutputTitle output_title(const std::string& file, const std::string& variable, const std::string& stored_unit);
+// A stored output of a result file (stored_unit: the unit the store gives
+// it, "" for the registry's), its indexed members named by members.
+OutputTitle output_title(const std::string& file, const std::string& variable, const std::string& stored_unit,
+                         const MemberNames& members = {});
+// The names the model's input files in dir give its species (forest
+// succession, gap model); none for the other models or without the files.
+MemberNames member_names_in(const ModelInfo& model, const std::string& dir);
 // An output named without its file: the first result file of the model that has it.
 OutputTitle variable_title(const ModelInfo* model, const std::string& variable);
 // The time axis of a result file: "time (d)", "year (yr)".

@@ -74,7 +74,14 @@ std::string json_texts(const std::vector<std::string>& values) {
 
 // ---- the parts of the data ----
 
+// The species of the experiment's base inputs (OUT/base), by name.
+MemberNames members_of(const ExperimentData& data) {
+  const ModelInfo* model = find_model(data.model);
+  return model == nullptr ? MemberNames{} : member_names_in(*model, join_path(data.dir, "base"));
+}
+
 std::string outputs_json(const ExperimentData& data) {
+  const MemberNames members = members_of(data);
   std::set<int> set_runs;
   for (const PerRun& output : data.per_run) set_runs.insert(output.key.set_run);
   const std::vector<Observation> none;
@@ -83,7 +90,7 @@ std::string outputs_json(const ExperimentData& data) {
   bool first = true;
   for (const PerRun& per_run : data.per_run) {
     const auto band = std::find_if(data.bands.begin(), data.bands.end(), [&](const Band& b) { return b.key == per_run.key; });
-    const OutputTitle titled = output_title(per_run.key.file, per_run.key.variable, per_run.unit);
+    const OutputTitle titled = output_title(per_run.key.file, per_run.key.variable, per_run.unit, members);
     std::string heading = titled.quantity;
     if (set_runs.size() > 1) heading += ", run " + std::to_string(per_run.key.set_run) + " of the model's run set";
     out += first ? "\n{" : ",\n{";

@@ -459,6 +459,7 @@ ExperimentData read_experiment(const std::string& dir, const ReadLimits& limits)
   if (!file_exists(path)) throw StoreError(dir + " holds no results.sqlite: not the folder of an experiment");
   const Database db(path);
   ExperimentData data;
+  data.dir = dir;
   data.meta = read_meta(db);
   data.method = data.meta.count("method") != 0 ? data.meta["method"] : "sweep";
   data.model = data.meta["model"];

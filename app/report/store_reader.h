@@ -94,6 +94,7 @@ struct Calibration {
 };
 
 struct ExperimentData {
+  std::string dir;     // the experiment's folder
   std::string method;  // sweep, sensitivity, calibration
   std::string model;
   std::map<std::string, std::string> meta;

@@ -35,6 +35,21 @@ TEST(ReportPage, CarriesProvenanceRunsNamesAndItsChartLibrary) {
     EXPECT_EQ(page.find(fetching), std::string::npos) << fetching;
 }
 
+TEST(ReportPage, SpeciesGoByTheNamesOfTheBaseInputs) {
+  WorkDir dir;
+  execute_sql(dir.file("results.sqlite"),
+              "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL); INSERT INTO meta VALUES ('model', 'morva');"
+              "CREATE TABLE runs (run INTEGER PRIMARY KEY, seed INTEGER, status TEXT, message TEXT);"
+              "INSERT INTO runs VALUES (1, 1, 'ok', '');"
+              "CREATE TABLE results (run INTEGER, model TEXT, file TEXT, set_run INTEGER, row INTEGER, time REAL,"
+              " variable TEXT, value REAL, unit TEXT);"
+              "INSERT INTO results VALUES (1, 'morva', 'm_tracer_out.txt', 1, 1, 0, 'basal_area[3]', 0.5, 'm²/ha');");
+  // Without the base inputs the species are numbered; with them, named.
+  EXPECT_NE(app::report::report_page(dir.path()).find("\"heading\":\"basal area of species 3\""), std::string::npos);
+  ASSERT_EQ(run_tarvo({"example", "morva", "base"}, dir.path()).status, 0);
+  EXPECT_NE(app::report::report_page(dir.path()).find("\"heading\":\"basal area of eastern hemlock\""), std::string::npos);
+}
+
 TEST(ReportPage, TextFromTheStoreCannotBreakThePage) {
   WorkDir dir;
   store_from_fixture(dir, "sensitivity");

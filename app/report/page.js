@@ -257,13 +257,24 @@
       var d = g.indices[index];
       var series = [{ label: "runs" }];
       var plotData = [g.runs];
+      var bands = [];
+      // Each parameter's index as a line, its interval a band of the same colour.
       g.parameters.forEach(function (p, i) {
-        var s = line(p, palette[i % palette.length], 2);
+        var colour = palette[i % palette.length];
+        var s = line(p, colour, 2);
         s.points = { show: true, size: 6 };
         series.push(s);
         plotData.push(d.over_rounds[i].value);
+        var high = line(p + " high", colour, 0.5), low = line(p + " low", colour, 0.5);
+        high.show = low.show = true;
+        series.push(high, low);
+        plotData.push(d.over_rounds[i].high, d.over_rounds[i].low);
+        bands.push({ series: [series.length - 2, series.length - 1], fill: colour + "26" });
       });
-      chart(grid, index + " over the rounds", { scales: { x: { time: false, range: padded } }, axes: axes("runs", index, whole), series: series }, plotData);
+      chart(grid, index + " over the rounds, with the intervals", {
+        scales: { x: { time: false, range: padded } }, axes: axes("runs", index, whole), series: series, bands: bands,
+        legend: { live: false, show: true }
+      }, plotData);
     });
   }
 

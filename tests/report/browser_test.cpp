@@ -69,10 +69,15 @@ TEST(ReportBrowser, EveryChartOfEveryKindOfExperimentIsDrawnWithoutAnError) {
     const char* name;
     const char* fixture;  // nullptr: a real sweep
     const char* section;  // a heading the page's script adds
+    const char* change = "";  // SQL run on the fixture
   };
   const Case cases[] = {
       {"sweep", nullptr, "Outputs"},
       {"sensitivity", "sensitivity", "Sensitivity"},
+      // Elementary effects: bars of mu* and sigma.
+      {"morris", "sensitivity", "Sensitivity",
+       "UPDATE sensitivity SET index_name = 'mu_star' WHERE index_name = 'S1';"
+       "UPDATE sensitivity SET index_name = 'sigma' WHERE index_name = 'ST'; UPDATE sensitivity SET flag = '';"},
       {"calibration", "calibration", "Calibration"},
   };
   for (const Case& c : cases) {
@@ -80,6 +85,7 @@ TEST(ReportBrowser, EveryChartOfEveryKindOfExperimentIsDrawnWithoutAnError) {
     WorkDir dir;
     if (c.fixture != nullptr) {
       store_from_fixture(dir, c.fixture);
+      execute_sql(dir.file("results.sqlite"), c.change);
     } else {
       ASSERT_EQ(run_tarvo({"example", "river", "base"}, dir.path()).status, 0);
       const AppResult sweep =

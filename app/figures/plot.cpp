@@ -293,6 +293,8 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
     Panel panel{"", axis_title(time.name, time.unit), axis_title(quantity.description, quantity.unit), {}, {}};
     panel.key = true;
     const std::string y = scaled_column(column + 2, scale);
+    // A panel of one line among keyed ones says why it has one.
+    if (file.runs.size() > 1 && runs_agree(file, column)) panel.title = "every run alike";
     // Runs that agree throughout are one line, and need no key; a set of
     // one run keeps its key, which says what value it ran with.
     const bool agree = file.runs.size() > 1 && runs_agree(file, column);

@@ -98,6 +98,8 @@ TEST(PlotLabels, EveryExampleNamesItsQuantitiesWithTheirUnits) {
       // The forcing does not depend on the varied load: every run draws one
       // line, and the figure says so instead of keying identical runs.
       {"river", "river_out-forcing.gp", {"All 3 runs of the set print the same values here"}},
+      // Birch dies out alike at every site temperature: its panel says so.
+      {"forsucc", "forsucc_out-stems.gp", {"set title '(a) every run alike'"}},
       {"cerio",
        "cerio_out-population.gp",
        {"set xlabel 'time (days)'", "set ylabel 'adult females (1/l)'", "set ylabel 'neonate and adult males (1/l)'",

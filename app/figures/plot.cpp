@@ -303,6 +303,7 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
       Series series{data, static_cast<int>(r), "1:" + y};
       series.width = nested_width(r, drawn);
       if (!agree) series.title = run_label(file.runs[r]);
+      if (agree) series.colour = "#333333";  // not the colour of one run in the key
       panel.series.push_back(std::move(series));
     }
     choose_axis(panel, values, options);

@@ -13,6 +13,7 @@
 #include "app/host/results.h"
 #include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -208,7 +209,7 @@ int command_plot(const Arguments& arguments) {
     }
   }
   if (files.empty() && experiments.empty())
-    return usage_error("plot", "which result files? For example: tarvo plot river_out.txt");
+    return usage_error("plot", "which result files? For example: " + called_name() + " plot river_out.txt");
 
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;
@@ -229,7 +230,7 @@ int command_plot(const Arguments& arguments) {
       continue;
     }
     for (const std::string& warning : plan.warnings) complain("warning: " + warning);
-    if (!make_directories(dir)) {
+    if (!make_work_directory(dir)) {
       complain("cannot create the directory " + dir);
       return exit_failure;
     }

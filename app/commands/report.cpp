@@ -62,7 +62,7 @@ int command_report(const Arguments& arguments) {
       return usage_error("report", "one experiment folder at a time (got " + out_dir + " and " + argument + ")");
     }
   }
-  if (out_dir.empty()) return usage_error("report", "which experiment? For example: tarvo report sweep-out");
+  if (out_dir.empty()) return usage_error("report", "which experiment? For example: " + called_name() + " report sweep-out");
   if (!directory_exists(out_dir)) {
     complain(out_dir + ": no such folder");
     return exit_failure;

@@ -86,11 +86,11 @@ TEST(ReportCommand, WritesThePageOrSaysWhatIsWrong) {
     const char* err;
   };
   const Case cases[] = {
-      {"no folder", {"report"}, 2, "which experiment?"},
+      {"no folder", {"report"}, 64, "which experiment?"},
       {"a folder that is not there", {"report", "nowhere"}, 1, "nowhere: no such folder"},
       {"a folder without a store", {"report", "."}, 1, "holds no results.sqlite"},
-      {"an unknown option", {"report", "out", "--pdf"}, 2, "unknown option \"--pdf\""},
-      {"two folders", {"report", "out", "other"}, 2, "one experiment folder at a time"},
+      {"an unknown option", {"report", "out", "--pdf"}, 64, "unknown option \"--pdf\""},
+      {"two folders", {"report", "out", "other"}, 64, "one experiment folder at a time"},
   };
   WorkDir dir;
   dir.make_directory("out");

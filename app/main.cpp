@@ -21,11 +21,13 @@ constexpr const char* main_help =
     "  set [DIR] NAME=VALUE...        change named input values\n"
     "  check [MODEL] [DIR]            report every problem of MODEL's input files\n"
     "  run MODEL [DIR] [--no-check]   check, run MODEL in DIR, summarise its results\n"
-    "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "  plot FILE...|OUT [-o DIR] [--png]\n"
+    "                                 draw result files or an experiment with gnuplot\n"
     "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
     "                                 result files as one tidy CSV table\n"
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
+    "  report OUT [-o FILE.html]      one self-contained HTML page about an experiment\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -59,6 +61,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
   if (command == "sweep") return command_sweep(arguments);
+  if (command == "report") return command_report(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

@@ -31,6 +31,7 @@ int command_inputs(const Arguments& arguments);
 int command_set(const Arguments& arguments);
 int command_check(const Arguments& arguments);
 int command_export(const Arguments& arguments);
+int command_report(const Arguments& arguments);
 
 // "tarvo: <message>" on standard error.
 void complain(const std::string& message);

@@ -37,6 +37,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 
 // Lines of a text, without their line ends (a final line end adds no line).
 std::vector<std::string_view> split_lines(std::string_view text);
+// The items of a comma-separated list, blanks around them trimmed, empty
+// items left out ("a, b,,c" holds a, b and c).
+std::vector<std::string> comma_items(std::string_view text);
 // Fields separated by blanks or tabs.
 std::vector<std::string_view> split_words(std::string_view text);
 

@@ -197,6 +197,11 @@ std::span<const ResultSpec> result_specs(const ModelInfo& model);
 // registry's. A title the registry does not expect there keeps its own text
 // as its name, in lower case.
 std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::vector<std::string>& printed_titles);
+// A column of a result file by its registry name with its indices
+// ("nitrogen", "basal_area[2]", "nitrogen_max" in a statistics file), as the
+// store and `tarvo export` name it: its unit and description; a name the
+// registry does not know comes back with neither.
+ResultColumn result_column(std::string_view file_name, std::string_view name);
 // The time column of such a file, from its first title ("Time(d)", "Time_yr").
 ResultColumn time_column(std::string_view file_name, std::string_view printed_title);
 

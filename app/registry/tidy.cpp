@@ -111,6 +111,25 @@ std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::
   return columns;
 }
 
+ResultColumn result_column(std::string_view file_name, std::string_view name) {
+  const auto bracket = name.find('[');
+  const std::string_view indices = bracket == std::string_view::npos ? std::string_view() : name.substr(bracket);
+  std::string family(name.substr(0, bracket));
+  const ResultSpec* spec = result_spec(columns_file(file_name), family);
+  // A statistic of a column: "nitrogen_max" is the largest value of nitrogen.
+  std::string statistic;
+  if (spec == nullptr && file_name.find("_dex.txt") != std::string_view::npos)
+    if (const auto underscore = family.rfind('_'); underscore != std::string::npos) {
+      statistic = family.substr(underscore + 1);
+      spec = result_spec(columns_file(file_name), family.substr(0, underscore));
+    }
+  if (spec == nullptr) return {std::string(name), "", ""};
+  std::string description = spec->description;
+  if (!indices.empty()) description += " " + std::string(indices);
+  if (!statistic.empty()) description = statistic + " of " + description;
+  return {std::string(name), spec->unit, description};
+}
+
 ResultColumn time_column(std::string_view file_name, std::string_view printed_title) {
   return titled(file_name, printed_title, "Time", "time", {});
 }

@@ -13,9 +13,10 @@ DataFrames in the tidy layout of ``tarvo export``.
 from .errors import InputError, OutputError, TarvoError, UsageError
 from .models import example, inputs, models
 from .read import read
+from .report import report
 from .run import Result, run
 from .sweep import sweep
 
-__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
-           "sweep", "UsageError"]
+__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "report",
+           "run", "sweep", "UsageError"]
 __version__ = "1.0.0"

@@ -26,6 +26,9 @@ constexpr const char* main_help =
     "                                 result files as one tidy CSV table\n"
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
+    "  sensitivity MODEL [DIR] -o OUT --method sobol|morris --range NAME=LO:HI ...\n"
+    "                                 which inputs matter: Sobol indices or Morris\n"
+    "                                 screening, with intervals and convergence\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -56,6 +59,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
   if (command == "sweep") return command_sweep(arguments);
+  if (command == "sensitivity") return command_sensitivity(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

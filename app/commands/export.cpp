@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* export_help =
     "Usage: tarvo export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
-    "       tarvo export OUT/results.sqlite [-o OUT.csv]\n"
+    "       tarvo export OUT/results.sqlite [-o OUT.csv] [--table NAME]\n"
     "\n"
     "Writes the result files of any model as one CSV table (RFC 4180, a header\n"
     "line, `.` as decimal mark), on standard output or into OUT.csv. A DIR\n"
@@ -42,6 +42,8 @@ constexpr const char* export_help =
     "1.250e+001).\n"
     "\n"
     "  -o OUT.csv  write the table there instead of standard output\n"
+    "  --table NAME  of a results.sqlite: that table alone, as it stands, such as\n"
+    "              the indices of `tarvo sensitivity` (--table sensitivity)\n"
     "  --wide      one line per file, run and row, one column per variable\n"
     "  --comment   begin with a line \"# tarvo VERSION\"\n";
 
@@ -86,8 +88,8 @@ std::string wide_table(const std::vector<registry::TidyRow>& rows) {
   return csv;
 }
 
-// The results.sqlite of a sweep.
-int export_sweep(const std::string& source, const std::string& output, bool comment) {
+// The results.sqlite of a sweep: the runs and results joined, or one table.
+int export_sweep(const std::string& source, const std::string& output, bool comment, const std::string& table) {
   if (!file_exists(source)) {
     complain(source + ": no such file");
     return exit_usage;
@@ -100,7 +102,10 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
   int status = exit_ok;
   try {
     if (comment) std::fprintf(out, "# tarvo %s\r\n", TARVO_VERSION);
-    sweep::write_sweep_table(source, out);
+    if (table.empty())
+      sweep::write_sweep_table(source, out);
+    else
+      sweep::write_store_table(source, table, out);
   } catch (const sweep::StoreError& error) {
     complain(error.what());
     status = exit_failure;
@@ -116,7 +121,7 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
 
 int command_export(const Arguments& arguments) {
   std::vector<std::string> sources;
-  std::string output;
+  std::string output, table;
   bool wide = false, comment = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -127,6 +132,9 @@ int command_export(const Arguments& arguments) {
     if (argument == "-o" || argument == "--output") {
       if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a file name");
       output = arguments[++i];
+    } else if (argument == "--table") {
+      if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a table name");
+      table = arguments[++i];
     } else if (argument == "--wide") {
       wide = true;
     } else if (argument == "--comment") {
@@ -142,8 +150,9 @@ int command_export(const Arguments& arguments) {
     if (!source.ends_with(".sqlite")) continue;
     if (sources.size() != 1 || wide)
       return usage_error("export", "a sweep's " + source + " is exported alone, without --wide");
-    return export_sweep(source, output, comment);
+    return export_sweep(source, output, comment, table);
   }
+  if (!table.empty()) return usage_error("export", "--table is for a results.sqlite");
 
   std::vector<registry::TidyRow> rows;
   try {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -75,6 +76,55 @@ void write_sweep_table(const std::string& path, std::FILE* out) {
     for (int c = 0; c < columns - 1; ++c) {
       if (c > 0) line += ',';
       line += cell_text(statement, c, has_rows && c == value_column);
+    }
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+  }
+  const bool failed = code != SQLITE_DONE;
+  const std::string message = sqlite3_errmsg(store.handle());
+  sqlite3_finalize(statement);
+  if (failed) throw StoreError("SQLite: " + message);
+}
+
+namespace {
+
+std::vector<std::string> table_names(sqlite3* handle) {
+  std::vector<std::string> names;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name", -1,
+                         &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  }
+  sqlite3_finalize(statement);
+  return names;
+}
+
+}  // namespace
+
+void write_store_table(const std::string& path, const std::string& table, std::FILE* out) {
+  Store store = Store::open_existing(path);
+  const std::vector<std::string> names = table_names(store.handle());
+  if (std::find(names.begin(), names.end(), table) == names.end()) {
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    throw StoreError(path + " has no table " + table + " (it has " + listed + ")");
+  }
+  const std::string select = "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(store.handle(), select.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(store.handle()));
+  const int columns = sqlite3_column_count(statement);
+  std::string line;
+  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(statement, c));
+  line += "\r\n";
+  std::fwrite(line.data(), 1, line.size(), out);
+  int code;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    line.clear();
+    for (int c = 0; c < columns; ++c) {
+      if (c > 0) line += ',';
+      line += cell_text(statement, c, false);
     }
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), out);

@@ -14,8 +14,9 @@ from .errors import InputError, OutputError, TarvoError
 from .models import example, inputs, models
 from .read import read
 from .run import Result, run
+from .sensitivity import read_sensitivity, sensitivity
 from .sweep import sweep
 
-__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
-           "sweep"]
+__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read",
+           "read_sensitivity", "run", "sensitivity", "sweep"]
 __version__ = "1.0.0"

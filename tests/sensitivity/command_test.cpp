@@ -1,0 +1,187 @@
+// `tarvo sensitivity` as a user runs it: requests refused before anything
+// runs, a river study in which an input the output never uses gets a total
+// index of 0, failed runs left out with a count, and a study resumed after a
+// kill.
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sweep/sweep_support.h"
+
+namespace {
+
+using tarvo::test::AppResult;
+using tarvo::test::WorkDir;
+using tarvo::test::count_of_query;
+using tarvo::test::file_text;
+using tarvo::test::query;
+using tarvo::test::run_tarvo;
+using tarvo::test::start_tarvo;
+using tarvo::test::wait_for;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+bool built(const char* folder) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + folder + ",") != std::string::npos;
+}
+
+#define NEEDS_MODEL(folder) \
+  if (!built(folder)) GTEST_SKIP() << folder << " is not in this build"
+
+// The bundled river example making one simulation a run (no run set).
+void write_river_base(const WorkDir& dir) {
+  std::string text = file_text(tarvo::test::example_folder("river") + "/river_inp.txt");
+  const std::string increment = "increment             10000\n";
+  const auto at = text.find(increment);
+  ASSERT_NE(at, std::string::npos) << "the example's increment line moved";
+  text.replace(at, increment.size(), "increment             0\n");
+  std::filesystem::create_directories(dir.file("base"));
+  dir.write("base/river_inp.txt", text);
+}
+
+TEST(SensitivityCommand, RefusesABadRequestBeforeAnythingRuns) {
+  NEEDS_MODEL("river");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown name", {"--range", "growht_max=0.05:0.2"}, "unknown input \"growht_max\" (did you mean growth_max"},
+      {"LO not below HI", {"--range", "growth_max=0.2:0.05"}, "--range growth_max=0.2:0.05: LO must be below HI"},
+      {"outside the entry's limits", {"--range", "phyto_eff=0.5:1.5"}, "phyto_eff = 1.5 is outside what the entry"},
+      {"an output the model does not print", {"--outputs", "basal_area[*]"}, "not a result column of river"},
+      {"N not a power of two", {"--n", "100"}, "--n 100: N must be a power of two"},
+      {"too few runs for the bootstrap", {"--n", "4"}, "--n 4: too few runs for the bootstrap"},
+      {"too few resamples", {"--bootstrap", "20"}, "--bootstrap 20: too few resamples"},
+      {"a run budget below the first round", {"--until-width", "0.1", "--max-runs", "10"},
+       "--max-runs 10: the first round alone makes 80 runs"},
+      {"a log range without a range", {"--log", "depth"}, "--log depth: give its --range too"},
+      {"unknown method", {"--method", "fast"}, "--method fast: expected sobol or morris"},
+      {"both a statistic and a time", {"--statistic", "max", "--at", "10"}, "either --statistic or --at"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    std::vector<std::string> command = {"sensitivity", "river", "-o", "out"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    // Defaults placed after the case's options: the first --method and
+    // --outputs given count only where the parser takes the last one, so
+    // they are added only when the case has none of its own.
+    auto has = [&](const char* option) {
+      return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+    };
+    if (!has("--method")) command.insert(command.end(), {"--method", "sobol"});
+    if (!has("--outputs")) command.insert(command.end(), {"--outputs", "chlorophyll"});
+    if (!has("--n")) command.insert(command.end(), {"--n", "16"});
+    command.insert(command.end(), {"--range", "graze_max=0.5:1.5", "--range", "depth=1:4"});
+    const AppResult result = run_tarvo(command, dir.path());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(dir.exists("out/results.sqlite"));
+  }
+}
+
+// With Smith's light model (the example's), Steele's optimal light is read
+// and checked but used by no equation: every group's runs give the same
+// chlorophyll whatever its value, so its total index is 0 with an interval
+// [0, 0], while the growth rate matters.
+TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHoldsZero) {
+  NEEDS_MODEL("river");
+  WorkDir dir;
+  write_river_base(dir);
+  const AppResult result =
+      run_tarvo({"sensitivity", "river", "base", "-o", "out", "--method", "sobol", "--n", "16", "--range",
+                 "growth_max=0.05:0.2", "--range", "steele_opt=100:300", "--range", "depth=1:6", "--log", "depth",
+                 "--outputs", "chlorophyll", "--bootstrap", "200", "-j", "2"},
+                dir.path());
+  ASSERT_EQ(result.status, 0) << result.err << result.out;
+  const std::string store = dir.file("out/results.sqlite");
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'ok'"), 16 * 5);
+  const Rows steele = query(store, "SELECT round, runs, statistic, value, low, high FROM sensitivity WHERE "
+                                   "parameter = 'steele_opt' AND index_name = 'ST'");
+  ASSERT_EQ(steele.size(), 1u);
+  EXPECT_EQ(steele[0][0], "1");
+  EXPECT_EQ(steele[0][1], "80");
+  EXPECT_EQ(steele[0][2], "mean");
+  EXPECT_LE(std::stod(steele[0][4]), 0.0);
+  EXPECT_GE(std::stod(steele[0][5]), 0.0);
+  const Rows growth = query(store, "SELECT value FROM sensitivity WHERE parameter = 'growth_max' AND index_name = 'ST'");
+  ASSERT_EQ(growth.size(), 1u);
+  EXPECT_GT(std::stod(growth[0][0]), 0.05);
+  // The summary and --show: the most influential first, steele_opt last.
+  const AppResult shown = run_tarvo({"sensitivity", "--show", "out"}, dir.path());
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("chlorophyll (mean), round 1, 80 runs"), std::string::npos) << shown.out;
+  EXPECT_LT(shown.out.find("growth_max"), shown.out.find("steele_opt")) << shown.out;
+  EXPECT_NE(result.out.find("steele_opt"), std::string::npos) << result.out;
+  // The table as CSV.
+  const AppResult exported = run_tarvo({"export", "out/results.sqlite", "--table", "sensitivity"}, dir.path());
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out.rfind("round,runs,output,statistic,parameter,index_name,value,low,high,flag\r\n", 0), 0u)
+      << exported.out;
+}
+
+// The landscape model refuses probabilities of leaving a state that add up
+// to more than 1: with 0.503 leaving state 1 elsewhere in the example, a run
+// whose probability[1,2] is above 0.497 fails.
+TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
+  NEEDS_MODEL("semi");
+  WorkDir dir;
+  const AppResult result =
+      run_tarvo({"sensitivity", "semi", "-o", "out", "--method", "sobol", "--n", "16", "--range",
+                 "probability[1,2]=0.1:0.6", "--range", "probability[2,1]=0.01:0.1", "--outputs", "total",
+                 "--statistic", "last", "--bootstrap", "100", "-j", "2"},
+                dir.path());
+  ASSERT_EQ(result.status, 0) << result.err << result.out;
+  const std::string store = dir.file("out/results.sqlite");
+  const long long failed = count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'failed'");
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs"), 16 * 4);
+  EXPECT_NE(result.out.find(std::to_string(failed) + " runs failed and are stored as failed"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("groups left out (a failed run or no value)"), std::string::npos) << result.out;
+  EXPECT_GT(count_of_query(store, "SELECT count(*) FROM sensitivity"), 0);
+}
+
+// Killed in the middle of its second round, a study resumed by the same
+// command makes only the runs it lacks and gives the indices of a study that
+// was never stopped.
+TEST(SensitivityCommand, ResumesAfterAKillAndGivesTheSameIndices) {
+  NEEDS_MODEL("river");
+  WorkDir dir;
+  write_river_base(dir);
+  const std::vector<std::string> study = {"sensitivity", "river", "base", "--method", "morris", "--trajectories",
+                                          "8", "--range", "growth_max=0.05:0.2", "--range", "graze_max=0.5:1.5",
+                                          "--outputs", "chlorophyll", "--bootstrap", "100", "--until-width",
+                                          "1e-9", "--max-runs", "96", "-j", "2"};
+  auto with_out = [&](const char* out) {
+    std::vector<std::string> command = study;
+    command.insert(command.begin() + 3, {"-o", out});
+    return command;
+  };
+  const AppResult whole = run_tarvo(with_out("whole"), dir.path());
+  ASSERT_EQ(whole.status, 0) << whole.err << whole.out;
+
+  const std::string store = dir.file("cut/results.sqlite");
+  const pid_t cut = start_tarvo(with_out("cut"), dir.path());
+  long long stored = 0;
+  for (int wait = 0; wait < 6000 && stored < 30; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (tarvo::test::file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
+  }
+  ::kill(-cut, SIGKILL);
+  wait_for(cut);
+  const AppResult resumed = run_tarvo(with_out("cut"), dir.path());
+  ASSERT_EQ(resumed.status, 0) << resumed.err << resumed.out;
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'ok'"), 96);
+  const std::string indices = "SELECT round, runs, parameter, index_name, value, low, high FROM sensitivity ORDER BY rowid";
+  EXPECT_EQ(query(store, indices), query(dir.file("whole/results.sqlite"), indices));
+}
+
+}  // namespace

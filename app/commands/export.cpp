@@ -103,10 +103,10 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
   try {
     if (comment) std::fprintf(out, "# tarvo %s\r\n", TARVO_VERSION);
     if (table.empty())
-      sweep::write_sweep_table(source, out);
+      engine::write_sweep_table(source, out);
     else
-      sweep::write_store_table(source, table, out);
-  } catch (const sweep::StoreError& error) {
+      engine::write_store_table(source, table, out);
+  } catch (const engine::StoreError& error) {
     complain(error.what());
     status = exit_failure;
   }

@@ -247,7 +247,7 @@ Study study_of(const Options& options) {
   study.base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*study.model);
   if (study.base_dir.empty())
     throw Stop{exit_failure, "no bundled example of " + std::string(study.model->name) + " was found"};
-  const sweep::RegistryInputs inputs(*study.model, study.base_dir);
+  const engine::RegistryInputs inputs(*study.model, study.base_dir);
   if (!inputs.problems().empty())
     throw Stop{exit_usage, "the base inputs in " + study.base_dir + " cannot be read: " + inputs.problems().front()};
   if (options.ranges.empty()) throw Stop{exit_usage, "which inputs? Give --range NAME=LO:HI for each"};
@@ -387,6 +387,7 @@ int run(const Options& options, const Arguments& arguments) {
   setup.jobs = options.jobs;
   setup.where = options.slurm ? engine::Where::slurm : engine::Where::local;
   setup.force = options.force;
+  setup.progress = true;
   setup.fingerprint = fingerprint(study, options.outputs);
   setup.command_line = arguments;
   setup.command_line.insert(setup.command_line.begin(), {"tarvo", "sensitivity"});

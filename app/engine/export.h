@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 // Writes the table of the store at path to out (CRLF line ends, like every
 // table `tarvo export` writes). Throws StoreError.
@@ -18,4 +18,4 @@ void write_sweep_table(const std::string& path, std::FILE* out);
 // has no such table.
 void write_store_table(const std::string& path, const std::string& table, std::FILE* out);
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

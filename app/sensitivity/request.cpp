@@ -11,7 +11,7 @@ namespace tarvo::app::sensitivity {
 
 namespace {
 
-using Kind = sweep::PlanInputs::Kind;
+using Kind = engine::PlanInputs::Kind;
 
 std::string family_of(std::string_view name) {
   const auto bracket = name.find('[');
@@ -46,7 +46,7 @@ bool row_column(const ModelInfo& model, const std::string& family, bool with_ind
 }  // namespace
 
 Parameter parse_range(const std::string& text, const std::set<std::string>& log_names,
-                      const sweep::PlanInputs& inputs) {
+                      const engine::PlanInputs& inputs) {
   const std::string where = "--range " + text;
   const auto equals = text.find('=');
   if (equals == std::string::npos || equals == 0) throw RequestError(where + ": expected NAME=LO:HI");

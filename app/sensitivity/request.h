@@ -24,7 +24,7 @@ struct RequestError : std::runtime_error {
 // entry accepts (so every value between them is), and LO > 0 when the name
 // is in log_names. Throws RequestError.
 Parameter parse_range(const std::string& text, const std::set<std::string>& log_names,
-                      const sweep::PlanInputs& inputs);
+                      const engine::PlanInputs& inputs);
 
 // Why name ("nitrogen", "nitrogen_max", "basal_area[*]", "basal_area[2]") is
 // not a result column of the model that a run prints values of, or nothing

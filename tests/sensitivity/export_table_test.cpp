@@ -35,7 +35,7 @@ class StoreTable : public ::testing::Test {
 
   std::string exported(const std::string& table) {
     std::FILE* out = std::tmpfile();
-    tarvo::app::sweep::write_store_table(path_, table, out);
+    tarvo::app::engine::write_store_table(path_, table, out);
     std::rewind(out);
     std::string text;
     char buffer[512];
@@ -59,7 +59,7 @@ TEST_F(StoreTable, AMissingTableIsNamedWithThoseThereAre) {
   try {
     exported("sensitivty");
     ADD_FAILURE() << "exported";
-  } catch (const tarvo::app::sweep::StoreError& error) {
+  } catch (const tarvo::app::engine::StoreError& error) {
     EXPECT_NE(std::string(error.what()).find("has no table sensitivty (it has meta, sensitivity)"), std::string::npos)
         << error.what();
   }

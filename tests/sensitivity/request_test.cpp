@@ -17,8 +17,8 @@ namespace {
 using namespace tarvo::app::sensitivity;
 using tarvo::app::find_model;
 
-const tarvo::app::sweep::RegistryInputs& river_inputs() {
-  static const tarvo::app::sweep::RegistryInputs inputs(*find_model("river"), tarvo::test::example_folder("river"));
+const tarvo::app::engine::RegistryInputs& river_inputs() {
+  static const tarvo::app::engine::RegistryInputs inputs(*find_model("river"), tarvo::test::example_folder("river"));
   return inputs;
 }
 

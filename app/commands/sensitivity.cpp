@@ -402,7 +402,13 @@ int run(const Options& options, const Arguments& arguments) {
     say("Interrupted: every run made is stored in " + options.out + ". Run the same command again to go on.");
     return exit_interrupted;
   }
-  experiment.write_table(sa::table_name, sa::table_columns(), sa::table_cells(outcome.rows));
+  std::vector<sa::IndexRow> stored;
+  try {
+    stored = sa::read_table(experiment.store_path());
+  } catch (const sa::RequestError&) {
+    // No table yet: the study's first indices.
+  }
+  experiment.write_table(sa::table_name, sa::table_columns(), sa::table_cells(sa::rows_to_add(stored, outcome.rows)));
   report(outcome, rounds, study, options.out);
   return exit_ok;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "app/sensitivity/request.h"
 
@@ -48,8 +50,10 @@ std::vector<IndexRow> read_table(const std::string& path) {
       "SELECT round, runs, output, statistic, parameter, index_name, value, low, high, flag FROM " +
       std::string(table_name) + " ORDER BY rowid";
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(database.handle, select.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(database.handle, select.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
     throw RequestError(path + " holds no table of sensitivity indices (" + sqlite3_errmsg(database.handle) + ")");
+  }
   std::vector<IndexRow> rows;
   while (sqlite3_step(statement) == SQLITE_ROW) {
     IndexRow row;
@@ -66,6 +70,15 @@ std::vector<IndexRow> read_table(const std::string& path) {
   }
   sqlite3_finalize(statement);
   return rows;
+}
+
+std::vector<IndexRow> rows_to_add(const std::vector<IndexRow>& stored, const std::vector<IndexRow>& computed) {
+  std::set<std::tuple<int, std::string, std::string>> held;
+  for (const IndexRow& row : stored) held.insert({row.round, row.output, row.statistic});
+  std::vector<IndexRow> added;
+  for (const IndexRow& row : computed)
+    if (held.count({row.round, row.output, row.statistic}) == 0) added.push_back(row);
+  return added;
 }
 
 namespace {

@@ -21,6 +21,11 @@ std::vector<std::vector<engine::Experiment::Cell>> table_cells(const std::vector
 // be read or holds no such table.
 std::vector<IndexRow> read_table(const std::string& path);
 
+// The rows of computed whose round, output and statistic the table does not
+// hold yet: a resumed or extended study adds its new rounds and keeps the
+// ones it wrote before (the store's tables take rows, never lose them).
+std::vector<IndexRow> rows_to_add(const std::vector<IndexRow>& stored, const std::vector<IndexRow>& computed);
+
 // The last round of every output as a text table, most influential first.
 std::string show_table(const std::vector<IndexRow>& rows);
 

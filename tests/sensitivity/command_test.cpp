@@ -61,8 +61,8 @@ TEST(SensitivityCommand, RefusesABadRequestBeforeAnythingRuns) {
       {"too few runs for the bootstrap", {"--n", "4"}, "--n 4: too few runs for the bootstrap"},
       {"too few resamples", {"--bootstrap", "20"}, "--bootstrap 20: too few resamples"},
       {"a run budget below the first round", {"--until-width", "0.1", "--max-runs", "10"},
-       "--max-runs 10: the first round alone makes 80 runs"},
-      {"a log range without a range", {"--log", "depth"}, "--log depth: give its --range too"},
+       "--max-runs 10: the first round alone makes 64 runs"},
+      {"a log range without a range", {"--log", "wt_mean"}, "--log wt_mean: give its --range too"},
       {"unknown method", {"--method", "fast"}, "--method fast: expected sobol or morris"},
       {"both a statistic and a time", {"--statistic", "max", "--at", "10"}, "either --statistic or --at"},
   };
@@ -129,14 +129,14 @@ TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHo
 }
 
 // The landscape model refuses probabilities of leaving a state that add up
-// to more than 1: with 0.503 leaving state 1 elsewhere in the example, a run
-// whose probability[1,2] is above 0.497 fails.
+// to more than 1: with 0.2 leaving state 5 for state 2 in the example, a run
+// whose probability[5,1] is above 0.8 fails.
 TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
   NEEDS_MODEL("semi");
   WorkDir dir;
   const AppResult result =
       run_tarvo({"sensitivity", "semi", "-o", "out", "--method", "sobol", "--n", "16", "--range",
-                 "probability[1,2]=0.1:0.6", "--range", "probability[2,1]=0.01:0.1", "--outputs", "total",
+                 "probability[5,1]=0.3:0.9", "--range", "probability[2,1]=0.01:0.1", "--outputs", "amount[*]",
                  "--statistic", "last", "--bootstrap", "100", "-j", "2"},
                 dir.path());
   ASSERT_EQ(result.status, 0) << result.err << result.out;
@@ -147,42 +147,56 @@ TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
   EXPECT_NE(result.out.find(std::to_string(failed) + " runs failed and are stored as failed"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("groups left out (a failed run or no value)"), std::string::npos) << result.out;
-  EXPECT_GT(count_of_query(store, "SELECT count(*) FROM sensitivity"), 0);
+  // Every state's amount is an output of its own.
+  EXPECT_EQ(count_of_query(store, "SELECT count(DISTINCT output) FROM sensitivity"), 5);
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM sensitivity WHERE output = 'amount[1]'"), 4);
+  EXPECT_NE(result.out.find("amount[1]: "), std::string::npos) << result.out;
 }
 
-// Killed in the middle of its second round, a study resumed by the same
+// Killed (at whatever point it has reached), a study resumed by the same
 // command makes only the runs it lacks and gives the indices of a study that
-// was never stopped.
-TEST(SensitivityCommand, ResumesAfterAKillAndGivesTheSameIndices) {
+// was never stopped; a study given a larger run budget goes on from the
+// rounds it has, reusing their runs.
+TEST(SensitivityCommand, ResumesAfterAKillOrALargerBudgetAndGivesTheSameIndices) {
   NEEDS_MODEL("river");
   WorkDir dir;
   write_river_base(dir);
-  const std::vector<std::string> study = {"sensitivity", "river", "base", "--method", "morris", "--trajectories",
-                                          "8", "--range", "growth_max=0.05:0.2", "--range", "graze_max=0.5:1.5",
-                                          "--outputs", "chlorophyll", "--bootstrap", "100", "--until-width",
-                                          "1e-9", "--max-runs", "96", "-j", "2"};
-  auto with_out = [&](const char* out) {
-    std::vector<std::string> command = study;
-    command.insert(command.begin() + 3, {"-o", out});
-    return command;
+  // 64 trajectories of 3 runs a round: 192, 192 more, 384 more.
+  auto study = [](const char* out, const char* max_runs) {
+    return std::vector<std::string>{"sensitivity", "river", "base", "-o", out, "--method", "morris",
+                                    "--trajectories", "64", "--range", "growth_max=0.05:0.2", "--range",
+                                    "graze_max=0.5:1.5", "--outputs", "chlorophyll", "--bootstrap", "100",
+                                    "--until-width", "1e-9", "--max-runs", max_runs, "-j", "2"};
   };
-  const AppResult whole = run_tarvo(with_out("whole"), dir.path());
+  const AppResult whole = run_tarvo(study("whole", "768"), dir.path());
   ASSERT_EQ(whole.status, 0) << whole.err << whole.out;
+  const std::string indices =
+      "SELECT round, runs, parameter, index_name, value, low, high FROM sensitivity ORDER BY rowid";
+  const Rows expected = query(dir.file("whole/results.sqlite"), indices);
+  ASSERT_EQ(expected.size(), 3u * 2 * 3);  // rounds, parameters, indices
 
   const std::string store = dir.file("cut/results.sqlite");
-  const pid_t cut = start_tarvo(with_out("cut"), dir.path());
+  const pid_t cut = start_tarvo(study("cut", "768"), dir.path());
   long long stored = 0;
-  for (int wait = 0; wait < 6000 && stored < 30; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int wait = 0; wait < 6000 && stored < 250; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (tarvo::test::file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
   }
   ::kill(-cut, SIGKILL);
   wait_for(cut);
-  const AppResult resumed = run_tarvo(with_out("cut"), dir.path());
+  const AppResult resumed = run_tarvo(study("cut", "768"), dir.path());
   ASSERT_EQ(resumed.status, 0) << resumed.err << resumed.out;
-  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'ok'"), 96);
-  const std::string indices = "SELECT round, runs, parameter, index_name, value, low, high FROM sensitivity ORDER BY rowid";
-  EXPECT_EQ(query(store, indices), query(dir.file("whole/results.sqlite"), indices));
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'ok'"), 768);
+  EXPECT_EQ(query(store, indices), expected);
+
+  const AppResult two_rounds = run_tarvo(study("grown", "384"), dir.path());
+  ASSERT_EQ(two_rounds.status, 0) << two_rounds.err << two_rounds.out;
+  EXPECT_NE(two_rounds.out.find("Stopped at 384 runs"), std::string::npos) << two_rounds.out;
+  const AppResult grown = run_tarvo(study("grown", "768"), dir.path());
+  ASSERT_EQ(grown.status, 0) << grown.err << grown.out;
+  EXPECT_EQ(grown.out.find("Round 1: 192 runs."), std::string::npos) << grown.out;
+  EXPECT_NE(grown.out.find("Round 3: 384 runs."), std::string::npos) << grown.out;
+  EXPECT_EQ(query(dir.file("grown/results.sqlite"), indices), expected);
 }
 
 }  // namespace

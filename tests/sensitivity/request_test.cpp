@@ -176,4 +176,24 @@ TEST(SensitivityTable, ShowsTheLastRoundMostInfluentialFirst) {
   EXPECT_EQ(std::get<std::int64_t>(*cells[6][1]), 80);
 }
 
+TEST(SensitivityTable, AResumedStudyAddsOnlyTheRoundsItHasNotWritten) {
+  auto row = [](int round, const char* output, const char* statistic) {
+    IndexRow r;
+    r.round = round;
+    r.output = output;
+    r.statistic = statistic;
+    r.parameter = "a";
+    r.index_name = "ST";
+    return r;
+  };
+  const std::vector<IndexRow> stored = {row(1, "y", "mean"), row(2, "y", "mean")};
+  const std::vector<IndexRow> computed = {row(1, "y", "mean"), row(2, "y", "mean"), row(3, "y", "mean"),
+                                          row(1, "z", "mean"), row(1, "y", "max")};
+  const auto added = rows_to_add(stored, computed);
+  ASSERT_EQ(added.size(), 3u);
+  EXPECT_EQ(added[0].round, 3);
+  EXPECT_EQ(added[1].output, "z");
+  EXPECT_EQ(added[2].statistic, "max");
+}
+
 }  // namespace

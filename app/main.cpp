@@ -50,6 +50,12 @@ int usage_error(const std::string& command, const std::string& message) {
 
 bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
+bool help_asked(const Arguments& arguments) {
+  for (const std::string& argument : arguments)
+    if (is_help(argument)) return true;
+  return false;
+}
+
 int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "models") return command_models(arguments);
   if (command == "example") return command_example(arguments);

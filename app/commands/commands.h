@@ -2,6 +2,8 @@
 // name and returns the exit status of the program.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,11 +33,39 @@ int command_set(const Arguments& arguments);
 int command_check(const Arguments& arguments);
 int command_export(const Arguments& arguments);
 
+// An option given without its value: "--range needs a value".
+struct MissingValue : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Walks a subcommand's arguments one at a time: an option's name, with its
+// value split off "--name=value" or taken from the next argument.
+class OptionWalk {
+ public:
+  explicit OptionWalk(const Arguments& arguments) : arguments_(arguments) {}
+  // Moves to the next argument; false after the last.
+  bool next();
+  // The option's name ("--range" of "--range=a=1:2"), or the argument as given.
+  const std::string& name() const { return name_; }
+  const std::string& given() const { return arguments_[at_]; }
+  // The option's value; throws MissingValue when the arguments end before it.
+  std::string value();
+
+ private:
+  const Arguments& arguments_;
+  std::size_t at_ = 0;
+  bool started_ = false;
+  std::string name_;
+  std::optional<std::string> attached_;
+};
+
 // "tarvo: <message>" on standard error.
 void complain(const std::string& message);
 // A usage error: the message, a pointer to --help, exit status 2.
 int usage_error(const std::string& command, const std::string& message);
 bool is_help(const std::string& argument);
+// Whether any argument asks for help (-h, --help).
+bool help_asked(const Arguments& arguments);
 
 // Writes the bundled example input of model into dir. Existing input files
 // are kept (and the call fails) unless force is set. Returns the files written.

@@ -121,18 +121,10 @@ void add_outputs(Options& options, const std::string& list) {
 
 Options parse_options(const Arguments& arguments) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    std::optional<std::string> attached;
-    if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
-      attached = argument.substr(argument.find('=') + 1);
-      argument = argument.substr(0, argument.find('='));
-    }
-    auto value = [&]() -> std::string {
-      if (attached) return *attached;
-      if (i + 1 >= arguments.size()) throw Stop{exit_usage, argument + " needs a value"};
-      return arguments[++i];
-    };
+  OptionWalk walk(arguments);
+  while (walk.next()) {
+    const std::string argument = walk.name();
+    auto value = [&] { return walk.value(); };
     if (argument == "-o" || argument == "--out") {
       options.out = value();
     } else if (argument == "--show") {
@@ -176,7 +168,7 @@ Options parse_options(const Arguments& arguments) {
     } else if (argument == "--force") {
       options.force = true;
     } else if (argument.starts_with("-") && argument != "-") {
-      throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
+      throw Stop{exit_usage, "unknown option \"" + walk.given() + "\""};
     } else {
       options.positional.push_back(argument);
     }
@@ -416,16 +408,16 @@ int run(const Options& options, const Arguments& arguments) {
 }  // namespace
 
 int command_sensitivity(const Arguments& arguments) {
-  for (const std::string& argument : arguments) {
-    if (is_help(argument)) {
-      std::fputs(sensitivity_help, stdout);
-      return exit_ok;
-    }
+  if (help_asked(arguments)) {
+    std::fputs(sensitivity_help, stdout);
+    return exit_ok;
   }
   try {
     const Options options = parse_options(arguments);
     if (!options.show.empty()) return show(options.show);
     return run(options, arguments);
+  } catch (const MissingValue& missing) {
+    return usage_error("sensitivity", missing.what());
   } catch (const Stop& stop) {
     if (stop.status == exit_usage) return usage_error("sensitivity", stop.message);
     complain(stop.message);

@@ -154,18 +154,10 @@ int positive(const std::string& option, const std::string& text) {
 Options parse_options(const Arguments& arguments) {
   Options options;
   bool slurm_detail = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    std::optional<std::string> attached;
-    if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
-      attached = argument.substr(argument.find('=') + 1);
-      argument = argument.substr(0, argument.find('='));
-    }
-    auto value = [&]() -> std::string {
-      if (attached) return *attached;
-      if (i + 1 >= arguments.size()) throw Stop{exit_usage, argument + " needs a value"};
-      return arguments[++i];
-    };
+  OptionWalk walk(arguments);
+  while (walk.next()) {
+    const std::string argument = walk.name();
+    auto value = [&] { return walk.value(); };
     if (argument == "-o" || argument == "--out") {
       options.out = value();
     } else if (argument == "--set") {
@@ -216,7 +208,7 @@ Options parse_options(const Arguments& arguments) {
     } else if (argument == "--summary") {
       options.summary = true;
     } else if (argument.starts_with("-") && argument != "-") {
-      throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
+      throw Stop{exit_usage, "unknown option \"" + walk.given() + "\""};
     } else {
       options.positional.push_back(argument);
     }
@@ -357,6 +349,8 @@ int command_sweep(const Arguments& arguments) {
     if (!options.worker.empty()) return run_worker(options);
     if (!options.collect.empty()) return run_collect(options, arguments);
     return run_plan(options, arguments);
+  } catch (const MissingValue& missing) {
+    return usage_error("sweep", missing.what());
   } catch (const Stop& stop) {
     if (stop.status == exit_usage) return usage_error("sweep", stop.message);
     complain(stop.message);

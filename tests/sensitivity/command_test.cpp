@@ -13,30 +13,14 @@
 
 #include "sweep/sweep_support.h"
 
+namespace tarvo::test {
 namespace {
-
-using tarvo::test::AppResult;
-using tarvo::test::WorkDir;
-using tarvo::test::count_of_query;
-using tarvo::test::file_text;
-using tarvo::test::query;
-using tarvo::test::run_tarvo;
-using tarvo::test::start_tarvo;
-using tarvo::test::wait_for;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
-
-#define NEEDS_MODEL(folder) \
-  if (!built(folder)) GTEST_SKIP() << folder << " is not in this build"
-
 // The bundled river example making one simulation a run (no run set).
 void write_river_base(const WorkDir& dir) {
-  std::string text = file_text(tarvo::test::example_folder("river") + "/river_inp.txt");
+  std::string text = file_text(example_folder("river") + "/river_inp.txt");
   const std::string increment = "increment             10000\n";
   const auto at = text.find(increment);
   ASSERT_NE(at, std::string::npos) << "the example's increment line moved";
@@ -46,7 +30,7 @@ void write_river_base(const WorkDir& dir) {
 }
 
 TEST(SensitivityCommand, RefusesABadRequestBeforeAnythingRuns) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -93,7 +77,7 @@ TEST(SensitivityCommand, RefusesABadRequestBeforeAnythingRuns) {
 // chlorophyll whatever its value, so its total index is 0 with an interval
 // [0, 0], while the growth rate matters.
 TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHoldsZero) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   WorkDir dir;
   write_river_base(dir);
   const AppResult result =
@@ -132,7 +116,7 @@ TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHo
 // to more than 1: with 0.2 leaving state 5 for state 2 in the example, a run
 // whose probability[5,1] is above 0.8 fails.
 TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
-  NEEDS_MODEL("semi");
+  SKIP_WITHOUT_MODEL("semi");
   WorkDir dir;
   const AppResult result =
       run_tarvo({"sensitivity", "semi", "-o", "out", "--method", "sobol", "--n", "16", "--range",
@@ -158,7 +142,7 @@ TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
 // was never stopped; a study given a larger run budget goes on from the
 // rounds it has, reusing their runs.
 TEST(SensitivityCommand, ResumesAfterAKillOrALargerBudgetAndGivesTheSameIndices) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   WorkDir dir;
   write_river_base(dir);
   // 64 trajectories of 3 runs a round: 192, 192 more, 384 more.
@@ -180,7 +164,7 @@ TEST(SensitivityCommand, ResumesAfterAKillOrALargerBudgetAndGivesTheSameIndices)
   long long stored = 0;
   for (int wait = 0; wait < 6000 && stored < 250; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (tarvo::test::file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
+    if (file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs");
   }
   ::kill(-cut, SIGKILL);
   wait_for(cut);
@@ -200,3 +184,4 @@ TEST(SensitivityCommand, ResumesAfterAKillOrALargerBudgetAndGivesTheSameIndices)
 }
 
 }  // namespace
+}  // namespace tarvo::test

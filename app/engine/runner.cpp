@@ -56,6 +56,9 @@ StopSignals::StopSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old_[3]);
+  // A file grown past the size limit fails its write (and the store says
+  // so) instead of ending the process.
+  ::sigaction(SIGXFSZ, &ignore, &old_[4]);
 }
 
 StopSignals::~StopSignals() {
@@ -63,6 +66,7 @@ StopSignals::~StopSignals() {
   if (!outermost_) return;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) ::sigaction(stop_signals[i], &old_[i], nullptr);
   ::sigaction(SIGPIPE, &old_[3], nullptr);
+  ::sigaction(SIGXFSZ, &old_[4], nullptr);
 }
 
 bool StopSignals::stop_requested() { return stop_signal != 0; }

@@ -648,8 +648,8 @@ StoredRun Store::stored_run(int run, bool summary) const {
     if (values.step())
       for (std::size_t c = 0; c < layout_.columns.size(); ++c) stored.values.push_back(cell_text(values, static_cast<int>(c)));
   }
-  Statement statement(db_, summary ? "SELECT s.file, s.set_run, s.variable, s.unit, 1, 0, NULL, "
-                                     "json_array(m.min, m.max, m.mean, m.last) FROM summaries m "
+  Statement statement(db_, summary ? "SELECT s.file, s.set_run, s.variable, s.unit, 1, 0, NULL, NULL, "
+                                     "m.min, m.max, m.mean, m.last FROM summaries m "
                                      "JOIN series s ON s.series = m.series WHERE m.run = ? ORDER BY m.rowid"
                                    : "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.time_width, "
                                      "v.times, v.\"values\" FROM series_values v JOIN series s ON s.series = v.series "
@@ -666,6 +666,11 @@ StoredRun Store::stored_run(int run, bool summary) const {
                                statement.column_text(2), statement.column_text(3), {}, {}});
     }
     StoredSeries& series = stored.series[found->second];
+    if (summary) {
+      for (int k = 8; k < 12; ++k)
+        series.values.push_back(statement.column_null(k) ? std::nan("") : statement.column_real(k));
+      continue;
+    }
     const std::vector<double> times =
         numbers_of_fixed_width(statement.column_view(6), static_cast<int>(statement.column_integer(5)));
     const std::vector<double> values = numbers_of_json(statement.column_view(7));

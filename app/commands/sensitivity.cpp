@@ -341,7 +341,7 @@ int show(const std::string& out) {
 }
 
 // What the user reads once the study has ended.
-void report(const sa::StudyOutcome& outcome, const sa::ExperimentRounds& rounds, const Study& study,
+bool report(const sa::StudyOutcome& outcome, const sa::ExperimentRounds& rounds, const Study& study,
             const std::string& out) {
   if (rounds.failed_runs() > 0)
     say(std::to_string(rounds.failed_runs()) + " runs failed and are stored as failed (" + rounds.first_failure() + ").");
@@ -360,11 +360,13 @@ void report(const sa::StudyOutcome& outcome, const sa::ExperimentRounds& rounds,
   for (const sa::IndexRow& row : outcome.rows)
     if (row.round == outcome.rounds) last.push_back(row);
   if (last.empty()) {
-    say("No indices: too few groups with a value of every run.");
-    return;
+    complain(std::string("no indices: fewer than two ") + unit + " with a value (" + study.statistic.text() +
+             ") in every run; see the runs' status and message in " + join_path(out, "results.sqlite"));
+    return false;
   }
   std::printf("\n%s\nStored in %s (table sensitivity); `tarvo sensitivity --show %s` shows them again.\n",
               sa::show_table(last).c_str(), join_path(out, "results.sqlite").c_str(), shell_word(out).c_str());
+  return true;
 }
 
 int run(const Options& options, const Arguments& arguments) {
@@ -401,8 +403,7 @@ int run(const Options& options, const Arguments& arguments) {
     // No table yet: the study's first indices.
   }
   experiment.write_table(sa::table_name, sa::table_columns(), sa::table_cells(sa::rows_to_add(stored, outcome.rows)));
-  report(outcome, rounds, study, options.out);
-  return exit_ok;
+  return report(outcome, rounds, study, options.out) ? exit_ok : exit_failure;
 }
 
 }  // namespace

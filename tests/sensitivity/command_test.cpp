@@ -105,6 +105,24 @@ TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHo
   EXPECT_NE(shown.out.find("chlorophyll (mean), round 1, 80 runs"), std::string::npos) << shown.out;
   EXPECT_LT(shown.out.find("growth_max"), shown.out.find("steele_opt")) << shown.out;
   EXPECT_NE(result.out.find("steele_opt"), std::string::npos) << result.out;
+  // A time no row was printed at gives no run a value: no indices, a failure.
+  const AppResult unprinted =
+      run_tarvo({"sensitivity", "river", "base", "-o", "at", "--method", "sobol", "--n", "8", "--range",
+                 "growth_max=0.05:0.2", "--outputs", "chlorophyll", "--at", "7.3", "--bootstrap", "100"},
+                dir.path());
+  EXPECT_EQ(unprinted.status, 1) << unprinted.out;
+  EXPECT_NE(unprinted.err.find("no indices: fewer than two groups with a value (at 7.3) in every run"),
+            std::string::npos)
+      << unprinted.err;
+  const AppResult at_time =
+      run_tarvo({"sensitivity", "river", "base", "-o", "at", "--method", "sobol", "--n", "8", "--range",
+                 "growth_max=0.05:0.2", "--outputs", "chlorophyll", "--at", "120", "--bootstrap", "100"},
+                dir.path());
+  // The same design asked again with another statistic reuses its runs.
+  ASSERT_EQ(at_time.status, 0) << at_time.err;
+  EXPECT_EQ(count_of_query(dir.file("at/results.sqlite"), "SELECT count(*) FROM runs"), 8 * 3);
+  EXPECT_EQ(count_of_query(dir.file("at/results.sqlite"), "SELECT count(*) FROM sensitivity WHERE statistic = 'at 120'"),
+            2);
   // The table as CSV.
   const AppResult exported = run_tarvo({"export", "out/results.sqlite", "--table", "sensitivity"}, dir.path());
   ASSERT_EQ(exported.status, 0) << exported.err;

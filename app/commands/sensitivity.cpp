@@ -11,6 +11,7 @@
 #include "app/commands/commands.h"
 #include "app/engine/experiment.h"
 #include "app/engine/named_inputs.h"
+#include "app/engine/slurm.h"
 #include "app/host/locations.h"
 #include "app/host/text.h"
 #include "app/sensitivity/experiment_rounds.h"
@@ -63,7 +64,9 @@ constexpr const char* sensitivity_help =
     "  --max-runs M       no round beyond M runs in all (default with\n"
     "                     --until-width: 16 times the first round's runs)\n"
     "  -j N               N runs at once (default: every processor)\n"
-    "  --slurm            run the rounds as Slurm job arrays\n"
+    "  --slurm            run each round as a Slurm job array and wait for it\n"
+    "                     (-j N: N CPUs and runs at once per task)\n"
+    "  --partition P, --time HH:MM:SS   the jobs' partition and time limit\n"
     "  --force            replace another experiment that OUT holds\n"
     "  --show OUT         print OUT's indices, most influential first\n"
     "\n"
@@ -94,6 +97,7 @@ struct Options {
   double until_width = 0;
   int jobs = 0;
   bool slurm = false, force = false;
+  std::string partition, time_limit;
 };
 
 long long whole_number(const std::string& option, const std::string& text, long long least) {
@@ -165,6 +169,10 @@ Options parse_options(const Arguments& arguments) {
       options.jobs = static_cast<int>(whole_number("-j", argument.substr(2), 1));
     } else if (argument == "--slurm") {
       options.slurm = true;
+    } else if (argument == "--partition") {
+      options.partition = value();
+    } else if (argument == "--time") {
+      options.time_limit = value();
     } else if (argument == "--force") {
       options.force = true;
     } else if (argument.starts_with("-") && argument != "-") {
@@ -173,6 +181,8 @@ Options parse_options(const Arguments& arguments) {
       options.positional.push_back(argument);
     }
   }
+  if ((!options.partition.empty() || !options.time_limit.empty()) && !options.slurm)
+    throw Stop{exit_usage, "--partition and --time belong to --slurm"};
   return options;
 }
 
@@ -236,6 +246,10 @@ Study study_of(const Options& options) {
     throw Stop{exit_usage,
                "unknown model \"" + options.positional[0] + "\"; the models are " + std::string(model_names())};
   study.settings = settings_of(options);
+  if (options.slurm) {
+    const std::string problem = engine::slurm_option_problem(options.partition, options.time_limit);
+    if (!problem.empty()) throw Stop{exit_usage, problem};
+  }
   study.base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*study.model);
   if (study.base_dir.empty())
     throw Stop{exit_failure, "no bundled example of " + std::string(study.model->name) + " was found"};
@@ -380,6 +394,9 @@ int run(const Options& options, const Arguments& arguments) {
   setup.outputs.columns = options.outputs;
   setup.jobs = options.jobs;
   setup.where = options.slurm ? engine::Where::slurm : engine::Where::local;
+  setup.slurm.cpus = options.slurm ? options.jobs : 0;
+  setup.slurm.partition = options.partition;
+  setup.slurm.time_limit = options.time_limit;
   setup.force = options.force;
   setup.progress = true;
   setup.fingerprint = fingerprint(study, options.outputs);

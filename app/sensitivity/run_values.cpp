@@ -1,5 +1,6 @@
 // What a round's stored runs contribute to each output (apart from the
 // engine's calls, so that it can be tested on hand-made results).
+#include <algorithm>
 #include <map>
 
 #include "app/sensitivity/experiment_rounds.h"
@@ -25,6 +26,15 @@ std::vector<OutputValues> values_of_runs(const std::vector<engine::RunOutputs>& 
       if (!column.values[r]) column.values[r] = statistic_value(statistic, series.times, series.values);
     }
   }
+  // In the order the outputs were asked for; an output's indices in the
+  // order the runs print them.
+  auto asked_at = [&](const OutputValues& column) {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+      if (output_matches(outputs[i], column.output)) return i;
+    return outputs.size();
+  };
+  std::stable_sort(values.begin(), values.end(),
+                   [&](const OutputValues& a, const OutputValues& b) { return asked_at(a) < asked_at(b); });
   return values;
 }
 

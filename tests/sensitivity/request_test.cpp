@@ -138,8 +138,13 @@ TEST(SensitivityRequest, RunsGiveTheirFirstSetRunsValuesAndFailedRunsNone) {
   RunOutputs failed;
   failed.ok = false;
   failed.message = "refused";
-  const auto values = values_of_runs({good, failed}, {"basal_area[*]"}, {Statistic::Kind::mean});
-  ASSERT_EQ(values.size(), 2u);
+  const auto values = values_of_runs({good, failed}, {"basal_area[*]", "stems[1]"}, {Statistic::Kind::mean});
+  ASSERT_EQ(values.size(), 3u);
+  // In the order asked for.
+  const auto reversed = values_of_runs({good}, {"stems[1]", "basal_area[*]"}, {Statistic::Kind::mean});
+  ASSERT_EQ(reversed.size(), 3u);
+  EXPECT_EQ(reversed[0].output, "stems[1]");
+  EXPECT_EQ(reversed[1].output, "basal_area[1]");
   EXPECT_EQ(values[0].output, "basal_area[1]");
   EXPECT_EQ(values[0].values, (std::vector<std::optional<double>>{3.0, std::nullopt}));
   EXPECT_EQ(values[1].output, "basal_area[2]");

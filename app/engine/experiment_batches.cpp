@@ -1,6 +1,7 @@
 // The batches of an experiment: appending them, running them on the local
 // processors, reading their results back.
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "app/engine/experiment_state.h"
@@ -16,6 +17,11 @@ constexpr std::size_t rows_between_checks = 4096;
 
 void check_stop() {
   if (StopSignals::stop_requested()) throw Interrupted("Interrupted before the batch was stored; nothing of it was.");
+}
+
+void remove_scratch(const std::string& scratch) {
+  std::error_code ignored;
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace
@@ -97,9 +103,18 @@ BatchTally Experiment::run(int batch) {
   const long long already = store.count_stored(batch);
   if (total == 0 && batch != 0) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   SweepWork work = state_->work(total, already, state_->setup.jobs);
-  make_directories(state_->folder.runs());
+  const std::string scratch = state_->setup.keep ? std::string() : scratch_runs_folder();
+  if (!scratch.empty()) work.runs_dir = scratch;
+  make_directories(work.runs_dir);
   const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
-  const SweepTally tally = run_sweep(state_->loaded_library(), work, source, store);
+  SweepTally tally;
+  try {
+    tally = run_sweep(state_->loaded_library(), work, source, store);
+  } catch (...) {
+    remove_scratch(scratch);
+    throw;
+  }
+  remove_scratch(scratch);
   if (tally.interrupted) {
     const long long now = already + tally.stored;
     throw Interrupted("Interrupted: " + std::to_string(now) + " runs stored in " + store_path() + ", " +

@@ -60,9 +60,12 @@ std::string output_refusal(const ModelInfo& model, const std::string& name) {
   const std::string family = name.substr(0, name.find('['));
   if (std::find(families.begin(), families.end(), family) != families.end()) return {};
   std::vector<std::string> close = families;
-  std::stable_sort(close.begin(), close.end(), [&](const std::string& a, const std::string& b) {
-    return edit_distance(a, family) < edit_distance(b, family);
-  });
+  // Names that begin with what was typed first, then the fewest edits away.
+  auto rank = [&](const std::string& candidate) {
+    return std::make_pair(!candidate.starts_with(family), edit_distance(candidate, family));
+  };
+  std::stable_sort(close.begin(), close.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   close.resize(std::min<std::size_t>(close.size(), 3));
   std::string message = "--outputs " + name + ": not a result column of " + std::string(model.name);
   for (std::size_t i = 0; i < close.size(); ++i)

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <set>
 
+#include <unistd.h>
+
 #include "app/engine/experiment_state.h"
+#include "app/engine/slurm.h"
 #include "app/host/text.h"
 
 namespace tarvo::app::engine {
@@ -94,10 +97,7 @@ long long Experiment::planned(int batch) const { return state_->store->count_pla
 long long Experiment::stored(int batch) const { return state_->store->count_stored(batch); }
 
 BatchTally Experiment::run(int batch) {
-  if (state_->setup.where == Where::slurm) {
-    submit(batch);
-    return {};
-  }
+  if (state_->setup.where == Where::slurm) return run_on_slurm(batch);
   Store& store = *state_->store;
   const long long total = store.count_planned(batch);
   const long long already = store.count_stored(batch);
@@ -121,6 +121,27 @@ BatchTally Experiment::run(int batch) {
                       std::to_string(total - now) + " left. Run the same command again to finish.");
   }
   return {static_cast<int>(tally.stored), static_cast<int>(tally.failed)};
+}
+
+// The job array's tasks are waited for, then their parts collected; runs of
+// tasks that died stay missing (the next run() sends them again).
+BatchTally Experiment::run_on_slurm(int batch) {
+  const long long before = stored(batch);
+  const std::string job = submit(batch);
+  while (!job.empty() && job_listed(job)) {
+    for (int tenth = 0; tenth < 50; ++tenth) {
+      if (StopSignals::stop_requested())
+        throw Interrupted("Interrupted while Slurm job " + job + " runs; it goes on. Collect its runs later with "
+                          "tarvo sweep --collect " + out_dir());
+      ::usleep(100000);
+    }
+  }
+  collect();
+  const long long now = stored(batch);
+  if (now < planned(batch))
+    throw EngineError(std::to_string(planned(batch) - now) + " runs of batch " + std::to_string(batch) +
+                      " are missing after Slurm job " + job + " (see " + state_->folder.logs() + ")");
+  return {static_cast<int>(now - before), 0};
 }
 
 std::vector<RunOutputs> Experiment::results(int batch) const {

@@ -323,12 +323,9 @@ std::shared_ptr<const PlannedRun> SweepLoop::next_run() {
   return run;
 }
 
-std::size_t SweepLoop::waiting() const {
-  std::size_t count = ending_.size() + ended_.size();
-  for (const Active& a : active_)
-    if (call_returned(a.call)) ++count;
-  return count;
-}
+// Runs whose results have been handed over and wait to be stored (a run
+// still reading its result files holds them in its own process).
+std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size(); }
 
 void SweepLoop::start_runs() {
   if (stop_signal != 0 || waiting() > most_waiting) return;

@@ -348,6 +348,15 @@ std::string cell_text(Statement& statement, int at) {
   return statement.column_text(at);
 }
 
+// The runs of the plan (of batch, every batch when 0) where condition holds.
+long long count_in_plan(sqlite3* db, const std::string& condition, int batch) {
+  Statement statement(db, "SELECT count(*) FROM plan WHERE " + condition + " AND (? = 0 OR batch = ?)");
+  statement.integer(1, batch);
+  statement.integer(2, batch);
+  statement.step();
+  return statement.column_integer(0);
+}
+
 }  // namespace
 
 void Store::check_planned(const std::vector<PlannedRun>& runs) const {
@@ -442,21 +451,9 @@ std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
   return runs;
 }
 
-long long Store::count_planned(int batch) const {
-  Statement statement(db_, "SELECT count(*) FROM plan WHERE ? = 0 OR batch = ?");
-  statement.integer(1, batch);
-  statement.integer(2, batch);
-  statement.step();
-  return statement.column_integer(0);
-}
+long long Store::count_planned(int batch) const { return count_in_plan(db_, "1", batch); }
 
-long long Store::count_stored(int batch) const {
-  Statement statement(db_, "SELECT count(*) FROM plan WHERE state != 'planned' AND (? = 0 OR batch = ?)");
-  statement.integer(1, batch);
-  statement.integer(2, batch);
-  statement.step();
-  return statement.column_integer(0);
-}
+long long Store::count_stored(int batch) const { return count_in_plan(db_, "state != 'planned'", batch); }
 
 std::set<int> Store::stored_runs() const {
   std::set<int> runs;

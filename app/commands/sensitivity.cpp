@@ -308,14 +308,14 @@ std::string fingerprint(const Study& study, const std::vector<std::string>& outp
                                " p=" + std::to_string(study.settings.levels);
   text += " seed=" + std::to_string(study.settings.seed);
   for (const sa::Parameter& p : study.parameters)
-    text += " " + p.name + "=" + short_number(p.low) + ":" + short_number(p.high) + (p.log ? " log" : "");
+    text += " " + p.name + "=" + sa::exact_text(p.low) + ":" + sa::exact_text(p.high) + (p.log ? " log" : "");
   return text + " outputs=" + joined(outputs, ",");
 }
 
 std::map<std::string, std::string> settings_meta(const Study& study, const Options& options) {
   std::vector<std::string> ranges;
   for (const sa::Parameter& p : study.parameters)
-    ranges.push_back(p.name + "=" + short_number(p.low) + ":" + short_number(p.high) + (p.log ? " (log)" : ""));
+    ranges.push_back(p.name + "=" + sa::exact_text(p.low) + ":" + sa::exact_text(p.high) + (p.log ? " (log)" : ""));
   const bool sobol = study.settings.method == sa::Method::sobol;
   std::map<std::string, std::string> meta = {
       {"sensitivity_method", sobol ? "sobol" : "morris"},

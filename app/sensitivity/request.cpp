@@ -1,6 +1,7 @@
 #include "app/sensitivity/request.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +118,12 @@ bool output_matches(const std::string& output, const std::string& variable) {
   return variable.size() > family.size() && variable.starts_with(family) && variable[family.size()] == '[';
 }
 
+std::string exact_text(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end.ptr);
+}
+
 std::string Statistic::text() const {
   switch (kind) {
     case Kind::last:
@@ -128,7 +135,7 @@ std::string Statistic::text() const {
     case Kind::min:
       return "min";
     case Kind::at:
-      return "at " + short_number(time);
+      return "at " + exact_text(time);
   }
   return "mean";
 }

@@ -44,6 +44,10 @@ struct Statistic {
   std::string text() const;  // "mean", "at 120"
 };
 
+// The shortest text that reads back as the number: what tells two studies or
+// two times apart ("0.1", "1234.5678").
+std::string exact_text(double value);
+
 // "last", "mean", "max", "min"; throws RequestError.
 Statistic parse_statistic(const std::string& text);
 

@@ -124,6 +124,9 @@ TEST(SensitivityRequest, AStatisticOfARunsRows) {
   EXPECT_EQ(parse_statistic("max").kind, Statistic::Kind::max);
   EXPECT_THROW(parse_statistic("median"), RequestError);
   EXPECT_EQ((Statistic{Statistic::Kind::at, 120}).text(), "at 120");
+  // Two times a rounded text would not tell apart.
+  EXPECT_EQ((Statistic{Statistic::Kind::at, 120.00001}).text(), "at 120.00001");
+  EXPECT_EQ(exact_text(0.1), "0.1");
 }
 
 TEST(SensitivityRequest, RunsGiveTheirFirstSetRunsValuesAndFailedRunsNone) {

@@ -318,6 +318,7 @@ std::map<std::string, std::string> settings_meta(const Study& study, const Optio
     ranges.push_back(p.name + "=" + sa::exact_text(p.low) + ":" + sa::exact_text(p.high) + (p.log ? " (log)" : ""));
   const bool sobol = study.settings.method == sa::Method::sobol;
   std::map<std::string, std::string> meta = {
+      {"plan", fingerprint(study, options.outputs)},
       {"sensitivity_method", sobol ? "sobol" : "morris"},
       {"sensitivity_parameters", joined(ranges, ", ")},
       {"sensitivity_outputs", joined(options.outputs, ",")},
@@ -440,6 +441,9 @@ int command_sensitivity(const Arguments& arguments) {
     if (stop.status == exit_usage) return usage_error("sensitivity", stop.message);
     complain(stop.message);
     return stop.status;
+  } catch (const engine::Refused& refused) {
+    // Nothing ran: a request refused, as the checks before it refuse one.
+    return usage_error("sensitivity", refused.what());
   } catch (const engine::EngineError& error) {
     complain(error.what());
     return exit_failure;

@@ -105,6 +105,14 @@ TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHo
   EXPECT_NE(shown.out.find("chlorophyll (mean), round 1, 80 runs"), std::string::npos) << shown.out;
   EXPECT_LT(shown.out.find("growth_max"), shown.out.find("steele_opt")) << shown.out;
   EXPECT_NE(result.out.find("steele_opt"), std::string::npos) << result.out;
+  // Another design into the same folder is refused, naming the one it holds.
+  const AppResult other =
+      run_tarvo({"sensitivity", "river", "base", "-o", "out", "--method", "sobol", "--n", "16", "--range",
+                 "growth_max=0.05:0.3", "--outputs", "chlorophyll"},
+                dir.path());
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("growth_max=0.05:0.2"), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("use --force"), std::string::npos) << other.err;
   // A time no row was printed at gives no run a value: no indices, a failure.
   const AppResult unprinted =
       run_tarvo({"sensitivity", "river", "base", "-o", "at", "--method", "sobol", "--n", "8", "--range",

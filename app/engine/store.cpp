@@ -262,6 +262,11 @@ StoreLayout Store::stored_layout() const {
 
 Store Store::open_read_only(const std::string& path) {
   Store store(open_file(path, SQLITE_OPEN_READONLY));
+  try {
+    store.layout_ = store.stored_layout();
+  } catch (const StoreError&) {
+    // Not the store of an experiment: what reads it says so.
+  }
   return store;
 }
 

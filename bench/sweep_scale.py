@@ -7,8 +7,9 @@ gap-model runs of bench/sweep_throughput.py at one job and at every
 processor.
 
 For each sweep (at -j = the processors, --no-keep) it prints the wall time,
-runs per second, values per second stored, the peak resident memory of the
-whole process tree (the sweep and its runs, sampled every 20 ms), the bytes
+runs per second, values per second stored, the peak memory of the whole
+process tree (the sweep and its runs, sampled every 20 ms; the proportional
+set size, so that pages a run shares with the sweep count once), the bytes
 of the store per stored value, and the ratio of the wall time to
 N x one-job run time / jobs (the one-job run time is the mean model time of
 a run in a sweep at -j 1).
@@ -35,29 +36,40 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
-PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
-def tree_rss(root):
-    """Resident bytes of root and all its descendants."""
-    parents, rss = {}, {}
+def proportional_bytes(pid):
+    """The proportional set size of a process: its own pages, and its share
+    of the pages it shares with others (a run's process shares most of its
+    pages with the sweep it was forked from)."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def tree_memory(root):
+    """Resident bytes of root and all its descendants, shared pages counted once."""
+    parents = {}
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open("/proc/%s/stat" % name) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+                parents[int(name)] = int(stat.read().rsplit(")", 1)[1].split()[1])
         except OSError:
             continue
-        parents[int(name)] = int(fields[1])
-        rss[int(name)] = int(fields[21]) * PAGE
-    total, todo = 0, [root]
     children = {}
     for pid, parent in parents.items():
         children.setdefault(parent, []).append(pid)
+    total, todo = 0, [root]
     while todo:
         pid = todo.pop()
-        total += rss.get(pid, 0)
+        total += proportional_bytes(pid)
         todo.extend(children.get(pid, []))
     return total
 
@@ -70,7 +82,7 @@ def run_measured(command):
 
     def sample():
         while process.poll() is None:
-            peak[0] = max(peak[0], tree_rss(process.pid))
+            peak[0] = max(peak[0], tree_memory(process.pid))
             time.sleep(0.02)
 
     sampler = threading.Thread(target=sample)
@@ -130,6 +142,7 @@ def main():
     parser.add_argument("--sizes", default="1000,10000,100000")
     parser.add_argument("--jobs", type=int, default=processors)
     parser.add_argument("--gap-runs", type=int, default=200)
+    parser.add_argument("--cases", default="every,one,summary,gap", help="which sweeps to run")
     options = parser.parse_args()
     sizes = [int(n) for n in options.sizes.split(",")]
     jobs = options.jobs
@@ -143,8 +156,12 @@ def main():
         print("cladoceran, 365 days: %.2f ms a run at -j 1; %d processors\n" % (one_job * 1e3, processors))
         print("| sweep | runs | jobs | wall | runs/s | values/s | peak memory | bytes/value | wall / ideal |")
         print("|---|---|---|---|---|---|---|---|---|")
-        for label, extra in (("cerio, every output", []), ("cerio, one column", ["--outputs", "females_adult"]),
-                             ("cerio, --summary", ["--summary"])):
+        cases = options.cases.split(",")
+        for key, label, extra in (("every", "cerio, every output", []),
+                                  ("one", "cerio, one column", ["--outputs", "females_adult"]),
+                                  ("summary", "cerio, --summary", ["--summary"])):
+            if key not in cases:
+                continue
             for runs in sizes:
                 out = os.path.join(work, "c%d" % runs)
                 wall, peak = run_measured(cladoceran_sweep(options.tarvo, base, out, runs, jobs, extra))
@@ -152,6 +169,8 @@ def main():
                 assert count == runs, (count, runs)
                 row(label, runs, jobs, wall, peak, values, size, one_job)
                 subprocess.run(["rm", "-rf", out], check=True)
+        if "gap" not in cases:
+            return
         gap = os.path.join(work, "gap")
         gap_base(options.tarvo, gap)
         rates = {}

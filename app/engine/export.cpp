@@ -132,7 +132,7 @@ void add_value_lines(Query& values, const std::string& model_name, const ModelIn
 void write_summary_table(sqlite3* db, const std::string& select_runs, const std::string& header, std::FILE* out) {
   Query runs(db, select_runs);
   Query summaries(db, "SELECT model, file, set_run, variable, unit, parameter, parameter_value, min, max, mean, last "
-                      "FROM summary WHERE run = ? ORDER BY rowid");
+                      "FROM summary WHERE run = ? ORDER BY file, set_run, variable");
   std::fprintf(out, "%s\r\n", header.c_str());
   const int columns = sqlite3_column_count(*runs);
   std::string text;

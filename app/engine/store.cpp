@@ -183,7 +183,7 @@ std::string schema_sql(const StoreLayout& layout) {
          " variable TEXT NOT NULL, value REAL, unit TEXT NOT NULL, position INTEGER NOT NULL);"
          "CREATE INDEX file_headers_by_run ON file_headers (run);"
          "CREATE TABLE summaries (run INTEGER NOT NULL, series INTEGER NOT NULL, min REAL, max REAL, mean REAL,"
-         " last REAL, PRIMARY KEY (run, series));"
+         " last REAL, PRIMARY KEY (run, series)) WITHOUT ROWID;"
          "CREATE VIEW results AS SELECT v.run AS run, " + sql_text(layout.model) + " AS model, s.file AS file,"
          " s.set_run AS set_run, v.first_row + x.key AS row,"
          " CASE WHEN v.time_width > 0 THEN CAST(substr(v.times, x.key * v.time_width + 1, v.time_width) AS REAL)"
@@ -262,6 +262,11 @@ StoreLayout Store::stored_layout() const {
 
 Store Store::open_read_only(const std::string& path) {
   Store store(open_file(path, SQLITE_OPEN_READONLY));
+  try {
+    store.layout_ = store.stored_layout();
+  } catch (const StoreError&) {
+    // Not the store of an experiment: what reads it says so.
+  }
   return store;
 }
 
@@ -647,7 +652,7 @@ StoredRun Store::stored_run(int run, bool summary) const {
   }
   Statement statement(db_, summary ? "SELECT s.file, s.set_run, s.variable, s.unit, 1, 0, NULL, NULL, "
                                      "m.min, m.max, m.mean, m.last FROM summaries m "
-                                     "JOIN series s ON s.series = m.series WHERE m.run = ? ORDER BY m.rowid"
+                                     "JOIN series s ON s.series = m.series WHERE m.run = ? ORDER BY m.series"
                                    : "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.time_width, "
                                      "v.times, v.\"values\" FROM series_values v JOIN series s ON s.series = v.series "
                                      "WHERE v.run = ? ORDER BY v.rowid");

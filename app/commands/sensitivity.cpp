@@ -211,11 +211,15 @@ sa::StudySettings settings_of(const Options& options) {
     throw Stop{exit_usage, "--trajectories and --levels belong to --method morris"};
   if (!sobol && options.n) throw Stop{exit_usage, "--n belongs to --method sobol (Morris: --trajectories)"};
   if (options.n) {
-    if (!sa::is_power_of_two(*options.n) || *options.n > (1 << 24))
+    if (!sa::is_power_of_two(*options.n) || *options.n > sa::most_units)
       throw Stop{exit_usage, "--n " + std::to_string(*options.n) + ": N must be a power of two (512, 1024, ...)"};
     settings.groups = static_cast<int>(*options.n);
   }
-  if (options.trajectories) settings.trajectories = static_cast<int>(std::min(*options.trajectories, 1LL << 24));
+  if (options.trajectories) {
+    if (*options.trajectories > sa::most_units)
+      throw Stop{exit_usage, "--trajectories: at most " + std::to_string(sa::most_units)};
+    settings.trajectories = static_cast<int>(*options.trajectories);
+  }
   if (options.levels) {
     if (*options.levels % 2 != 0 || *options.levels > 1000)
       throw Stop{exit_usage, "--levels " + std::to_string(*options.levels) + ": P must be an even number (4, 6, ...)"};

@@ -52,7 +52,7 @@ namespace {
 std::optional<std::vector<double>> unit_values(const OutputValues& output, int per_unit, int u) {
   std::vector<double> values;
   for (int i = 0; i < per_unit; ++i) {
-    const auto at = static_cast<std::size_t>(u * per_unit + i);
+    const auto at = static_cast<std::size_t>(u) * static_cast<std::size_t>(per_unit) + static_cast<std::size_t>(i);
     if (at >= output.values.size() || !output.values[at] || !std::isfinite(*output.values[at])) return std::nullopt;
     values.push_back(*output.values[at]);
   }
@@ -115,7 +115,7 @@ RoundIndices round_indices(const StudySettings& settings, const std::vector<Para
   }
   for (IndexRow& row : rows) {
     row.round = round;
-    row.runs = units * per_unit;
+    row.runs = static_cast<long long>(units) * per_unit;
     row.output = output.output;
     row.statistic = statistic;
   }
@@ -136,7 +136,8 @@ StudyOutcome run_study(const StudySettings& settings, const std::vector<Paramete
   std::vector<std::string> order;
   for (int round = 1;; ++round) {
     const std::vector<Point> points = round_points(settings, round);
-    const std::size_t before = static_cast<std::size_t>(units_before_round(settings, round) * runs_per_unit(settings));
+    const auto before = static_cast<std::size_t>(units_before_round(settings, round)) *
+                        static_cast<std::size_t>(runs_per_unit(settings));
     for (OutputValues& values : runner.run_round(round, points)) {
       auto [at, added] = outputs.try_emplace(values.output, OutputValues{values.output, {}});
       if (added) order.push_back(values.output);
@@ -160,6 +161,7 @@ StudyOutcome run_study(const StudySettings& settings, const std::vector<Paramete
       return outcome;
     }
     if (outcome.runs + runs_in_round(settings, round + 1) > convergence.max_runs) return outcome;
+    if (units_before_round(settings, round + 1) >= most_units / 2) return outcome;
   }
 }
 

@@ -46,7 +46,11 @@ inline constexpr int minimum_resamples = 100;
 int units_in_round(const StudySettings& settings, int round);
 int units_before_round(const StudySettings& settings, int round);
 int runs_per_unit(const StudySettings& settings);
-inline int runs_in_round(const StudySettings& s, int round) { return units_in_round(s, round) * runs_per_unit(s); }
+inline long long runs_in_round(const StudySettings& s, int round) {
+  return static_cast<long long>(units_in_round(s, round)) * runs_per_unit(s);
+}
+// The most groups or trajectories a study grows to: rounds stop before.
+inline constexpr int most_units = 1 << 24;
 
 // The points of round r's runs, in run order.
 std::vector<Point> round_points(const StudySettings& settings, int round);
@@ -54,7 +58,7 @@ std::vector<Point> round_points(const StudySettings& settings, int round);
 // One line of the table of indices.
 struct IndexRow {
   int round = 0;
-  int runs = 0;            // runs of the design up to this round
+  long long runs = 0;      // runs of the design up to this round
   std::string output;      // the result column, with its index
   std::string statistic;   // what a run contributes: "mean", "last", "max", "min", "at 120"
   std::string parameter;

@@ -58,7 +58,7 @@ std::vector<IndexRow> read_table(const std::string& path) {
   while (sqlite3_step(statement) == SQLITE_ROW) {
     IndexRow row;
     row.round = sqlite3_column_int(statement, 0);
-    row.runs = sqlite3_column_int(statement, 1);
+    row.runs = sqlite3_column_int64(statement, 1);
     row.output = text_of(statement, 2);
     row.statistic = text_of(statement, 3);
     row.parameter = text_of(statement, 4);
@@ -99,7 +99,8 @@ std::string padded(std::string text, std::size_t width) {
 // One output's last round: a line per parameter.
 struct Block {
   std::string output, statistic;
-  int round = 0, runs = 0;
+  int round = 0;
+  long long runs = 0;
   std::vector<std::string> parameters;  // in the order of the table
   std::map<std::string, std::map<std::string, IndexRow>> by_parameter;  // parameter -> index name -> row
 };

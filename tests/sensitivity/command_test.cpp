@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -207,6 +208,33 @@ TEST(SensitivityCommand, ResumesAfterAKillOrALargerBudgetAndGivesTheSameIndices)
   EXPECT_EQ(grown.out.find("Round 1: 192 runs."), std::string::npos) << grown.out;
   EXPECT_NE(grown.out.find("Round 3: 384 runs."), std::string::npos) << grown.out;
   EXPECT_EQ(query(dir.file("grown/results.sqlite"), indices), expected);
+}
+
+// Inside `tests/slurm/cluster run`: each round a job array the command waits
+// for, giving the indices of the same study run here.
+TEST(SensitivitySlurm, ThroughARealClusterGivesTheIndicesOfALocalStudy) {
+  if (std::getenv("TARVO_SLURM_CLUSTER") == nullptr)
+    GTEST_SKIP() << "runs inside tests/slurm/cluster, which starts a one-node Slurm cluster "
+                    "(ctest: SensitivitySlurm.RealCluster)";
+  SKIP_WITHOUT_MODEL("river");
+  WorkDir dir;
+  write_river_base(dir);
+  auto study = [](const char* out, std::vector<std::string> more) {
+    std::vector<std::string> command = {"sensitivity", "river", "base", "-o", out, "--method", "morris",
+                                        "--trajectories", "8", "--range", "growth_max=0.05:0.2", "--range",
+                                        "graze_max=0.5:1.5", "--outputs", "chlorophyll", "--bootstrap", "100",
+                                        "--until-width", "1e-9", "--max-runs", "48", "-j", "2"};
+    command.insert(command.end(), more.begin(), more.end());
+    return command;
+  };
+  const AppResult local = run_tarvo(study("local", {}), dir.path());
+  ASSERT_EQ(local.status, 0) << local.err;
+  const AppResult cluster = run_tarvo(study("cluster", {"--slurm"}), dir.path());
+  ASSERT_EQ(cluster.status, 0) << cluster.err << cluster.out;
+  const std::string indices = "SELECT round, runs, parameter, index_name, value, low, high FROM sensitivity";
+  const Rows expected = query(dir.file("local/results.sqlite"), indices);
+  EXPECT_EQ(expected.size(), 2u * 2 * 3);  // two rounds (two job arrays), two parameters, three indices
+  EXPECT_EQ(query(dir.file("cluster/results.sqlite"), indices), expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/commands/commands.h"
+#include "app/engine/provenance.h"
 
 namespace tarvo::app {
 
@@ -28,6 +29,9 @@ constexpr const char* main_help =
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
     "  report OUT [-o FILE.html]      one self-contained HTML page about an experiment\n"
+    "  sensitivity MODEL [DIR] -o OUT --method sobol|morris --range NAME=LO:HI ...\n"
+    "                                 which inputs matter: Sobol indices or Morris\n"
+    "                                 screening, with intervals and convergence\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -51,6 +55,12 @@ int usage_error(const std::string& command, const std::string& message) {
 
 bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
+bool help_asked(const Arguments& arguments) {
+  for (const std::string& argument : arguments)
+    if (is_help(argument)) return true;
+  return false;
+}
+
 int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "models") return command_models(arguments);
   if (command == "example") return command_example(arguments);
@@ -62,6 +72,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "export") return command_export(arguments);
   if (command == "sweep") return command_sweep(arguments);
   if (command == "report") return command_report(arguments);
+  if (command == "sensitivity") return command_sensitivity(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);
@@ -72,7 +83,8 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   if (command == "--version" || command == "version") {
-    std::printf("tarvo %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION);
+    std::printf("tarvo %s\nbuilt from commit %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION,
+                engine::build_commit().c_str());
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");

@@ -2,6 +2,8 @@
 // name and returns the exit status of the program.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,38 @@ int command_example(const Arguments& arguments);
 int command_run(const Arguments& arguments);
 int command_plot(const Arguments& arguments);
 int command_sweep(const Arguments& arguments);
+int command_sensitivity(const Arguments& arguments);
 int command_inputs(const Arguments& arguments);
 int command_set(const Arguments& arguments);
 int command_check(const Arguments& arguments);
 int command_export(const Arguments& arguments);
 int command_report(const Arguments& arguments);
+
+// An option given without its value: "--range needs a value".
+struct MissingValue : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Walks a subcommand's arguments one at a time: an option's name, with its
+// value split off "--name=value" or taken from the next argument.
+class OptionWalk {
+ public:
+  explicit OptionWalk(const Arguments& arguments) : arguments_(arguments) {}
+  // Moves to the next argument; false after the last.
+  bool next();
+  // The option's name ("--range" of "--range=a=1:2"), or the argument as given.
+  const std::string& name() const { return name_; }
+  const std::string& given() const { return arguments_[at_]; }
+  // The option's value; throws MissingValue when the arguments end before it.
+  std::string value();
+
+ private:
+  const Arguments& arguments_;
+  std::size_t at_ = 0;
+  bool started_ = false;
+  std::string name_;
+  std::optional<std::string> attached_;
+};
 
 // "tarvo: <message>" on standard error.
 void complain(const std::string& message);
@@ -52,6 +81,8 @@ std::string default_folder(const ModelInfo& model);
 // is one run.
 std::string run_set_note(const ModelInfo& model, const std::string& dir);
 bool is_help(const std::string& argument);
+// Whether any argument asks for help (-h, --help).
+bool help_asked(const Arguments& arguments);
 
 // Writes the bundled example input of model into dir. An input file that dir
 // holds already and that is the example's own is left as it is, so writing

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* export_help =
     "Usage: tarvo export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
-    "       tarvo export OUT/results.sqlite [-o OUT.csv]\n"
+    "       tarvo export OUT/results.sqlite [-o OUT.csv] [--table NAME]\n"
     "\n"
     "Writes the result files of any model as one CSV table (RFC 4180, a header\n"
     "line, `.` as decimal mark), on standard output or into OUT.csv. A DIR\n"
@@ -44,6 +44,8 @@ constexpr const char* export_help =
     "1.250e+001).\n"
     "\n"
     "  -o OUT.csv  write the table there instead of standard output\n"
+    "  --table NAME  of a results.sqlite: that table alone, as it stands, such as\n"
+    "              the indices of `tarvo sensitivity` (--table sensitivity)\n"
     "  --wide      one line per file, run and row, one column per variable\n"
     "  --comment   begin with a line \"# tarvo VERSION\"\n";
 
@@ -136,8 +138,8 @@ void write_wide_table(const std::vector<std::string>& sources, TableOutput& out)
   put_line();
 }
 
-// The results.sqlite of a sweep.
-int export_sweep(const std::string& source, const std::string& output, bool comment) {
+// The results.sqlite of a sweep: the runs and results joined, or one table.
+int export_sweep(const std::string& source, const std::string& output, bool comment, const std::string& table) {
   if (!file_exists(source)) {
     complain(source + ": no such file");
     return exit_input_error;
@@ -146,8 +148,11 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
   if (!out.opened()) return exit_failure;
   try {
     if (comment) std::fprintf(out.stream(), "# tarvo %s\r\n", TARVO_VERSION);
-    sweep::write_sweep_table(source, out.stream());
-  } catch (const sweep::StoreError& error) {
+    if (table.empty())
+      engine::write_sweep_table(source, out.stream());
+    else
+      engine::write_store_table(source, table, out.stream());
+  } catch (const engine::StoreError& error) {
     const std::string what = error.what();
     complain(what.find(source) == std::string::npos ? "cannot export the store " + source + ": " + what : what);
     if (!output.empty()) complain(output + " was left as it was");
@@ -160,7 +165,7 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
 
 int command_export(const Arguments& arguments) {
   std::vector<std::string> sources;
-  std::string output;
+  std::string output, table;
   bool wide = false, comment = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -171,6 +176,9 @@ int command_export(const Arguments& arguments) {
     if (argument == "-o" || argument == "--output") {
       if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a file name");
       output = arguments[++i];
+    } else if (argument == "--table") {
+      if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a table name");
+      table = arguments[++i];
     } else if (argument == "--wide") {
       wide = true;
     } else if (argument == "--comment") {
@@ -186,8 +194,9 @@ int command_export(const Arguments& arguments) {
     if (!source.ends_with(".sqlite")) continue;
     if (sources.size() != 1 || wide)
       return usage_error("export", "a sweep's " + source + " is exported alone, without --wide");
-    return export_sweep(source, output, comment);
+    return export_sweep(source, output, comment, table);
   }
+  if (!table.empty()) return usage_error("export", "--table is for a results.sqlite");
 
   for (const std::string& source : sources) {
     if (directory_exists(source)) {

@@ -162,7 +162,12 @@ struct Sink {
   const TidySink& emit;
   void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
            double value, const std::string& unit) {
-    emit({model, file, set_run, row, time, variable, exported_number(text, value), unit});
+    emit({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
+  }
+  // A run's "parameter_value" row, which also names the parameter the run set varies.
+  void add_parameter_value(const RunSetRun& run) {
+    emit({model, file, run.number, 0, "", "parameter_value", exported_number(run.value_text, run.value), "",
+          run.parameter});
   }
   void add(int set_run, int row, const std::string& time, const ResultColumn& column, const std::string& text,
            double value) {
@@ -191,7 +196,7 @@ void tidy_run_set(ResultLines& lines, Sink& sink) {
     columns = titled_columns(sink.file, header.column_titles);
   };
   visitor.run = [&](const RunSetRun& run) {
-    sink.add(run.number, 0, "", "parameter_value", run.value_text, run.value, "");
+    sink.add_parameter_value(run);
     row_number = 0;
   };
   visitor.statistic = [&](const RunSetRun& run, const std::string& statistic, const NumberRow& row) {

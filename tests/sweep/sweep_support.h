@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,15 @@
 #include "app/app_runner.h"
 
 namespace tarvo::test {
+
+// Whether a model's folder is in this build (TARVO_PARTS).
+inline bool model_in_build(const char* folder) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + folder + ",") != std::string::npos;
+}
+
+#define SKIP_WITHOUT_MODEL(folder) \
+  if (!tarvo::test::model_in_build(folder)) GTEST_SKIP() << folder << " is not in this build"
 
 // A double to the last bit.
 inline std::string number_text(double value) {
@@ -91,11 +101,13 @@ inline int wait_for(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The rows of the results table of a run, in stored order, without the run:
-// model, file, set_run, row, time, variable, value, unit.
+// The rows of the results view of a run, without the run, sorted: model,
+// file, set_run, row, time, variable, value, unit.
 inline std::vector<std::vector<std::string>> stored_rows(const std::string& store, int run) {
-  return query(store, "SELECT model, file, set_run, row, time, variable, value, unit FROM results "
-                      "WHERE run = " + std::to_string(run) + " ORDER BY rowid");
+  auto rows = query(store, "SELECT model, file, set_run, row, time, variable, value, unit FROM results "
+                           "WHERE run = " + std::to_string(run));
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 }  // namespace tarvo::test

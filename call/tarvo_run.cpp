@@ -1,6 +1,7 @@
 // tarvo_run: a model call that returns a status instead of ending the
-// process. It knows the models built into the library and calls their
-// whole-model functions, which raise errors rather than report them.
+// process, and tarvo_check: the same model's readers and checks without the
+// run. Both know the models built into the library and call their
+// whole-model and check functions, which raise errors rather than report them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/float_environment.h"
+#include "tarvo/check.h"
 #include "tarvo/run.h"
 
 #if defined(TARVO_WITH_SEMI)
@@ -39,6 +42,9 @@ struct Callable {
   std::string_view name;
   std::string_view entry;
   int (*run)();  // null when the model is not built into this library
+  // Reads and checks the input as run would, raising the first refusal and
+  // putting the faults it read on past into its argument; null where run is.
+  void (*check)(std::vector<InputError>&);
 };
 
 template <void (*Whole)()>
@@ -49,31 +55,31 @@ int returning_zero() {
 
 constexpr Callable callables[] = {
 #if defined(TARVO_WITH_SEMI)
-    {"semi", "semi_", returning_zero<semi::run_model>},
-    {"simula", "simula_", returning_zero<semi::continue_model>},
+    {"semi", "semi_", returning_zero<semi::run_model>, semi::check_model},
+    {"simula", "simula_", returning_zero<semi::continue_model>, nullptr},
 #else
-    {"semi", "semi_", nullptr},
-    {"simula", "simula_", nullptr},
+    {"semi", "semi_", nullptr, nullptr},
+    {"simula", "simula_", nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_FOREST_SUCCESSION)
-    {"forsucc", "forsucc", forsucc::run_call},
+    {"forsucc", "forsucc", forsucc::run_call, forsucc::check_call},
 #else
-    {"forsucc", "forsucc", nullptr},
+    {"forsucc", "forsucc", nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_RIVER)
-    {"river", "river", [] { return static_cast<int>(river::run_river_model()); }},
+    {"river", "river", [] { return static_cast<int>(river::run_river_model()); }, river::check_river_model},
 #else
-    {"river", "river", nullptr},
+    {"river", "river", nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_CERIO)
-    {"cerio", "cerio_", returning_zero<cerio::run_model>},
+    {"cerio", "cerio_", returning_zero<cerio::run_model>, cerio::check_model},
 #else
-    {"cerio", "cerio_", nullptr},
+    {"cerio", "cerio_", nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_MORVA)
-    {"morva", "morva_", returning_zero<morva::run_model>},
+    {"morva", "morva_", returning_zero<morva::run_model>, morva::check_model},
 #else
-    {"morva", "morva_", nullptr},
+    {"morva", "morva_", nullptr, nullptr},
 #endif
 };
 
@@ -168,8 +174,72 @@ int32_t run_returning(const char* model, const char* dir, char* message, std::si
   return TARVO_OK;
 }
 
+// Hands one refusal to the host's callback; a callback that raises stops
+// nothing but itself.
+void hand_over(const InputError& error, tarvo_problem_fn report, void* context) {
+  if (report == nullptr) return;
+  const std::string message = report_line(error.message());
+  report(context, error.file.c_str(), error.record, error.column, error.entry.c_str(),
+         error.has_field ? error.field.c_str() : "", message.c_str());
+}
+
+// A refusal raised after faults were kept that only follows from one of them
+// (a malformed number read as 0, then refused for being 0) says nothing new.
+bool follows_from_kept(const InputError& error, const std::vector<InputError>& kept) {
+  for (const InputError& fault : kept)
+    if (fault.file == error.file && fault.record == error.record && fault.column == error.column &&
+        fault.field == error.field)
+      return true;
+  return false;
+}
+
+int32_t check_input(const char* model, const char* dir, tarvo_problem_fn report, void* context) noexcept {
+  std::vector<InputError> faults;
+  const auto refused = [&](const InputError& error) {
+    for (const InputError& fault : faults) hand_over(fault, report, context);
+    if (!follows_from_kept(error, faults)) hand_over(error, report, context);
+    return TARVO_INPUT_ERROR;
+  };
+  try {
+    const std::string_view name = model == nullptr ? std::string_view() : std::string_view(model);
+    const Callable* callable = find_callable(name);
+    if (callable == nullptr || callable->check == nullptr) {
+      const std::string why = callable == nullptr
+                                  ? "unknown model \"" + std::string(name) + "\"; the models are " +
+                                        std::string(model_list)
+                                  : "the model " + std::string(name) + " is not built into this library";
+      return refused(InputError(std::string(name), why));
+    }
+    WorkingDirectory working_directory;
+    if (dir != nullptr && *dir != '\0') working_directory.enter(dir);
+    DefaultFloatingPoint environment;
+    callable->check(faults);
+  } catch (const InputError& error) {
+    return refused(error);
+  } catch (...) {
+    std::string text;
+    try {
+      text = current_exception_message();
+    } catch (...) {
+      text = "out of memory";
+    }
+    try {
+      return refused(InputError(model == nullptr ? "" : model, text));
+    } catch (...) {
+      return TARVO_INPUT_ERROR;
+    }
+  }
+  if (faults.empty()) return TARVO_OK;
+  for (const InputError& fault : faults) hand_over(fault, report, context);
+  return TARVO_INPUT_ERROR;
+}
+
 }  // namespace
 }  // namespace tarvo
+
+int32_t tarvo_check(const char* model, const char* dir, tarvo_problem_fn report, void* context) {
+  return tarvo::check_input(model, dir, report, context);
+}
 
 int32_t tarvo_run(const char* model, const char* dir, char* message, size_t message_size) {
   return tarvo::run_returning(model, dir, message, message_size);

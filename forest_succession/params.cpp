@@ -100,10 +100,11 @@ void read_parameter_entries(TokenEntries& reader, Input& input) {
 
 }  // namespace
 
-Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]) {
+Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS], std::vector<InputError>* faults) {
   Input input;
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
   TokenEntries reader(input_file_name, text);
+  reader.keep_value_faults(faults);
   const TokenRunSetHeader header = read_token_run_set_header(reader);
   input.sensitivity_name = std::string(header.sensitivity_name);
   input.end_value = header.end_value;

@@ -16,6 +16,7 @@
 #include "tarvo/cerio.h"
 #include "tarvo/morva.h"
 #include "tarvo/run.h"
+#include "tarvo/check.h"
 
 TARVO_BEGIN_DECLS
 

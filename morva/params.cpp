@@ -398,7 +398,7 @@ void read_control(RecordFile& control) {
     reject(control, 4, 1, text_of(run_.ncol), "number of plot columns" + must_be(1, max_cols));
 }
 
-void initialise(RecordFile& site, RecordFile& species) {
+void read_site_and_species(RecordFile& site, RecordFile& species) {
   const SiteHeader header = read_site_header(site);
   read_soil_types(site);
   set_plot_area(site, header.shade_height);
@@ -409,11 +409,15 @@ void initialise(RecordFile& site, RecordFile& species) {
   soil_layers();
   read_soil_map(site);
   jensen_haise(header.elevation, climate.warmest);
+  read_species(species);
+  seedling_weights();
+}
+
+void initialise(RecordFile& site, RecordFile& species) {
+  read_site_and_species(site, species);
   start_streams();
   clear_plots();
   for (float& response : site_.fnit) response = 1.0f;
-  read_species(species);
-  seedling_weights();
   run_.iyear = 0;
   finish_year();
 }

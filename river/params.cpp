@@ -156,12 +156,13 @@ std::string_view parameter_name(int parameter) {
   return parameter >= 0 && parameter < parameter_count ? parameter_names[parameter] : std::string_view{};
 }
 
-RiverInput read_river_input(std::string_view text, ParameterTable previous) {
+RiverInput read_river_input(std::string_view text, ParameterTable previous, std::vector<InputError>* faults) {
   RiverInput input;
   std::copy(previous.begin(), previous.end(), input.parameters.begin());
   std::array<ValuePlace, parameter_count> spots{};
 
   TokenEntries in(input_file_name, text);
+  in.keep_value_faults(faults);
   input.run_set = read_run_set(in);
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {

@@ -59,28 +59,6 @@ int Lines::line_at(std::size_t offset) const {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits with at most one point and an optional e exponent: a number as it
-// reads anywhere.
-bool is_plain_number(std::string_view text) {
-  std::size_t i = 0, digits = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  const bool point = i < text.size() && text[i] == '.';
-  if (point) ++i;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
-}
-
 // The value as a listing shows it: as written when that reads the same
 // anywhere; otherwise (a fixed-column field without its point, whose digits
 // the model scales, a d exponent, inner blanks) the number the model reads.
@@ -88,7 +66,7 @@ void show_as_read(InputEntry& entry) {
   if (entry.kind() == Kind::text || entry.value.empty()) return;
   const bool scaled = entry.fixed_columns() && entry.kind() == Kind::real && entry.implied_decimals > 0 &&
                       entry.value.find('.') == std::string::npos;
-  if (is_plain_number(entry.value) && !scaled) return;
+  if (is_decimal_number(entry.value) && !scaled) return;
   if (const auto read = number_of(&entry)) {
     char text[40];
     std::snprintf(text, sizeof text, entry.kind() == Kind::integer ? "%.0f" : "%.9g", *read);

@@ -47,17 +47,21 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
   statistics.write(dex);
 }
 
-// The input read and checked, with its counts of runs and rows.
+// The input read and checked, with its counts of runs and rows. Its texts
+// point into the file's text, kept beside it: the struct stays where it was
+// filled.
 struct CheckedInput {
+  std::string text;
   RiverInput input;
   HeaderCounts counts;
 };
 
-CheckedInput read_and_check(std::vector<InputError>* faults) {
-  const std::optional<std::string> text = read_text_file(input_file_name);
+void read_and_check(CheckedInput& checked, std::vector<InputError>* faults) {
+  std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  CheckedInput checked{working_on(input_file_name, [&] { return read_river_input(*text, shared_table(), faults); }),
-                       {}};
+  checked.text = std::move(*text);
+  checked.input =
+      working_on(input_file_name, [&] { return read_river_input(checked.text, shared_table(), faults); });
   const RunSetEntries& set = checked.input.run_set;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
                      set.start_value, set.increment, Quotient::double_precision);
@@ -68,15 +72,18 @@ CheckedInput read_and_check(std::vector<InputError>* faults) {
   require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
                      set.end_time, set.start_time, print_period, Quotient::double_precision);
   checked.counts.rows = count_of(set.end_time, set.start_time, print_period);
-  return checked;
 }
 
 }  // namespace
 
-void check_river_model(std::vector<InputError>& faults) { read_and_check(&faults); }
+void check_river_model(std::vector<InputError>& faults) {
+  CheckedInput checked;
+  read_and_check(checked, &faults);
+}
 
 std::int32_t run_river_model() {
-  const CheckedInput checked = read_and_check(nullptr);
+  CheckedInput checked;
+  read_and_check(checked, nullptr);
   const RiverInput& input = checked.input;
   const RunSetEntries& set = input.run_set;
   const HeaderCounts& counts = checked.counts;

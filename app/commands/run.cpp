@@ -149,7 +149,7 @@ int command_run(const Arguments& arguments) {
                 joined(model->inputs).c_str());
   }
 
-  if (checked) {
+  if (checked && registry::library_can_check()) {
     const auto problems = check_inputs(*model, dir);
     std::size_t errors = 0;
     for (const registry::Problem& problem : problems) {

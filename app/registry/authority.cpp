@@ -64,6 +64,11 @@ CheckFunction library_check(std::string& why) {
 
 }  // namespace
 
+bool library_can_check() {
+  std::string why;
+  return library_check(why) != nullptr;
+}
+
 std::vector<Problem> refusals(const ModelInfo& model, const std::string& dir, const Layout& layout) {
   std::string why;
   const CheckFunction check = library_check(why);

@@ -217,37 +217,10 @@ void lay_out(const InputFiles& files, Layout& layout) {
   }
 }
 
-// A time step too small to move the single-precision clock from the start
-// time to 0.001 past the end time, and stage histories longer than the model
-// keeps.
-void cross_check(const Layout& layout, std::vector<Problem>& problems) {
-  const InputEntry* step_entry = layout.find("time_step");
-  const auto start = number_of(layout.find("start_time"));
-  const auto end = number_of(layout.find("end_time"));
-  const auto step = number_of(step_entry);
-  if (!start || !end || !step || !(*step > 0)) return;
-  const float step_value = static_cast<float>(*step);
-  const float start_value = static_cast<float>(*start);
-  const float finish = static_cast<float>(*end + 0.001);
-  if (start_value + step_value == start_value || finish + step_value == finish)
-    problems.push_back({step_entry->file, step_entry->record, step_entry->first_column, step_entry->name,
-                        step_entry->value, "too small for the model time to reach the end time"});
-  for (int s = 1; s <= stages; ++s) {
-    const InputEntry* history = layout.find(indexed("dur_max", {s}));
-    const auto days = number_of(history);
-    if (!days) continue;
-    const float rows = static_cast<float>(static_cast<double>(static_cast<float>(*days)) / step_value);
-    if (rows > static_cast<float>(TARVO_CERIO_HISTORY_ROWS))
-      problems.push_back({history->file, history->record, history->first_column, history->name, history->value,
-                          "a history of " + std::to_string(static_cast<long long>(rows)) +
-                              " time steps; the model keeps at most " + std::to_string(TARVO_CERIO_HISTORY_ROWS)});
-  }
-}
-
 }  // namespace
 
 const ModelTables& cerio_tables() {
-  static const ModelTables tables{inputs, results, lay_out, cross_check};
+  static const ModelTables tables{inputs, results, lay_out, nullptr};
   return tables;
 }
 

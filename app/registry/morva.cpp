@@ -65,7 +65,8 @@ const InputSpec inputs[] = {
     {"max_age[species]", species_file, real, "yr", above(0), "largest age"},
     {"dbh_max[species]", species_file, real, "cm", above(0), "largest diameter at breast height"},
     {"height_asymptote[species]", species_file, real, "m", above(0), "asymptote of the height equation"},
-    {"height_rate[species]", species_file, real, "1/cm", any(), "rate coefficient of the height equation (negative)"},
+    {"height_rate[species]", species_file, real, "1/cm", any(),
+     "rate coefficient of the height equation (negative: tarvo check warns about 0 or above)"},
     {"height_shape[species]", species_file, real, "1", any(), "shape exponent of the height equation"},
     {"growth_rate[species]", species_file, real, "1", at_least(0), "growth-rate constant of the diameter increment"},
     {"leaf_form[species]", species_file, integer, "", between(0, 9), "leaf-form group 0 to 9 (6 to 9 keep some leaves in winter)"},
@@ -204,40 +205,22 @@ void lay_out(const InputFiles& files, Layout& layout) {
   lay_out_species(files, layout);
 }
 
-// The plot area the model works with (enlarged in light mode 0) must hold its
-// trees; the soil map names soil types of the site; only the first species
-// may ask for equal seedling weights.
+// The height equation, height_asymptote × (1 − exp(height_rate × dbh))^height_shape,
+// needs a negative rate: with a rate of 0 the bracket is 0 for every
+// diameter, so the height is 0 (or undefined for a negative shape) and the
+// diameter increment divides by 0; above 0 the bracket is negative, which
+// has no real power.
 void cross_check(const Layout& layout, std::vector<Problem>& problems) {
-  const InputEntry* size_entry = layout.find("plot_size");
-  const auto mode = number_of(layout.find("light_mode"));
-  const auto size = number_of(size_entry);
-  const auto shade = number_of(layout.find("shading_height"));
-  const auto angle = number_of(layout.find("beam_angle"));
-  if (mode && size && shade && angle && *mode == 0 && *size > 0) {
-    const double rise = std::tan(static_cast<double>(static_cast<float>(*angle))) * std::sqrt(*size);
-    const double area = (std::trunc(*shade / rise + 0.5) + 1.0) * *size;
-    if (!(area > 0 && area <= morva::largest_plot_area))
-      problems.push_back({size_entry->file, size_entry->record, size_entry->first_column, size_entry->name,
-                          size_entry->value,
-                          "in light mode 0 the plot is enlarged to " + std::to_string(static_cast<long long>(area)) +
-                              " m², more than the " + std::to_string(static_cast<int>(morva::largest_plot_area)) +
-                              " the model holds"});
-  }
-  if (const auto soils = number_of(layout.find("n_soil_types"))) {
-    for (const InputEntry& entry : layout.entries) {
-      if (family_of(entry.name) != "soil_type") continue;
-      const auto soil = number_of(&entry);
-      if (soil && *soil > *soils)
-        problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
-                            "the site has " + std::to_string(static_cast<int>(*soils)) + " soil types"});
-    }
-  }
   for (const InputEntry& entry : layout.entries) {
-    if (family_of(entry.name) != "seedling_weight" || entry.name == "seedling_weight[1]") continue;
-    const auto weight = number_of(&entry);
-    if (weight && *weight < 0)
-      problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
-                          "only the first species may give a negative weight"});
+    if (family_of(entry.name) != "height_rate") continue;
+    const auto rate = number_of(&entry);
+    if (!rate || static_cast<float>(*rate) < 0.0f) continue;
+    problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
+                        *rate == 0 ? "is 0: the height equation's 1 - exp(height_rate x dbh) is then 0 for every "
+                                     "diameter, which leaves no height to grow and a diameter increment divided by 0"
+                                   : "is above 0: the height equation's 1 - exp(height_rate x dbh) is then negative, "
+                                     "which has no real power (the height is undefined)",
+                        true});
   }
 }
 

@@ -126,6 +126,9 @@ std::vector<Problem> warnings(const ModelInfo& model, const InputFiles& files, c
 // named by the registry entry that stands there. A library that cannot be
 // loaded is one error.
 std::vector<Problem> refusals(const ModelInfo& model, const std::string& dir, const Layout& layout);
+// Whether a library with a check can be loaded; without one, a run leaves the
+// judgement to the model's call.
+bool library_can_check();
 
 // Everything about the input files in dir: the library's refusals as errors
 // and the registry's warnings, in file order. Files are named as the model

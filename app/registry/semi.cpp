@@ -84,33 +84,13 @@ void lay_out(const InputFiles& files, Layout& layout) {
 
 double number(const InputEntry* entry) { return number_of(entry).value_or(0.0); }
 
-// The lags the model can hold: at most 300 steps each, at most 100 transitions
-// with a lag; and probabilities leaving a state that add up to more than 1.
+// Probabilities leaving a state that add up to more than 1: the model runs
+// them, creating amount out of nothing.
 void cross_check(const Layout& layout, std::vector<Problem>& problems) {
   const InputEntry* n_entry = layout.find("n_states");
-  const InputEntry* dt_entry = layout.find("time_step");
-  if (n_entry == nullptr || dt_entry == nullptr) return;
+  if (n_entry == nullptr) return;
   const int n = static_cast<int>(number(n_entry));
-  const double dt = static_cast<float>(number(dt_entry));
-  if (!(dt > 0) || n < 1 || n > most_states) return;
-  const double per_unit = 1.0 / dt;
-  int steps_per_unit = static_cast<int>(per_unit);
-  if (per_unit - steps_per_unit > 0.5) ++steps_per_unit;
-  int lagged = 0;
-  for (int to = 1; to <= n; ++to) {
-    for (int from = 1; from <= n; ++from) {
-      const InputEntry* lag = layout.find(indexed("lag_time", {from, to}));
-      if (lag == nullptr) continue;
-      const double steps = std::trunc(static_cast<double>(static_cast<float>(number(lag))) * steps_per_unit);
-      if (steps > most_lag_steps)
-        problems.push_back({lag->file, lag->record, lag->first_column, lag->name, lag->value,
-                            "a lag of " + std::to_string(static_cast<long long>(steps)) + " steps; the model holds at most " +
-                                std::to_string(most_lag_steps)});
-      if (steps >= 1 && ++lagged == most_lag_lines + 1)
-        problems.push_back({lag->file, lag->record, lag->first_column, lag->name, lag->value,
-                            "more than " + std::to_string(most_lag_lines) + " transitions with a lag"});
-    }
-  }
+  if (n < 1 || n > most_states) return;
   for (int from = 1; from <= n; ++from) {
     double sum = 0;
     for (int to = 1; to <= n; ++to) sum += number(layout.find(indexed("probability", {from, to})));

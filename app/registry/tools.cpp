@@ -130,6 +130,8 @@ std::optional<int> FixedFile::count(std::string_view family, std::string name, i
   try {
     if (field.find(',') != std::string_view::npos) throw InputError(name_, record, first, std::string(field), "a comma in a count");
     const int value = convert_integer_field(field, name_, record, first);
+    // A count of 0 or below the model reads as no entries.
+    if (value <= 0) return 0;
     if (!entry.spec->range.contains(value)) {
       layout_.problems.push_back({name_, record, first, entry.name, entry.value,
                                   "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
@@ -209,6 +211,7 @@ std::optional<int> TokenFile::count_of_last() {
                                 "is not a whole number; the entries that depend on it cannot be found"});
     return std::nullopt;
   }
+  if (value <= 0) return 0;  // no entries, as the model reads it
   if (!entry.spec->range.contains(value)) {
     layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
                                 "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});

@@ -184,11 +184,11 @@ void hand_over(const InputError& error, tarvo_problem_fn report, void* context) 
 }
 
 // A refusal raised after faults were kept that only follows from one of them
-// (a malformed number read as 0, then refused for being 0) says nothing new.
+// (a malformed number read as 0, then refused for being 0, in the same place)
+// says nothing new.
 bool follows_from_kept(const InputError& error, const std::vector<InputError>& kept) {
   for (const InputError& fault : kept)
-    if (fault.file == error.file && fault.record == error.record && fault.column == error.column &&
-        fault.field == error.field)
+    if (fault.file == error.file && fault.record == error.record && fault.column == error.column)
       return true;
   return false;
 }

@@ -42,8 +42,7 @@ std::string bare_reason(const Problem& problem, std::string_view reader_entry) {
   if (!problem.file.empty() && text.starts_with(place + ": ")) text.erase(0, place.size() + 2);
   const std::string quoted = ": \"" + problem.field + "\"";
   if (!problem.field.empty() && text.ends_with(quoted)) text.erase(text.size() - quoted.size());
-  if (!reader_entry.empty() && text.starts_with(std::string(reader_entry) + " ") &&
-      problem.entry != reader_entry)
+  if (!reader_entry.empty() && !problem.entry.empty() && text.starts_with(std::string(reader_entry) + " "))
     text.erase(0, reader_entry.size() + 1);
   return text;
 }
@@ -87,6 +86,7 @@ std::vector<Problem> refusals(const ModelInfo& model, const std::string& dir, co
     const InputEntry* named = entry_at(layout, problem.file, problem.line, problem.column, problem.field);
     problem.entry = named != nullptr ? named->name : "";
     problem.reason = bare_reason(problem, reader_entry);
+    problem.field = std::string(trim(problem.field));  // a fixed-column field without its padding
     problems.push_back(std::move(problem));
   }
   return problems;

@@ -167,7 +167,8 @@ LandscapeFile parse_landscape(const std::string& path, const std::string& text) 
     if (starts_with_ignoring_case(line, "Number of states")) {
       const auto states = parse_integer(last_word(i));
       if (!states) fail(path, i, "no number of states");
-      file.states = *states;
+      // A count of 0 or below writes no state columns, only the time and the total.
+      file.states = std::max(0, *states);
       file.states_text = last_word(i);
     } else if (starts_with_ignoring_case(line, "Delta t")) {
       file.time_step = last_word(i);

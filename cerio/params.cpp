@@ -1,6 +1,7 @@
 // Reading "cerio_inp.txt": records 1 to 12, then the parameter records, whose
 // layout depends on the environment and supply modes.
 #include "cerio/params.h"
+#include "cerio/inputs.h"
 
 #include <cmath>
 #include <optional>
@@ -216,7 +217,9 @@ void read_header(RecordFile& file, RunSet& run_set) {
   // A step of 0 or below never reaches the end time, nor does one too small
   // to move the single-precision clock where the run must go: from the start
   // time to 0.001 past the end time.
-  if (!(control_.time_step > 0.0f)) reject_header_value(file, place(time_step), "time step must be above 0");
+  if (!limits_of(input_entries, "time_step").contains(control_.time_step))
+    reject_header_value(file, place(time_step),
+                        "time step must be " + describe(limits_of(input_entries, "time_step")));
   if (!step_moves_clock(control_.time_start, control_.time_end, control_.time_step))
     reject_header_value(file, place(time_step), "time step is too small for the model time to reach the end time");
   control_.rows_every = whole_print_interval(file, run_set.print_interval, place(print_interval));

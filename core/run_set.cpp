@@ -49,7 +49,7 @@ float read_real_record(RecordFile& file, RecordPlace& place) {
 
 }  // namespace
 
-TokenRunSetHeader read_token_run_set_header(TokenEntries& entries) {
+TokenRunSetHeader read_token_run_set_header(TokenEntries& entries, const HeaderLimits& limits) {
   using namespace run_set_entry;
   TokenRunSetHeader header;
   entries.label(header_entry(name));
@@ -63,12 +63,14 @@ TokenRunSetHeader read_token_run_set_header(TokenEntries& entries) {
   header.end_time = real_entry(entries, header, end_time);
   // A step of 0 or below would never carry the clock towards the end time.
   header.time_step = real_entry(entries, header, time_step);
-  if (!(header.time_step > 0.0f))
-    entries.reject(header.place[time_step - 1], header_entry(time_step), "must be above 0");
+  if (!limits.time_step.contains(header.time_step))
+    entries.reject(header.place[time_step - 1], header_entry(time_step), "must be " + describe(limits.time_step));
   // Every printed row follows at least one step.
   entries.label(header_entry(print_interval));
   const std::int32_t interval = entries.integer(header_entry(print_interval), &header.place[print_interval - 1]);
-  if (interval < 1) entries.reject(header.place[print_interval - 1], header_entry(print_interval), "must be at least 1");
+  if (!limits.print_interval.contains(interval))
+    entries.reject(header.place[print_interval - 1], header_entry(print_interval),
+                   "must be " + describe(limits.print_interval));
   header.print_interval = static_cast<std::uint32_t>(interval);
   return header;
 }

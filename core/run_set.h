@@ -3,6 +3,8 @@
 // sensitivity parameter's label, and the loop over the runs.
 #pragma once
 
+#include "core/input_entries.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,9 +41,14 @@ struct TokenRunSetHeader {
 };
 
 // Reads entries 1 to 9. Every entry is required and every number must be one
-// whole token, the time step above 0 and the print interval at least 1; a
-// fault raises InputError naming the entry and its token.
-TokenRunSetHeader read_token_run_set_header(TokenEntries& entries);
+// whole token, the time step and the print interval within the model's
+// limits; a fault raises InputError naming the entry and its token.
+// The model's limits of the time step and the print interval, from its table of entries.
+struct HeaderLimits {
+  Limits time_step;
+  Limits print_interval;
+};
+TokenRunSetHeader read_token_run_set_header(TokenEntries& entries, const HeaderLimits& limits);
 
 // The header as the fixed-column model reads it: one record per entry, a
 // 17-column label and a 17-column value.

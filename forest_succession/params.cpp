@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "core/error.h"
+#include "forest_succession/inputs.h"
 #include "core/run_set.h"
 #include "core/token_entries.h"
 
 namespace tarvo::forsucc {
 namespace {
+
+constexpr HeaderLimits header_limits{limits_of(input_entries, "time_step"),
+                                     limits_of(input_entries, "print_interval")};
 
 // The parameter entries after the species count, in file order. Per-species
 // entries hold one value per species in use, the others one value.
@@ -105,7 +109,7 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS],
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
   TokenEntries reader(input_file_name, text);
   reader.keep_value_faults(faults);
-  const TokenRunSetHeader header = read_token_run_set_header(reader);
+  const TokenRunSetHeader header = read_token_run_set_header(reader, header_limits);
   input.sensitivity_name = std::string(header.sensitivity_name);
   input.end_value = header.end_value;
   input.start_value = header.start_value;
@@ -128,7 +132,7 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS],
   input.time_unit = word(10, "time_unit");
   ValuePlace species_place;
   input.species = integer(11, "n_species", &species_place);
-  if (input.species < 0 || input.species > max_species)
+  if (!limits_of(input_entries, "n_species").contains(input.species))
     reader.reject(species_place, entry_text(11, "n_species"),
                   "must be a whole number from 0 to " + std::to_string(max_species));
   input.shares = integer(12, "rel_output") != 0;
@@ -149,7 +153,7 @@ std::string dbh_max_text(int species) {
 void check_stepped_dbh_max(const Input& input, int species, std::int32_t runs) {
   float value = input.start_value;
   for (std::int64_t run = 1; run <= runs; ++run) {
-    if (value == 0.0f) {
+    if (!limits_of(input_entries, "dbh_max").contains(value)) {
       const ValuePlace& source = run == 1 ? input.start_place : input.increment_place;
       std::string cause = run == 1 ? entry_text(3, "start value") + " sets "
                                    : entry_text(4, "increment") + " steps ";
@@ -170,7 +174,7 @@ void check_input(const Input& input, std::int32_t runs) {
     int target = slot::dbh_max + i;
     if (target == input.sensitivity.slot) {
       check_stepped_dbh_max(input, i, runs);
-    } else if (input.table[target] == 0.0f) {
+    } else if (!limits_of(input_entries, "dbh_max").contains(input.table[target])) {
       const ValuePlace& source = input.dbh_max_place[i];
       throw InputError(input_file_name, source.line, 0, std::string(source.token),
                        dbh_max_text(i) + " is 0, which leaves its height curve undefined");

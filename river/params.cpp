@@ -9,11 +9,15 @@
 #include <string>
 
 #include "core/error.h"
+#include "river/inputs.h"
 #include "core/run_set.h"
 #include "core/token_entries.h"
 
 namespace tarvo::river {
 namespace {
+
+constexpr HeaderLimits header_limits{limits_of(input_entries, "time_step"),
+                                     limits_of(input_entries, "print_interval")};
 
 constexpr std::string_view parameter_names[parameter_count] = {
     "wt_mean",     "wt_amp",      "wt_floor",    "wt_peak_day", "rad_mean",    "rad_amp",     "rad_peak_day",
@@ -97,7 +101,7 @@ int entry_of_slot(int parameter) {
 
 // Entries 1 to 10: the run-set header and a text.
 RunSetEntries read_run_set(TokenEntries& in) {
-  const TokenRunSetHeader header = read_token_run_set_header(in);
+  const TokenRunSetHeader header = read_token_run_set_header(in, header_limits);
   RunSetEntries run_set;
   run_set.sensitivity_name = header.sensitivity_name;
   run_set.end_value = header.end_value;
@@ -135,6 +139,9 @@ std::string_view switch_name(int id) {
 void reject_zero(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
+  // Only the Steele optimum's limit depends on another entry (the light model
+  // that divides by it); the others are the model's table's.
+  if (parameter != steele_opt && limits_of(input_entries, parameter_name(parameter)).contains(0)) return;
   const ValuePlace& place = spots[parameter];
   throw InputError(std::string(input_file_name), place.line, 0, std::string(place.token),
                    entry_text(entry_of_slot(parameter), parameter_name(parameter)) + " must not be 0" +

@@ -1,4 +1,5 @@
 #include "core/boundary.h"
+#include "semi/inputs.h"
 #include "semi/params.h"
 
 #include <cmath>
@@ -79,8 +80,9 @@ Value* row_start(Value (&matrix)[max_states][max_states], int r) {
 
 void check_stage_count(const RecordFile& file, int r, int c, int index) {
   const std::int32_t stages = nstage(r, c);
-  if (stages < 0) throw value_error(file, index, "number of stages is negative");
-  if (stages > max_stages)
+  constexpr const Limits& limits = limits_of(input_entries, "stages");
+  if (stages < limits.min) throw value_error(file, index, "number of stages is negative");
+  if (stages > limits.max)
     throw value_error(file, index, "more than " + std::to_string(max_stages) + " stages");
 }
 
@@ -94,7 +96,7 @@ void derive_rates(int n) {
 // order in which select_ numbers them.
 void derive_lag(const RecordFile& file, int r, int c, int index, double steps, int& lagged) {
   const float lag_time = tlag(r, c);
-  if (!(lag_time >= 0.0f)) throw value_error(file, index, "lag time is negative");
+  if (!limits_of(input_entries, "lag_time").contains(lag_time)) throw value_error(file, index, "lag time is negative");
   // The single-precision lag time times a whole number is exact in double.
   const double lag_steps = std::trunc(static_cast<double>(lag_time) * steps);
   if (!(lag_steps <= max_lag_steps))
@@ -123,10 +125,11 @@ float stage_rate(std::int32_t stages, float mean_time) {
 
 void read_control(RecordFile& file) {
   file.read("(I7)", {contro_.nstate});
-  if (contro_.nstate > max_states)
+  if (!limits_of(input_entries, "n_states").contains(contro_.nstate))
     throw value_error(file, 0, "more than " + std::to_string(max_states) + " states");
   file.read("(F7.2,I7,F7.2)", {contro_.dt, contro_.nprint, contro_.tsim});
-  if (!(contro_.dt > 0.0f)) throw value_error(file, 0, "time step is not above 0");
+  if (!limits_of(input_entries, "time_step").contains(contro_.dt))
+    throw value_error(file, 0, "time step is not " + describe(limits_of(input_entries, "time_step")));
 }
 
 void read_transitions(RecordFile& file) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/host/catalogue.h"
+#include "core/input_entries.h"
 
 namespace tarvo::app::registry {
 
@@ -40,17 +41,21 @@ struct Range {
 
 // One line of the registry's table of inputs, as the docs show it: the name
 // with its index placeholders ("probability[from,to]", "dbh_max[species]").
+// Name, file, kind, text limit, whether it shapes the file and the limits the
+// model holds it to come from the model's own table of entries (model); the
+// registry adds the unit, the range that makes sense and the description.
 struct InputSpec {
   const char* name;
   const char* file;
   Kind kind;
   const char* unit;  // "" when the value has none (counts, switches, text)
-  Range range;
+  Range range;       // what makes sense; a value outside earns a warning
   const char* description;
   // Changing it changes the number of entries in the file (states, species,
   // soil types, layers, the mode that chooses the records): `set` refuses it.
   bool shapes_file = false;
   int text_limit = 0;  // text entries: most characters the model keeps (0: the field's width)
+  const EntryDescription* model = nullptr;  // the model's line of it
 };
 
 // One entry as it stands in a particular set of input files.

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/registry/tables.h"
+#include "semi/inputs.h"
 #include "tarvo/semi.h"
 
 namespace tarvo::app::registry::detail {
@@ -19,22 +20,24 @@ constexpr int most_stages = TARVO_SEMI_MAX_STAGES;
 constexpr int most_lag_steps = TARVO_SEMI_MAX_LAG_STEPS;
 constexpr int most_lag_lines = TARVO_SEMI_MAX_LAG_LINES;
 
-const InputSpec inputs[] = {
-    {"n_states", input_file, integer, "", between(1, most_states), "number of states (cover types)", true},
-    {"time_step", input_file, real, "decade", above(0), "length of one step (0.1 is one year)"},
-    {"print_steps", input_file, integer, "", at_least(0), "steps between two result rows (0 acts as 1)"},
-    {"end_time", input_file, real, "decade", at_least(0), "time at which the run stops"},
-    {"initial_amount[state]", input_file, real, "km²", at_least(0),
-     "amount in the state at time 0 (any unit of area; km² in the bundled example)"},
-    {"probability[from,to]", input_file, real, "1/step", fraction(),
-     "fraction of the uncommitted amount of state `from` that starts towards state `to` each step"},
-    {"stages[from,to]", input_file, integer, "", between(0, most_stages),
-     "exponential stages of the holding time of the transition (0: it never completes)"},
-    {"holding_time[from,to]", input_file, real, "decade", at_least(0),
-     "mean holding time of the transition over all its stages (0: it never completes)"},
-    {"lag_time[from,to]", input_file, real, "decade", at_least(0),
-     "fixed lag before the stages begin, cut to whole steps"},
+const UserLine lines[] = {
+    {"n_states", "", at_least(1), "number of states (cover types)"},
+    {"time_step", "decade", any(), "length of one step (0.1 is one year)"},
+    {"print_steps", "", at_least(0), "steps between two result rows (0 acts as 1)"},
+    {"end_time", "decade", at_least(0), "time at which the run stops"},
+    {"initial_amount[state]", "km²", at_least(0), "amount in the state at time 0 (any unit of area; km² in the bundled example)"},
+    {"probability[from,to]", "1/step", fraction(), "fraction of the uncommitted amount of state `from` that starts towards state `to` each step"},
+    {"stages[from,to]", "", any(), "exponential stages of the holding time of the transition (0: it never completes)"},
+    {"holding_time[from,to]", "decade", at_least(0), "mean holding time of the transition over all its stages (0: it never completes)"},
+    {"lag_time[from,to]", "decade", at_least(0), "fixed lag before the stages begin, cut to whole steps"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(semi::input_entries, lines);
+  return specs;
+}
+
 
 const ResultSpec results[] = {
     {"semi_out.txt", "n_states", "Number of states", "", "number of states (header)"},
@@ -55,7 +58,7 @@ int record_of(int first, int c) { return first + (c - 1) / values_per_record; }
 int column_of(int c) { return ((c - 1) % values_per_record) * field_width + 1; }
 
 void lay_out(const InputFiles& files, Layout& layout) {
-  FixedFile file(files, input_file, inputs, layout);
+  FixedFile file(files, input_file, input_table(), layout);
   const auto n = file.count("n_states", "n_states", 1, 1, field_width);
   file.add("time_step", "time_step", 2, 1, 7, 2);
   file.add("print_steps", "print_steps", 2, 8, 7);
@@ -106,7 +109,7 @@ void cross_check(const Layout& layout, std::vector<Problem>& problems) {
 }  // namespace
 
 const ModelTables& semi_tables() {
-  static const ModelTables tables{inputs, results, lay_out, cross_check};
+  static const ModelTables tables{input_table(), results, lay_out, cross_check};
   return tables;
 }
 

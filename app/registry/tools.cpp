@@ -19,6 +19,46 @@ const InputSpec& spec_named(std::span<const InputSpec> specs, std::string_view f
   throw std::logic_error("registry: no entry family \"" + std::string(family) + "\"");
 }
 
+namespace {
+
+Kind kind_of(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::real: return Kind::real;
+    case ValueKind::integer: return Kind::integer;
+    case ValueKind::text: break;
+  }
+  return Kind::text;
+}
+
+}  // namespace
+
+Range range_of(const Limits& limits) {
+  Range range;
+  if (limits.min > -std::numeric_limits<double>::infinity()) range.min = limits.min;
+  if (limits.max < std::numeric_limits<double>::infinity()) range.max = limits.max;
+  range.min_open = limits.min_open;
+  range.max_open = limits.max_open;
+  return range;
+}
+
+std::vector<InputSpec> joined_specs(std::span<const EntryDescription> model, std::span<const UserLine> lines) {
+  if (model.size() != lines.size())
+    throw std::logic_error("registry: " + std::to_string(lines.size()) + " lines for the model's " +
+                           std::to_string(model.size()) + " entries");
+  std::vector<InputSpec> specs;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const EntryDescription& entry = model[i];
+    const UserLine& line = lines[i];
+    if (entry.name != line.name)
+      throw std::logic_error("registry: line \"" + std::string(line.name) + "\" where the model has \"" +
+                             std::string(entry.name) + "\"");
+    // The model's names and files are literals, so their text ends with a NUL.
+    specs.push_back({entry.name.data(), entry.file.data(), kind_of(entry.kind), line.unit, line.range,
+                     line.description, entry.shapes_file, static_cast<int>(entry.text_limit), &entry});
+  }
+  return specs;
+}
+
 std::string indexed(std::string_view family, std::initializer_list<int> indices) {
   std::string name(family);
   if (indices.size() == 0) return name;
@@ -132,9 +172,10 @@ std::optional<int> FixedFile::count(std::string_view family, std::string name, i
     const int value = convert_integer_field(field, name_, record, first);
     // A count of 0 or below the model reads as no entries.
     if (value <= 0) return 0;
-    if (!entry.spec->range.contains(value)) {
+    if (!entry.spec->model->limits.contains(value)) {
       layout_.problems.push_back({name_, record, first, entry.name, entry.value,
-                                  "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+                                  "must be " + range_of(entry.spec->model->limits).text() +
+                                      "; the entries that depend on it cannot be found"});
       return std::nullopt;
     }
     return value;
@@ -212,9 +253,10 @@ std::optional<int> TokenFile::count_of_last() {
     return std::nullopt;
   }
   if (value <= 0) return 0;  // no entries, as the model reads it
-  if (!entry.spec->range.contains(value)) {
+  if (!entry.spec->model->limits.contains(value)) {
     layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
-                                "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+                                "must be " + range_of(entry.spec->model->limits).text() +
+                                    "; the entries that depend on it cannot be found"});
     return std::nullopt;
   }
   return static_cast<int>(value);

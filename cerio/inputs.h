@@ -1,0 +1,85 @@
+// The entries of the cladoceran model's input files, one line per family in file
+// order: its name, file and kind, and the limits outside which the reader
+// refuses it. The reader holds its values to these limits; the command's
+// registry takes names, kinds and limits from here and adds only units,
+// descriptions and the ranges that make sense.
+#pragma once
+
+#include "core/input_entries.h"
+#include "cerio/params.h"
+
+namespace tarvo::cerio {
+
+// Every time of the run-set header must also be a finite number.
+inline constexpr EntryDescription input_entries[] = {
+    {"sensitivity_name", input_file_name, ValueKind::text, no_limits()},
+    {"end_value", input_file_name, ValueKind::real, no_limits()},
+    {"start_value", input_file_name, ValueKind::real, no_limits()},
+    {"increment", input_file_name, ValueKind::real, no_limits()},
+    {"subtitle", input_file_name, ValueKind::text, no_limits()},
+    {"start_time", input_file_name, ValueKind::real, no_limits()},
+    {"end_time", input_file_name, ValueKind::real, no_limits()},
+    {"time_step", input_file_name, ValueKind::real, limits_above(0)},
+    {"print_interval", input_file_name, ValueKind::real, no_limits()},
+    {"env_mode", input_file_name, ValueKind::integer, no_limits(), 0, true},
+    {"supply_mode", input_file_name, ValueKind::integer, no_limits(), 0, true},
+    {"stage_gain[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"dur_min[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"dur_max[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"male_feed_ratio", input_file_name, ValueKind::real, no_limits()},
+    {"ingest_max[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"ingest_half_sat[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"zoo_temp_max", input_file_name, ValueKind::real, no_limits()},
+    {"zoo_temp_min", input_file_name, ValueKind::real, no_limits()},
+    {"zoo_photo_max", input_file_name, ValueKind::real, no_limits()},
+    {"zoo_photo_min", input_file_name, ValueKind::real, no_limits()},
+    {"modifier_mid[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"modifier_width[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"sexual_egg_rate_max", input_file_name, ValueKind::real, no_limits()},
+    {"birth_rate_max", input_file_name, ValueKind::real, no_limits()},
+    {"sexual_egg_mid", input_file_name, ValueKind::real, no_limits()},
+    {"sexual_egg_width", input_file_name, ValueKind::real, no_limits()},
+    {"birth_mid", input_file_name, ValueKind::real, no_limits()},
+    {"birth_width", input_file_name, ValueKind::real, no_limits()},
+    {"mating_half_sat", input_file_name, ValueKind::real, no_limits()},
+    {"male_birth_ratio", input_file_name, ValueKind::real, no_limits()},
+    {"food_mid", input_file_name, ValueKind::real, no_limits()},
+    {"food_width", input_file_name, ValueKind::real, no_limits()},
+    {"mort_base[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"egg_mort", input_file_name, ValueKind::real, no_limits()},
+    {"starve_mort_max[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"starve_mid[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"starve_width[stage]", input_file_name, ValueKind::real, no_limits()},
+    {"dd_base_temp", input_file_name, ValueKind::real, no_limits()},
+    {"deposit_temp", input_file_name, ValueKind::real, no_limits()},
+    {"hatch_degree_days", input_file_name, ValueKind::real, no_limits()},
+    {"photo_base", input_file_name, ValueKind::real, no_limits()},
+    {"hatch_photo_sum", input_file_name, ValueKind::real, no_limits()},
+    {"supply[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"ceiling[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"period_factor[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"supply_period", input_file_name, ValueKind::real, no_limits()},
+    {"supply_lag_2", input_file_name, ValueKind::real, no_limits()},
+    {"quality[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"algae_growth_max[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"water_temp_mean", input_file_name, ValueKind::real, no_limits()},
+    {"water_temp_amp", input_file_name, ValueKind::real, no_limits()},
+    {"light_mean", input_file_name, ValueKind::real, no_limits()},
+    {"light_amp", input_file_name, ValueKind::real, no_limits()},
+    {"water_temp_phase", input_file_name, ValueKind::real, no_limits()},
+    {"light_phase", input_file_name, ValueKind::real, no_limits()},
+    {"latitude", input_file_name, ValueKind::real, no_limits()},
+    {"photo_const", input_file_name, ValueKind::real, no_limits()},
+    {"modifier_level", input_file_name, ValueKind::real, no_limits()},
+    {"chl_divisor", input_file_name, ValueKind::real, no_limits()},
+    {"chl_factor", input_file_name, ValueKind::real, no_limits()},
+    {"light_sat", input_file_name, ValueKind::real, no_limits()},
+    {"ext_background", input_file_name, ValueKind::real, no_limits()},
+    {"mix_depth", input_file_name, ValueKind::real, no_limits()},
+    {"algae_temp_max[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"algae_temp_min[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"algae_init[alga]", input_file_name, ValueKind::real, no_limits()},
+    {"resting_eggs_init", input_file_name, ValueKind::real, no_limits()},
+};
+
+}  // namespace tarvo::cerio

@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "core/float_environment.h"
+#include "call/catalogue.h"
 #include "tarvo/check.h"
 #include "tarvo/run.h"
 
@@ -35,15 +37,13 @@
 namespace tarvo {
 namespace {
 
-// A model as tarvo_run knows it: the names a host may give, and its
-// whole-model function, which returns the status of its last close (0) or
-// raises.
-struct Callable {
-  std::string_view name;
-  std::string_view entry;
-  int (*run)();  // null when the model is not built into this library
+// The calls of a model built into this library, in catalogue order; null
+// where the model is not built in.
+struct Calls {
+  int (*run)();     // the whole model; returns the status of its last close (0) or raises
+  int (*resume)();  // the continuation entry, where the model has one
   // Reads and checks the input as run would, raising the first refusal and
-  // putting the faults it read on past into its argument; null where run is.
+  // putting the faults it read on past into its argument.
   void (*check)(std::vector<InputError>&);
 };
 
@@ -53,44 +53,56 @@ int returning_zero() {
   return 0;
 }
 
-constexpr Callable callables[] = {
+constexpr Calls calls[] = {
 #if defined(TARVO_WITH_SEMI)
-    {"semi", "semi_", returning_zero<semi::run_model>, semi::check_model},
-    {"simula", "simula_", returning_zero<semi::continue_model>, nullptr},
+    {returning_zero<semi::run_model>, returning_zero<semi::continue_model>, semi::check_model},
 #else
-    {"semi", "semi_", nullptr, nullptr},
-    {"simula", "simula_", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_FOREST_SUCCESSION)
-    {"forsucc", "forsucc", forsucc::run_call, forsucc::check_call},
+    {forsucc::run_call, nullptr, forsucc::check_call},
 #else
-    {"forsucc", "forsucc", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_RIVER)
-    {"river", "river", [] { return static_cast<int>(river::run_river_model()); }, river::check_river_model},
+    {[] { return static_cast<int>(river::run_river_model()); }, nullptr, river::check_river_model},
 #else
-    {"river", "river", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_CERIO)
-    {"cerio", "cerio_", returning_zero<cerio::run_model>, cerio::check_model},
+    {returning_zero<cerio::run_model>, nullptr, cerio::check_model},
 #else
-    {"cerio", "cerio_", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_MORVA)
-    {"morva", "morva_", returning_zero<morva::run_model>, morva::check_model},
+    {returning_zero<morva::run_model>, nullptr, morva::check_model},
 #else
-    {"morva", "morva_", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 };
+static_assert(std::size(calls) == model_count, "one line of calls per model of the catalogue");
 
-// "simula" is only a name of the continuation entry point, not a model.
-constexpr std::string_view model_list = "semi, forsucc, river, cerio, morva";
+// What a host's name means: a model by its name or entry point, or a model's
+// continuation by the continuation's entry point (its short name, as
+// "simula", is no model).
+struct Callable {
+  std::string_view name;
+  std::string_view entry;
+  int (*run)();
+  void (*check)(std::vector<InputError>&);
+};
 
-const Callable* find_callable(std::string_view name) {
-  for (const Callable& callable : callables)
-    if ((name == callable.name && name != "simula") || name == callable.entry) return &callable;
-  return nullptr;
+std::optional<Callable> find_callable(std::string_view name) {
+  for (std::size_t i = 0; i < model_count; ++i) {
+    const CatalogueEntry& model = catalogue[i];
+    if (name == model.name || name == model.entry) return Callable{model.name, model.entry, calls[i].run, calls[i].check};
+    if (!model.continuation.empty() && name == model.continuation)
+      return Callable{model.continuation, model.continuation, calls[i].resume, nullptr};
+  }
+  return std::nullopt;
 }
+
+const std::string_view model_names(model_list.data());
 
 // The process's working directory, kept open while a call runs elsewhere and
 // entered again when the guard ends, whatever happened in between.
@@ -144,10 +156,10 @@ int32_t failure(int32_t status, const std::string& text, char* message, std::siz
 int32_t run_returning(const char* model, const char* dir, char* message, std::size_t size) noexcept {
   try {
     const std::string_view name = model == nullptr ? std::string_view() : std::string_view(model);
-    const Callable* callable = find_callable(name);
-    if (callable == nullptr)
+    const std::optional<Callable> callable = find_callable(name);
+    if (!callable)
       return failure(TARVO_INPUT_ERROR,
-                     "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_list),
+                     "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_names),
                      message, size);
     if (callable->run == nullptr)
       return failure(TARVO_INPUT_ERROR,
@@ -202,12 +214,13 @@ int32_t check_input(const char* model, const char* dir, tarvo_problem_fn report,
   };
   try {
     const std::string_view name = model == nullptr ? std::string_view() : std::string_view(model);
-    const Callable* callable = find_callable(name);
-    if (callable == nullptr || callable->check == nullptr) {
-      const std::string why = callable == nullptr
-                                  ? "unknown model \"" + std::string(name) + "\"; the models are " +
-                                        std::string(model_list)
-                                  : "the model " + std::string(name) + " is not built into this library";
+    const std::optional<Callable> callable = find_callable(name);
+    if (!callable || callable->check == nullptr) {
+      std::string why = "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_names);
+      if (callable && callable->run != nullptr)
+        why = std::string(name) + " continues a loaded model and reads no input to check";
+      else if (callable)
+        why = "the model " + std::string(name) + " is not built into this library";
       return refused(InputError(std::string(name), why));
     }
     WorkingDirectory working_directory;

@@ -67,6 +67,18 @@ constexpr ParameterEntry parameter_entries[] = {
     {51, "text", Kind::ignored_word, no_table_slot, nullptr},
 };
 
+// The reader's targets follow the model's table of entries, entry by entry.
+constexpr bool targets_follow_the_table() {
+  for (const ParameterEntry& entry : parameter_entries) {
+    const FileEntry& item = file_order[entry.number - 1];
+    if ((item.family == nullptr) != (entry.kind == Kind::ignored_word)) return false;
+    if (item.family != nullptr && std::string_view(item.family) != entry.name) return false;
+    if (item.per_species != (entry.kind == Kind::species_real)) return false;
+  }
+  return std::size(file_order) == std::size(parameter_entries) + 14;
+}
+static_assert(targets_follow_the_table());
+
 std::string species_entry_text(const ParameterEntry& entry, int species) {
   std::string text = entry_text(entry.number, entry.name);
   if (entry.kind == Kind::species_real) text += " of species " + std::to_string(species + 1);

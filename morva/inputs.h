@@ -5,6 +5,9 @@
 // descriptions and the ranges that make sense.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "core/input_entries.h"
 #include "morva/blocks.h"
 #include "morva/params.h"
@@ -65,5 +68,50 @@ inline constexpr EntryDescription input_entries[] = {
     {"sprouts[species]", species_file_name, ValueKind::integer, no_limits()},
     {"sprout_dbh_max[species]", species_file_name, ValueKind::real, no_limits()},
 };
+
+// A species takes two records: its code and two names, then its parameters.
+// The second record's layout, field by field in file order: the entry it
+// is (its name in the table above), the member of spp_ it fills, its
+// descriptor, its width, and the blank columns before it.
+struct SpeciesField {
+  const char* entry;
+  const char* name;  // the member's name
+  float (tarvo_morva_spp::*real)[max_species];
+  std::int32_t (tarvo_morva_spp::*integer)[max_species];
+  const char* descriptor;
+  int width;
+  int blanks_before;
+};
+inline constexpr SpeciesField species_parameters[] = {
+    {"max_age", "agemx", &tarvo_morva_spp::agemx, nullptr, "f5.0", 5, 0},
+    {"dbh_max", "dbhmx", &tarvo_morva_spp::dbhmx, nullptr, "f4.0", 4, 0},
+    {"height_asymptote", "hb1", &tarvo_morva_spp::hb1, nullptr, "f7.3", 7, 0},
+    {"height_rate", "hb2", &tarvo_morva_spp::hb2, nullptr, "f8.4", 8, 0},
+    {"height_shape", "hb3", &tarvo_morva_spp::hb3, nullptr, "f7.4", 7, 0},
+    {"growth_rate", "grate", &tarvo_morva_spp::grate, nullptr, "f5.0", 5, 0},
+    {"leaf_form", "iform", nullptr, &tarvo_morva_spp::iform, "i3", 3, 0},
+    {"degree_days_min", "ddmin", &tarvo_morva_spp::ddmin, nullptr, "f5.0", 5, 1},
+    {"degree_days_max", "ddmax", &tarvo_morva_spp::ddmax, nullptr, "f5.0", 5, 0},
+    {"shade_class", "ilite", nullptr, &tarvo_morva_spp::ilite, "i2", 2, 1},
+    {"drought_class", "idrt", nullptr, &tarvo_morva_spp::idrt, "i2", 2, 0},
+    {"nitrogen_class", "initr", nullptr, &tarvo_morva_spp::initr, "i2", 2, 0},
+    {"seedling_weight", "regw", &tarvo_morva_spp::regw, nullptr, "f3.0", 3, 0},
+    {"sprouts", "nsprt", nullptr, &tarvo_morva_spp::nsprt, "i2", 2, 0},
+    {"sprout_dbh_max", "sprtmx", &tarvo_morva_spp::sprtmx, nullptr, "f4.0", 4, 0},
+};
+
+// Every field of the species record is an entry of the table.
+constexpr bool species_fields_are_entries() {
+  for (const SpeciesField& field : species_parameters)
+    if (find_entry(input_entries, field.entry) == nullptr) return false;
+  return true;
+}
+static_assert(species_fields_are_entries());
+
+// Implied decimals of a field's descriptor: the d of Fw.d, 0 for an integer.
+constexpr int implied_decimals(std::string_view descriptor) {
+  const std::size_t point = descriptor.find('.');
+  return point == std::string_view::npos ? 0 : descriptor[point + 1] - '0';
+}
 
 }  // namespace tarvo::morva

@@ -259,34 +259,6 @@ void clear_plots() {
 // ---------------------------------------------------------------------------
 // Species file.
 
-// A species takes two records: its code and two names, then its parameters.
-// The second record's layout, field by field in file order: the member of
-// spp_ it fills, its descriptor, its width, and the blank columns before it.
-struct SpeciesField {
-  const char* name;
-  float (tarvo_morva_spp::*real)[max_species];
-  std::int32_t (tarvo_morva_spp::*integer)[max_species];
-  const char* descriptor;
-  int width;
-  int blanks_before;
-};
-constexpr SpeciesField species_parameters[] = {
-    {"agemx", &tarvo_morva_spp::agemx, nullptr, "f5.0", 5, 0},
-    {"dbhmx", &tarvo_morva_spp::dbhmx, nullptr, "f4.0", 4, 0},
-    {"hb1", &tarvo_morva_spp::hb1, nullptr, "f7.3", 7, 0},
-    {"hb2", &tarvo_morva_spp::hb2, nullptr, "f8.4", 8, 0},
-    {"hb3", &tarvo_morva_spp::hb3, nullptr, "f7.4", 7, 0},
-    {"grate", &tarvo_morva_spp::grate, nullptr, "f5.0", 5, 0},
-    {"iform", nullptr, &tarvo_morva_spp::iform, "i3", 3, 0},
-    {"ddmin", &tarvo_morva_spp::ddmin, nullptr, "f5.0", 5, 1},
-    {"ddmax", &tarvo_morva_spp::ddmax, nullptr, "f5.0", 5, 0},
-    {"ilite", nullptr, &tarvo_morva_spp::ilite, "i2", 2, 1},
-    {"idrt", nullptr, &tarvo_morva_spp::idrt, "i2", 2, 0},
-    {"initr", nullptr, &tarvo_morva_spp::initr, "i2", 2, 0},
-    {"regw", &tarvo_morva_spp::regw, nullptr, "f3.0", 3, 0},
-    {"nsprt", nullptr, &tarvo_morva_spp::nsprt, "i2", 2, 0},
-    {"sprtmx", &tarvo_morva_spp::sprtmx, nullptr, "f4.0", 4, 0},
-};
 constexpr int species_parameter_count = static_cast<int>(std::size(species_parameters));
 constexpr int code_length = 4;
 constexpr int species_name_length = 24;

@@ -92,6 +92,31 @@ constexpr bool entries_in_file_order() {
 static_assert(std::size(model_entries) == 108);
 static_assert(entries_in_file_order());
 
+// The reader's targets follow the model's table of entries, entry by entry:
+// a text where it has none, a parameter where it has a real of the same
+// name, a word where a text, a switch where an integer.
+constexpr bool targets_follow_the_table() {
+  for (const Entry& entry : model_entries) {
+    const FileEntry& item = file_order[entry.number - 1];
+    if ((item.family == nullptr) != (entry.kind == Kind::text)) return false;
+    if (item.family == nullptr) continue;
+    const EntryDescription* described = find_entry(input_entries, item.family);
+    if (described == nullptr) return false;
+    const ValueKind wanted = entry.kind == Kind::parameter ? ValueKind::real
+                             : entry.kind == Kind::integer ? ValueKind::integer
+                                                           : ValueKind::text;
+    if (described->kind != wanted) return false;
+    if (entry.kind != Kind::parameter) continue;
+    const std::string_view name = parameter_names[entry.target], family = item.family;
+    const bool same = item.index == 0 ? name == family
+                                      : name.size() == family.size() + 2 && name.starts_with(family) &&
+                                            name[family.size()] == ' ' && name.back() == '0' + item.index;
+    if (!same) return false;
+  }
+  return std::size(file_order) == std::size(model_entries) + 10;
+}
+static_assert(targets_follow_the_table());
+
 // Entry number of a parameter slot.
 int entry_of_slot(int parameter) {
   for (const Entry& entry : model_entries)

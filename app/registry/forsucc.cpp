@@ -94,43 +94,19 @@ const ResultSpec results[] = {
 
 void lay_out(const InputFiles& files, Layout& layout) {
   TokenFile file(files, input_file, input_table(), layout);
-  for (const char* name : {"sensitivity_name", "end_value", "start_value", "increment", "subtitle", "start_time",
-                           "end_time", "time_step", "print_interval", "time_unit", "n_species"})
-    file.pair(name, name);
-  const auto n = file.count_of_last();
-  for (const char* name : {"rel_output", "regen_mode", "rel_unit"}) file.pair(name, name);
-  if (!n) return;
-  const auto per_species = [&](const char* family) {
-    for (int s = 1; s <= *n; ++s) file.pair(family, indexed(family, {s}));
-  };
-  per_species("dbh_init");
-  per_species("dbh_max");
-  per_species("height_max");
-  file.pair("ba_unit", "ba_unit");
-  per_species("num_init");
-  file.pair("num_unit", "num_unit");
-  per_species("age_init");
-  file.ignored_pair();
-  per_species("light_max");
-  per_species("light_coef");
-  per_species("light_comp");
-  file.ignored_pair();
-  per_species("temp_min");
-  per_species("temp_max");
-  file.ignored_pair();
-  per_species("growth_rate");
-  file.ignored_pair();
-  per_species("leaf_coef");
-  file.ignored_pair();
-  per_species("mort_prob");
-  for (const char* name : {"light_full", "light_ext", "site_temp", "ba_max", "stress_prob", "growth_min",
-                           "regen_interval"}) {
-    file.ignored_pair();
-    file.pair(name, name);
+  std::optional<int> species;
+  for (const forsucc::FileEntry& item : forsucc::file_order) {
+    if (item.family == nullptr) {
+      file.ignored_pair();
+    } else if (!item.per_species) {
+      file.pair(item.family, item.family);
+      if (std::string_view(item.family) == "n_species") species = file.count_of_last();
+    } else if (species) {
+      for (int s = 1; s <= *species; ++s) file.pair(item.family, indexed(item.family, {s}));
+    } else {
+      return;  // without the number of species nothing after it can be found
+    }
   }
-  file.ignored_pair();
-  per_species("recruits");
-  file.ignored_pair();
 }
 
 }  // namespace

@@ -178,25 +178,19 @@ void lay_out_species(const InputFiles& files, Layout& layout) {
   FixedFile species(files, species_file, input_table(), layout);
   const auto n = species.count("n_species", "n_species", 1, 1, 4);
   if (!n) return;
-  struct Trait {
-    const char* family;
-    int first, width, decimals;
-  };
-  const Trait traits[] = {
-      {"max_age", 1, 5, 0},          {"dbh_max", 6, 4, 0},          {"height_asymptote", 10, 7, 3},
-      {"height_rate", 17, 8, 4},     {"height_shape", 25, 7, 4},    {"growth_rate", 32, 5, 0},
-      {"leaf_form", 37, 3, 0},       {"degree_days_min", 41, 5, 0}, {"degree_days_max", 46, 5, 0},
-      {"shade_class", 52, 2, 0},     {"drought_class", 54, 2, 0},   {"nitrogen_class", 56, 2, 0},
-      {"seedling_weight", 58, 3, 0}, {"sprouts", 61, 2, 0},         {"sprout_dbh_max", 63, 4, 0},
-  };
   int record = 2;
   for (int s = 1; s <= *n; ++s) {
     species.add("species_code", indexed("species_code", {s}), record, 1, 4);
     species.add("name_1", indexed("name_1", {s}), record, 7, 24);
     species.add("name_2", indexed("name_2", {s}), record, 31, 24);
     ++record;
-    for (const Trait& trait : traits)
-      species.add(trait.family, indexed(trait.family, {s}), record, trait.first, trait.width, trait.decimals);
+    int column = 1;
+    for (const morva::SpeciesField& field : morva::species_parameters) {
+      column += field.blanks_before;
+      species.add(field.entry, indexed(field.entry, {s}), record, column, field.width,
+                  morva::implied_decimals(field.descriptor));
+      column += field.width;
+    }
     ++record;
   }
 }

@@ -140,43 +140,9 @@ const ResultSpec results[] = {
 
 #undef RUN_SET_RESULTS
 
-// Entries 1 to 118 in file order; null marks a text entry the model ignores,
-// a family with a number its pulse index.
-struct Item {
-  const char* family;
-  int index = 0;
-};
-
-const Item file_order[] = {
-    {"sensitivity_name"}, {"end_value"}, {"start_value"}, {"increment"}, {"subtitle"},
-    {"start_time"}, {"end_time"}, {"time_step"}, {"print_interval"}, {nullptr},
-    {"wt_mean"}, {"wt_amp"}, {"wt_floor"}, {"temp_unit"}, {"wt_peak_day"}, {nullptr},
-    {"rad_mean"}, {"rad_amp"}, {"rad_unit"}, {"rad_peak_day"}, {nullptr},
-    {"flow_base"}, {"flow_peak"}, {"flow_unit"}, {"flood_start"}, {"flood_length"}, {nullptr},
-    {"volume"}, {"spare"}, {"depth"}, {"ext_water"}, {nullptr},
-    {"n_init"}, {"p_init"}, {"n_inflow"}, {"p_inflow"}, {nullptr},
-    {"n_load"}, {"p_load"}, {nullptr},
-    {"n_pulse", 1}, {"n_pulse", 2}, {"n_pulse", 3}, {"p_pulse", 1}, {"p_pulse", 2}, {"p_pulse", 3}, {nullptr},
-    {"pulse_day", 1}, {"pulse_day", 2}, {"pulse_day", 3}, {"time_unit"},
-    {"n_per_c"}, {"p_per_c"}, {nullptr},
-    {"y_axis_title"}, {"carbon_unit"},
-    {"n_uptake"}, {"n_limit"}, {"p_uptake"}, {"p_limit"}, {nullptr},
-    {"n_half"}, {"p_half"}, {"nutrient_unit"}, {"smith_slope"}, {nullptr},
-    {"steele_opt"}, {nullptr}, {"light_model"}, {"growth_max"}, {nullptr},
-    {"phyto_eff"}, {nullptr}, {"c_per_chl"}, {nullptr}, {"growth_temp"}, {"phyto_resp"}, {nullptr},
-    {"phyto_mort"}, {nullptr}, {"chl_init"}, {"chl_inflow"}, {"chl_unit"},
-    {"graze_max"}, {nullptr}, {"graze_half"}, {nullptr}, {"zoo_assim"}, {nullptr}, {"zoo_eff"}, {nullptr},
-    {"c_per_zoo"}, {nullptr}, {"graze_temp"}, {"zoo_resp"}, {nullptr}, {"zoo_mort"}, {nullptr},
-    {"zoo_init"}, {"zoo_inflow"}, {"zoo_unit"},
-    {"pred_max"}, {nullptr}, {"pred_half"}, {nullptr}, {"fish_assim"}, {nullptr}, {"fish_eff"}, {nullptr},
-    {"c_per_fish"}, {nullptr}, {"pred_temp"}, {"fish_resp"}, {nullptr}, {"fish_mort"}, {nullptr},
-    {"fish_init"}, {"fish_unit"},
-};
-static_assert(std::size(file_order) == 118);
-
 void lay_out(const InputFiles& files, Layout& layout) {
   TokenFile file(files, input_file, input_table(), layout);
-  for (const Item& item : file_order) {
+  for (const river::FileEntry& item : river::file_order) {
     if (item.family == nullptr) {
       file.ignored_pair();
     } else {

@@ -12,9 +12,10 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "cerio_inp.txt";
-constexpr int value_column = 18;  // every record: a label in columns 1-17, the value in 18-34
-constexpr int value_width = 17;
-constexpr int stages = 3;
+// Every record: a label in columns 1-17, the value in 18-34.
+constexpr int value_column = cerio::value_column;
+constexpr int value_width = cerio::text_length;
+constexpr int stages = cerio::max_stages;
 
 // Animals are counted per litre, algae as carbon per litre, time in days.
 const UserLine lines[] = {
@@ -125,69 +126,6 @@ const ResultSpec results[] = {
 
 #undef RUN_SET_RESULTS
 
-// The parameter records after record 12. A name ending in "*" is a group of
-// one record per stage; "" is a separator record (two ignored text fields).
-using Records = std::vector<const char*>;
-
-const Records common_records = {
-    "stage_gain*", "",
-    "dur_min*", "dur_max*", "",
-    "male_feed_ratio", "",
-    "ingest_max*", "",
-    "ingest_half_sat*", "",
-    "zoo_temp_max", "zoo_temp_min", "",
-    "zoo_photo_max", "zoo_photo_min", "",
-    "modifier_mid*", "modifier_width*", "",
-    "sexual_egg_rate_max", "birth_rate_max", "",
-    "sexual_egg_mid", "sexual_egg_width", "birth_mid", "birth_width", "mating_half_sat", "male_birth_ratio",
-    "food_mid", "food_width", "",
-    "mort_base*", "egg_mort", "",
-    "starve_mort_max*", "",
-    "starve_mid*", "starve_width*", "",
-    "dd_base_temp", "deposit_temp", "hatch_degree_days", "",
-    "photo_base", "hatch_photo_sum", "",
-};
-
-const Records seasonal_records = {
-    "quality[1]", "quality[2]", "",
-    "algae_growth_max[1]", "algae_growth_max[2]", "",
-    "water_temp_mean", "water_temp_amp", "",
-    "light_mean", "light_amp", "",
-    "water_temp_phase", "light_phase", "",
-    "latitude", "",
-    "modifier_level", "",
-    "chl_divisor", "",
-    "chl_factor", "",
-    "light_sat", "",
-    "ext_background", "",
-    "mix_depth", "",
-    "algae_temp_max[1]", "algae_temp_min[1]", "algae_temp_max[2]", "algae_temp_min[2]", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-
-const Records ceiling_records = {"supply[1]", "supply[2]", "", "ceiling[1]", "ceiling[2]", ""};
-const Records supply_wave_records = {
-    "period_factor[1]", "period_factor[2]", "", "supply_period", "supply_lag_2", ""};
-const Records ceiling_rest_records = {
-    "quality[1]", "quality[2]", "",
-    "water_temp_mean", "",
-    "photo_const", "",
-    "modifier_level", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-const Records constant_records = {
-    "quality[1]", "quality[2]", "",
-    "water_temp_mean", "water_temp_amp", "",
-    "light_mean", "light_amp", "",
-    "water_temp_phase", "light_phase", "",
-    "photo_const", "",
-    "modifier_level", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-
 void lay_out(const InputFiles& files, Layout& layout) {
   FixedFile file(files, input_file, input_table(), layout);
   const char* header[] = {"sensitivity_name", "end_value", "start_value", "increment", "subtitle",
@@ -199,28 +137,31 @@ void lay_out(const InputFiles& files, Layout& layout) {
   const auto supply_mode = file.count("supply_mode", "supply_mode", 12, value_column, value_width);
   if (!env_mode || !supply_mode) return;
   record = 13;
-  const auto walk = [&](const Records& records) {
-    for (const std::string name : records) {
-      if (name.empty()) {
-        file.need(record++, "separator");
-      } else if (name.back() == '*') {
-        const std::string family = name.substr(0, name.size() - 1);
-        for (int stage = 1; stage <= stages; ++stage)
-          file.add(family, indexed(family, {stage}), record++, value_column, value_width);
-      } else {
-        file.add(family_of(name), name, record++, value_column, value_width);
+  const auto walk = [&](std::span<const cerio::LayoutEntry> records) {
+    for (const cerio::LayoutEntry& entry : records) {
+      switch (entry.kind) {
+        case cerio::LayoutEntry::Kind::separator:
+          file.need(record++, "separator");
+          break;
+        case cerio::LayoutEntry::Kind::stages:
+          for (int stage = 1; stage <= stages; ++stage)
+            file.add(entry.entry, indexed(entry.entry, {stage}), record++, value_column, value_width);
+          break;
+        case cerio::LayoutEntry::Kind::value:
+          file.add(family_of(entry.entry), entry.entry, record++, value_column, value_width);
+          break;
       }
     }
   };
-  walk(common_records);
+  walk(cerio::common_layout);
   if (*env_mode == 0) {
-    walk(seasonal_records);
+    walk(cerio::seasonal_layout);
   } else if (*env_mode == 1) {
-    walk(ceiling_records);
-    if (*supply_mode == 1) walk(supply_wave_records);
-    walk(ceiling_rest_records);
+    walk(cerio::ceiling_supply_layout);
+    if (*supply_mode == 1) walk(cerio::supply_wave_layout);
+    walk(cerio::ceiling_rest_layout);
   } else {
-    walk(constant_records);
+    walk(cerio::constant_layout);
   }
 }
 

@@ -198,6 +198,10 @@ Rendering render(const InputEntry& entry, std::string_view value);
 // The registry's names closest to a name that is not one (for "did you mean").
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many = 3);
 
+// The limits outside which the model refuses the entry, as its table gives
+// them ("1 to 10", "> 0", "not 0"; "" for none).
+std::string limits_text(const InputSpec& spec);
+
 // The table of inputs of a model, one line per entry family, in file order.
 std::span<const InputSpec> input_specs(const ModelInfo& model);
 

@@ -41,6 +41,21 @@ Range range_of(const Limits& limits) {
   return range;
 }
 
+}  // namespace tarvo::app::registry::detail
+
+namespace tarvo::app::registry {
+
+std::string limits_text(const InputSpec& spec) {
+  if (spec.model == nullptr) return "";
+  std::string text = detail::range_of(spec.model->limits).text();
+  if (spec.model->limits.nonzero) text += text.empty() ? "not 0" : " and not 0";
+  return text;
+}
+
+}  // namespace tarvo::app::registry
+
+namespace tarvo::app::registry::detail {
+
 std::vector<InputSpec> joined_specs(std::span<const EntryDescription> model, std::span<const UserLine> lines) {
   if (model.size() != lines.size())
     throw std::logic_error("registry: " + std::to_string(lines.size()) + " lines for the model's " +

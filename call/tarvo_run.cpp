@@ -143,6 +143,16 @@ void copy_message(std::string_view text, char* message, std::size_t size) noexce
   message[length] = '\0';
 }
 
+// What the exception being handled says; "out of memory" (short enough to
+// need no allocation) when not even that can be had.
+std::string handled_failure() noexcept {
+  try {
+    return current_exception_message();
+  } catch (...) {
+    return "out of memory";
+  }
+}
+
 int32_t failure(int32_t status, const std::string& text, char* message, std::size_t size) noexcept {
   report_error(text);
   try {
@@ -174,25 +184,22 @@ int32_t run_returning(const char* model, const char* dir, char* message, std::si
   } catch (const OutputError& error) {
     return failure(TARVO_OUTPUT_ERROR, error.message(), message, size);
   } catch (...) {
-    std::string text;
-    try {
-      text = current_exception_message();
-    } catch (...) {
-      text = "out of memory";
-    }
-    return failure(TARVO_INPUT_ERROR, text, message, size);
+    return failure(TARVO_INPUT_ERROR, handled_failure(), message, size);
   }
   copy_message("", message, size);
   return TARVO_OK;
 }
 
-// Hands one refusal to the host's callback; a callback that raises stops
-// nothing but itself.
-void hand_over(const InputError& error, tarvo_problem_fn report, void* context) {
+// Hands one refusal to the host's callback. A report that cannot be made
+// (memory running out for its text) is left out; the status still tells.
+void hand_over(const InputError& error, tarvo_problem_fn report, void* context) noexcept {
   if (report == nullptr) return;
-  const std::string message = report_line(error.message());
-  report(context, error.file.c_str(), error.record, error.column, error.entry.c_str(),
-         error.has_field ? error.field.c_str() : "", message.c_str());
+  try {
+    const std::string message = report_line(error.message());
+    report(context, error.file.c_str(), error.record, error.column, error.entry.c_str(),
+           error.has_field ? error.field.c_str() : "", message.c_str());
+  } catch (...) {
+  }
 }
 
 // A refusal raised after faults were kept that only follows from one of them
@@ -230,16 +237,11 @@ int32_t check_input(const char* model, const char* dir, tarvo_problem_fn report,
   } catch (const InputError& error) {
     return refused(error);
   } catch (...) {
-    std::string text;
-    try {
-      text = current_exception_message();
-    } catch (...) {
-      text = "out of memory";
-    }
+    const std::string text = handled_failure();
     try {
       return refused(InputError(model == nullptr ? "" : model, text));
     } catch (...) {
-      return TARVO_INPUT_ERROR;
+      return TARVO_INPUT_ERROR;  // not even the report could be made
     }
   }
   if (faults.empty()) return TARVO_OK;

@@ -4,6 +4,7 @@
 // only what a person reads (unit, description, the range that makes sense).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -57,6 +58,17 @@ struct EntryDescription {
   std::size_t text_limit = 0;   // a text: the most characters the model keeps (0: its field's width)
   bool shapes_file = false;     // a count: how many entries follow depends on it
 };
+
+// A table of entries made of two parts, the first one's lines first (the
+// entries of a header that several models share, then a model's own).
+template <std::size_t first, std::size_t second>
+constexpr std::array<EntryDescription, first + second> joined_entries(const std::array<EntryDescription, first>& a,
+                                                                       const std::array<EntryDescription, second>& b) {
+  std::array<EntryDescription, first + second> all{};
+  for (std::size_t i = 0; i < first; ++i) all[i] = a[i];
+  for (std::size_t i = 0; i < second; ++i) all[first + i] = b[i];
+  return all;
+}
 
 // "dbh_max[species]" -> "dbh_max".
 constexpr std::string_view entry_family(std::string_view name) { return name.substr(0, name.find('[')); }

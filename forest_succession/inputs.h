@@ -5,50 +5,47 @@
 // descriptions and the ranges that make sense.
 #pragma once
 
+#include <array>
+
 #include "core/input_entries.h"
+#include "core/run_set.h"
 #include "forest_succession/params.h"
 
 namespace tarvo::forsucc {
 
-inline constexpr EntryDescription input_entries[] = {
-    {"sensitivity_name", input_file_name, ValueKind::text, no_limits(), label_limit},
-    {"end_value", input_file_name, ValueKind::real, no_limits()},
-    {"start_value", input_file_name, ValueKind::real, no_limits()},
-    {"increment", input_file_name, ValueKind::real, no_limits()},
-    {"subtitle", input_file_name, ValueKind::text, no_limits(), subtitle_limit},
-    {"start_time", input_file_name, ValueKind::real, no_limits()},
-    {"end_time", input_file_name, ValueKind::real, no_limits()},
-    {"time_step", input_file_name, ValueKind::real, limits_above(0)},
-    {"print_interval", input_file_name, ValueKind::integer, limits_at_least(1)},
-    {"time_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
-    {"n_species", input_file_name, ValueKind::integer, limits_between(0, max_species), 0, true},
-    {"rel_output", input_file_name, ValueKind::integer, no_limits()},
-    {"regen_mode", input_file_name, ValueKind::integer, no_limits()},
-    {"rel_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
-    {"dbh_init[species]", input_file_name, ValueKind::real, no_limits()},
-    {"dbh_max[species]", input_file_name, ValueKind::real, limits_nonzero()},
-    {"height_max[species]", input_file_name, ValueKind::real, no_limits()},
-    {"ba_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
-    {"num_init[species]", input_file_name, ValueKind::real, no_limits()},
-    {"num_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
-    {"age_init[species]", input_file_name, ValueKind::real, no_limits()},
-    {"light_max[species]", input_file_name, ValueKind::real, no_limits()},
-    {"light_coef[species]", input_file_name, ValueKind::real, no_limits()},
-    {"light_comp[species]", input_file_name, ValueKind::real, no_limits()},
-    {"temp_min[species]", input_file_name, ValueKind::real, no_limits()},
-    {"temp_max[species]", input_file_name, ValueKind::real, no_limits()},
-    {"growth_rate[species]", input_file_name, ValueKind::real, no_limits()},
-    {"leaf_coef[species]", input_file_name, ValueKind::real, no_limits()},
-    {"mort_prob[species]", input_file_name, ValueKind::real, no_limits()},
-    {"light_full", input_file_name, ValueKind::real, no_limits()},
-    {"light_ext", input_file_name, ValueKind::real, no_limits()},
-    {"site_temp", input_file_name, ValueKind::real, no_limits()},
-    {"ba_max", input_file_name, ValueKind::real, no_limits()},
-    {"stress_prob", input_file_name, ValueKind::real, no_limits()},
-    {"growth_min", input_file_name, ValueKind::real, no_limits()},
-    {"regen_interval", input_file_name, ValueKind::real, no_limits()},
-    {"recruits[species]", input_file_name, ValueKind::real, no_limits()},
-};
+// The run-set header, then the model's own entries.
+inline constexpr auto input_entries = joined_entries(
+    token_run_set_entries(input_file_name),
+    std::array<EntryDescription, 28>{{
+        {"time_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
+        {"n_species", input_file_name, ValueKind::integer, limits_between(0, max_species), 0, true},
+        {"rel_output", input_file_name, ValueKind::integer, no_limits()},
+        {"regen_mode", input_file_name, ValueKind::integer, no_limits()},
+        {"rel_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
+        {"dbh_init[species]", input_file_name, ValueKind::real, no_limits()},
+        {"dbh_max[species]", input_file_name, ValueKind::real, limits_nonzero()},
+        {"height_max[species]", input_file_name, ValueKind::real, no_limits()},
+        {"ba_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
+        {"num_init[species]", input_file_name, ValueKind::real, no_limits()},
+        {"num_unit", input_file_name, ValueKind::text, no_limits(), word_limit},
+        {"age_init[species]", input_file_name, ValueKind::real, no_limits()},
+        {"light_max[species]", input_file_name, ValueKind::real, no_limits()},
+        {"light_coef[species]", input_file_name, ValueKind::real, no_limits()},
+        {"light_comp[species]", input_file_name, ValueKind::real, no_limits()},
+        {"temp_min[species]", input_file_name, ValueKind::real, no_limits()},
+        {"temp_max[species]", input_file_name, ValueKind::real, no_limits()},
+        {"growth_rate[species]", input_file_name, ValueKind::real, no_limits()},
+        {"leaf_coef[species]", input_file_name, ValueKind::real, no_limits()},
+        {"mort_prob[species]", input_file_name, ValueKind::real, no_limits()},
+        {"light_full", input_file_name, ValueKind::real, no_limits()},
+        {"light_ext", input_file_name, ValueKind::real, no_limits()},
+        {"site_temp", input_file_name, ValueKind::real, no_limits()},
+        {"ba_max", input_file_name, ValueKind::real, no_limits()},
+        {"stress_prob", input_file_name, ValueKind::real, no_limits()},
+        {"growth_min", input_file_name, ValueKind::real, no_limits()},
+        {"regen_interval", input_file_name, ValueKind::real, no_limits()},
+        {"recruits[species]", input_file_name, ValueKind::real, no_limits()},
+    }});
 
 // The entries of the file in order (entries 1 to 51): each one's family in
 // the table above, and whether it holds one value per species (n_species of

@@ -12,9 +12,6 @@
 namespace tarvo::forsucc {
 namespace {
 
-constexpr HeaderLimits header_limits{limits_of(input_entries, "time_step"),
-                                     limits_of(input_entries, "print_interval")};
-
 // The parameter entries after the species count, in file order. Per-species
 // entries hold one value per species in use, the others one value.
 enum class Kind { species_real, site_real, word, ignored_word };
@@ -121,7 +118,7 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS],
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
   TokenEntries reader(input_file_name, text);
   reader.keep_value_faults(faults);
-  const TokenRunSetHeader header = read_token_run_set_header(reader, header_limits);
+  const TokenRunSetHeader header = read_token_run_set_header(reader);
   input.sensitivity_name = std::string(header.sensitivity_name);
   input.end_value = header.end_value;
   input.start_value = header.start_value;

@@ -16,9 +16,6 @@
 namespace tarvo::river {
 namespace {
 
-constexpr HeaderLimits header_limits{limits_of(input_entries, "time_step"),
-                                     limits_of(input_entries, "print_interval")};
-
 constexpr std::string_view parameter_names[parameter_count] = {
     "wt_mean",     "wt_amp",      "wt_floor",    "wt_peak_day", "rad_mean",    "rad_amp",     "rad_peak_day",
     "flow_base",   "flow_peak",   "flood_start", "flood_length", "volume",     "spare",       "depth",
@@ -126,7 +123,7 @@ int entry_of_slot(int parameter) {
 
 // Entries 1 to 10: the run-set header and a text.
 RunSetEntries read_run_set(TokenEntries& in) {
-  const TokenRunSetHeader header = read_token_run_set_header(in, header_limits);
+  const TokenRunSetHeader header = read_token_run_set_header(in);
   RunSetEntries run_set;
   run_set.sensitivity_name = header.sensitivity_name;
   run_set.end_value = header.end_value;

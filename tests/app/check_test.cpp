@@ -5,18 +5,10 @@
 #include <functional>
 
 #include "app/app_runner.h"
+#include "support/input_edits.h"
 
 namespace tarvo::test {
 namespace {
-
-// Replaces line `number` (1-based) of text.
-std::string with_line(const std::string& text, int number, const std::string& line) {
-  auto lines = lines_of(text);
-  lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
-}
 
 // Keeps the first `count` lines of text.
 std::string first_lines(const std::string& text, std::size_t count) {
@@ -25,13 +17,6 @@ std::string first_lines(const std::string& text, std::size_t count) {
   std::string result;
   for (const std::string& l : lines) result += l + "\n";
   return result;
-}
-
-// A cladoceran record: label in columns 1-17, value in 18-34.
-std::string cerio_record(const std::string& label, const std::string& value) {
-  std::string record = label;
-  record.resize(17, ' ');
-  return record + std::string(17 - value.size(), ' ') + value;
 }
 
 struct Case {

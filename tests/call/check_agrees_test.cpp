@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/host.h"
+#include "support/input_edits.h"
 #include "tarvo/check.h"
 
 namespace tarvo::test {
@@ -62,21 +63,6 @@ std::vector<std::string> split_fuzz_input(std::string text, std::size_t count) {
   return files;
 }
 
-std::string replaced_line(const std::string& text, int number, const std::string& line) {
-  std::vector<std::string> lines = lines_of(text);
-  lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
-}
-
-// A cladoceran record: label in columns 1-17, value right-aligned in 18-34.
-std::string cerio_record(const std::string& label, const std::string& value) {
-  std::string record = label;
-  record.resize(17, ' ');
-  return record + std::string(17 - value.size(), ' ') + value;
-}
-
 InputSet example(const std::string& model, const std::string& folder) {
   InputSet set{"example_" + model, model, {}};
   for (const std::string& input : inputs_of(model))
@@ -90,7 +76,7 @@ InputSet edited(const std::string& name, const std::string& model, const std::st
   InputSet set = example(model, folder);
   set.name = name;
   for (auto& [input, content] : set.files)
-    if (input == file) content = replaced_line(content, line, text);
+    if (input == file) content = with_line(content, line, text);
   return set;
 }
 

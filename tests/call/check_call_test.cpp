@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/host.h"
+#include "support/input_edits.h"
 #include "tarvo.h"
 
 namespace tarvo::test {
@@ -38,20 +39,6 @@ std::vector<Reported> check_in(const std::string& model, const std::string& dir,
       Library::get().function<CheckFunction>("tarvo_check")(model.c_str(), dir.c_str(), collect, &reported);
   if (status != nullptr) *status = result;
   return reported;
-}
-
-std::string with_line(const std::string& text, int number, const std::string& line) {
-  std::vector<std::string> lines = lines_of(text);
-  lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
-}
-
-std::string cerio_record(const std::string& label, const std::string& value) {
-  std::string record = label;
-  record.resize(17, ' ');
-  return record + std::string(17 - value.size(), ' ') + value;
 }
 
 TEST(CheckCall, ReportsEveryMalformedNumberOfAFixedColumnFileWithItsPlace) {

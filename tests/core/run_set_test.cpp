@@ -106,7 +106,7 @@ constexpr const char* token_header =
 
 TEST(TokenRunSetHeader, ReadsTheNineEntriesAndWhereTheirValuesStand) {
   TokenEntries entries("model_inp.txt", token_header);
-  const TokenRunSetHeader header = read_token_run_set_header(entries, {limits_above(0), limits_at_least(1)});
+  const TokenRunSetHeader header = read_token_run_set_header(entries);
   EXPECT_EQ(header.sensitivity_name, "dbh_max");
   EXPECT_EQ(header.end_value, 3.0f);
   EXPECT_EQ(header.start_value, 1.0f);
@@ -144,7 +144,7 @@ TEST(TokenRunSetHeader, FaultsAreWordedOnceForEveryEntry) {
   for (const Case& c : cases) {
     TokenEntries entries("model_inp.txt", c.text);
     try {
-      read_token_run_set_header(entries, {limits_above(0), limits_at_least(1)});
+      read_token_run_set_header(entries);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const InputError& error) {
       EXPECT_EQ(error.message(), c.message) << c.name;

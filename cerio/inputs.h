@@ -119,19 +119,23 @@ inline constexpr LayoutEntry common_layout[] = {
     value(slot::zoo_photo_max, "zoo_photo_max"), value(slot::zoo_photo_min, "zoo_photo_min"), separator,
     stages(slot::modifier_mid, "modifier_mid"), stages(slot::modifier_width, "modifier_width"), separator,
     value(slot::sexual_egg_rate_max, "sexual_egg_rate_max"), value(slot::birth_rate_max, "birth_rate_max"), separator,
-    value(slot::sexual_egg_mid, "sexual_egg_mid"), value(slot::sexual_egg_width, "sexual_egg_width"), value(slot::birth_mid, "birth_mid"), value(slot::birth_width, "birth_width"),
-    value(slot::mating_half_sat, "mating_half_sat"), value(slot::male_birth_ratio, "male_birth_ratio"), value(slot::food_mid, "food_mid"), value(slot::food_width, "food_width"), separator,
+    value(slot::sexual_egg_mid, "sexual_egg_mid"), value(slot::sexual_egg_width, "sexual_egg_width"),
+    value(slot::birth_mid, "birth_mid"), value(slot::birth_width, "birth_width"),
+    value(slot::mating_half_sat, "mating_half_sat"), value(slot::male_birth_ratio, "male_birth_ratio"),
+    value(slot::food_mid, "food_mid"), value(slot::food_width, "food_width"), separator,
     stages(slot::mort_base, "mort_base"), value(slot::egg_mort, "egg_mort"), separator,
     stages(slot::starve_mort_max, "starve_mort_max"), separator,
     stages(slot::starve_mid, "starve_mid"), stages(slot::starve_width, "starve_width"), separator,
-    value(slot::dd_base_temp, "dd_base_temp"), value(slot::deposit_temp, "deposit_temp"), value(slot::hatch_degree_days, "hatch_degree_days"), separator,
+    value(slot::dd_base_temp, "dd_base_temp"), value(slot::deposit_temp, "deposit_temp"),
+    value(slot::hatch_degree_days, "hatch_degree_days"), separator,
     value(slot::photo_base, "photo_base"), value(slot::hatch_photo_sum, "hatch_photo_sum"), separator,
 };
 
 // env_mode 0: the seasonal environment and the light climate of the algae.
 inline constexpr LayoutEntry seasonal_layout[] = {
     value(slot::quality_1, "quality[1]"), value(slot::quality_2, "quality[2]"), separator,
-    value(slot::algae_growth_max_1, "algae_growth_max[1]"), value(slot::algae_growth_max_2, "algae_growth_max[2]"), separator,
+    value(slot::algae_growth_max_1, "algae_growth_max[1]"), value(slot::algae_growth_max_2, "algae_growth_max[2]"),
+    separator,
     value(slot::water_temp_mean, "water_temp_mean"), value(slot::water_temp_amp, "water_temp_amp"), separator,
     value(slot::light_mean, "light_mean"), value(slot::light_amp, "light_amp"), separator,
     value(slot::water_temp_phase, "water_temp_phase"), value(slot::light_phase, "light_phase"), separator,
@@ -143,7 +147,8 @@ inline constexpr LayoutEntry seasonal_layout[] = {
     value(slot::ext_background, "ext_background"), separator,
     value(slot::mix_depth, "mix_depth"), separator,
     // upper 1, lower 1, upper 2, lower 2
-    value(slot::algae_temp_max_1, "algae_temp_max[1]"), value(slot::algae_temp_min_1, "algae_temp_min[1]"), value(slot::algae_temp_max_2, "algae_temp_max[2]"), value(slot::algae_temp_min_2, "algae_temp_min[2]"), separator,
+    value(slot::algae_temp_max_1, "algae_temp_max[1]"), value(slot::algae_temp_min_1, "algae_temp_min[1]"),
+    value(slot::algae_temp_max_2, "algae_temp_max[2]"), value(slot::algae_temp_min_2, "algae_temp_min[2]"), separator,
     value(slot::algae_init_1, "algae_init[1]"), value(slot::algae_init_2, "algae_init[2]"), separator,
     value(slot::resting_eggs_init, "resting_eggs_init"), separator,
 };

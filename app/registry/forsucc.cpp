@@ -54,7 +54,8 @@ const UserLine lines[] = {
     {"stress_prob", "1/yr", fraction(), "extra mortality probability of slow-growing trees"},
     {"growth_min", "cm/yr", at_least(0), "diameter increment below which a mean tree counts as slow-growing"},
     {"regen_interval", "yr", above(0), "time between two regeneration events"},
-    {"recruits[species]", "1/ha", at_least(0), "recruits per regeneration event (fixed mode) or per stem (proportional mode)"},
+    {"recruits[species]", "1/ha", at_least(0),
+     "recruits per regeneration event (fixed mode) or per stem (proportional mode)"},
 };
 
 // The model's own table of entries with what a person reads added.

@@ -25,10 +25,14 @@ const UserLine lines[] = {
     {"time_step", "decade", any(), "length of one step (0.1 is one year)"},
     {"print_steps", "", at_least(0), "steps between two result rows (0 acts as 1)"},
     {"end_time", "decade", at_least(0), "time at which the run stops"},
-    {"initial_amount[state]", "km²", at_least(0), "amount in the state at time 0 (any unit of area; km² in the bundled example)"},
-    {"probability[from,to]", "1/step", fraction(), "fraction of the uncommitted amount of state `from` that starts towards state `to` each step"},
-    {"stages[from,to]", "", any(), "exponential stages of the holding time of the transition (0: it never completes)"},
-    {"holding_time[from,to]", "decade", at_least(0), "mean holding time of the transition over all its stages (0: it never completes)"},
+    {"initial_amount[state]", "km²", at_least(0),
+     "amount in the state at time 0 (any unit of area; km² in the bundled example)"},
+    {"probability[from,to]", "1/step", fraction(),
+     "fraction of the uncommitted amount of state `from` that starts towards state `to` each step"},
+    {"stages[from,to]", "", any(),
+     "exponential stages of the holding time of the transition (0: it never completes)"},
+    {"holding_time[from,to]", "decade", at_least(0),
+     "mean holding time of the transition over all its stages (0: it never completes)"},
     {"lag_time[from,to]", "decade", at_least(0), "fixed lag before the stages begin, cut to whole steps"},
 };
 

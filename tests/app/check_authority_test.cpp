@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/app_runner.h"
+#include "support/input_edits.h"
 
 namespace tarvo::test {
 namespace {
@@ -46,9 +47,7 @@ std::string with_value(const std::string& text, const std::string& where, const 
   } else {
     ADD_FAILURE() << "cannot read the place " << where;
   }
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
+  return joined_lines(lines);
 }
 
 struct Case {

@@ -14,9 +14,7 @@ namespace {
 std::string first_lines(const std::string& text, std::size_t count) {
   auto lines = lines_of(text);
   lines.resize(std::min(count, lines.size()));
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
+  return joined_lines(lines);
 }
 
 struct Case {

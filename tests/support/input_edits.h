@@ -8,13 +8,18 @@
 
 namespace tarvo::test {
 
+// Lines put together again, each ending in LF.
+inline std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string result;
+  for (const std::string& line : lines) result += line + "\n";
+  return result;
+}
+
 // The text with line `number` (1-based) replaced, every line ending in LF.
 inline std::string with_line(const std::string& text, int number, const std::string& line) {
   std::vector<std::string> lines = lines_of(text);
   lines.at(static_cast<std::size_t>(number - 1)) = line;
-  std::string result;
-  for (const std::string& l : lines) result += l + "\n";
-  return result;
+  return joined_lines(lines);
 }
 
 // A cladoceran record: the label in columns 1-17, the value right-aligned in 18-34.

@@ -196,8 +196,9 @@ void hand_over(const InputError& error, tarvo_problem_fn report, void* context) 
   if (report == nullptr) return;
   try {
     const std::string message = report_line(error.message());
-    report(context, error.file.c_str(), error.record, error.column, error.entry.c_str(),
-           error.has_field ? error.field.c_str() : "", message.c_str());
+    const tarvo_problem problem{error.file.c_str(),  error.record,        error.column,   error.entry.c_str(),
+                                error.has_field ? error.field.c_str() : "", error.reason.c_str(), message.c_str()};
+    report(context, &problem);
   } catch (...) {
   }
 }

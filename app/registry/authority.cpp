@@ -32,19 +32,11 @@ const InputEntry* entry_at(const Layout& layout, const std::string& file, int li
   return on_line;
 }
 
-// "tarvo: file:line:column: reason: "field"" without the parts Problem shows itself.
-std::string bare_reason(const Problem& problem, std::string_view reader_entry) {
-  std::string text = problem.reason;
-  if (text.starts_with("tarvo: ")) text.erase(0, 7);
-  std::string place = problem.file;
-  if (problem.line > 0) place += ":" + std::to_string(problem.line);
-  if (problem.line > 0 && problem.column > 0) place += ":" + std::to_string(problem.column);
-  if (!problem.file.empty() && text.starts_with(place + ": ")) text.erase(0, place.size() + 2);
-  const std::string quoted = ": \"" + problem.field + "\"";
-  if (!problem.field.empty() && text.ends_with(quoted)) text.erase(text.size() - quoted.size());
-  if (!reader_entry.empty() && !problem.entry.empty() && text.starts_with(std::string(reader_entry) + " "))
-    text.erase(0, reader_entry.size() + 1);
-  return text;
+// The reader's reason without the reader's name of the entry in front of it,
+// which the registry's name replaces.
+std::string bare_reason(const std::string& reason, const std::string& reader_entry, const std::string& entry) {
+  if (entry.empty() || reader_entry.empty() || !reason.starts_with(reader_entry + " ")) return reason;
+  return reason.substr(reader_entry.size() + 1);
 }
 
 using CheckFunction = int32_t (*)(const char*, const char*, tarvo_problem_fn, void*);
@@ -73,23 +65,22 @@ std::vector<Problem> refusals(const ModelInfo& model, const std::string& dir, co
   const CheckFunction check = library_check(why);
   if (check == nullptr) return {Problem{"", 0, 0, "", "", why}};
   struct Raw {
-    std::vector<std::pair<Problem, std::string>> items;
-  } raw;
-  const auto take = [](void* context, const char* file, int32_t line, int32_t column, const char* entry,
-                       const char* field, const char* message) {
-    static_cast<Raw*>(context)->items.push_back({Problem{file, line, column, "", field, message}, entry});
+    const Layout* layout;
+    std::vector<Problem> problems;
+  } raw{&layout, {}};
+  const auto take = [](void* context, const tarvo_problem* reported) {
+    auto& raw = *static_cast<Raw*>(context);
+    Problem problem{reported->file, reported->line, reported->column, "",
+                    std::string(trim(reported->field)),  // a fixed-column field without its padding
+                    ""};
+    const InputEntry* named = entry_at(*raw.layout, problem.file, problem.line, problem.column, problem.field);
+    problem.entry = named != nullptr ? named->name : "";
+    problem.reason = bare_reason(reported->reason, reported->entry, problem.entry);
+    raw.problems.push_back(std::move(problem));
   };
   const std::string model_name(model.name);
   check(model_name.c_str(), dir.c_str(), take, &raw);
-  std::vector<Problem> problems;
-  for (auto& [problem, reader_entry] : raw.items) {
-    const InputEntry* named = entry_at(layout, problem.file, problem.line, problem.column, problem.field);
-    problem.entry = named != nullptr ? named->name : "";
-    problem.reason = bare_reason(problem, reader_entry);
-    problem.field = std::string(trim(problem.field));  // a fixed-column field without its padding
-    problems.push_back(std::move(problem));
-  }
-  return problems;
+  return std::move(raw.problems);
 }
 
 std::vector<Problem> check_directory(const ModelInfo& model, const std::string& dir) {

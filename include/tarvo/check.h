@@ -13,17 +13,28 @@
 
 TARVO_BEGIN_DECLS
 
-/* Receives one refusal of tarvo_check. The texts are valid during the call only.
+/* One refusal of tarvo_check. The texts are valid during the callback only.
    file: the input file's name as the model opens it ("cerio_inp.txt"), or
      the folder when it cannot be entered;
    line, column: 1-based record and column, 0 where the refusal is not tied to one;
-   entry: the model's name of the entry ("entry 8 (time step)") where the
+   entry: the model's name of the entry ("entry 8 (time_step)") where the
      reader knows it, else "";
    field: the offending text as it stands in the file, or "";
+   reason: what is wrong ("Bad value during floating point read");
    message: the report line the model writes for it ("tarvo: file:line:column:
      reason: "field""). */
-typedef void (*tarvo_problem_fn)(void* context, const char* file, int32_t line, int32_t column, const char* entry,
-                                 const char* field, const char* message);
+struct tarvo_problem {
+  const char* file;
+  int32_t line;
+  int32_t column;
+  const char* entry;
+  const char* field;
+  const char* reason;
+  const char* message;
+};
+
+/* Receives each refusal, with the context given to tarvo_check. */
+typedef void (*tarvo_problem_fn)(void* context, const struct tarvo_problem* problem);
 
 /* Reads and checks the input files of model in dir as the model's call would,
    and reports each refusal through report (which may be NULL).

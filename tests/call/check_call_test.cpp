@@ -22,13 +22,14 @@ namespace tarvo::test {
 namespace {
 
 struct Reported {
-  std::string file, entry, field, message;
+  std::string file, entry, field, reason, message;
   int line, column;
 };
 
-void collect(void* context, const char* file, int32_t line, int32_t column, const char* entry, const char* field,
-             const char* message) {
-  static_cast<std::vector<Reported>*>(context)->push_back({file, entry, field, message, line, column});
+void collect(void* context, const tarvo_problem* problem) {
+  static_cast<std::vector<Reported>*>(context)->push_back({problem->file, problem->entry, problem->field,
+                                                          problem->reason, problem->message, problem->line,
+                                                          problem->column});
 }
 
 using CheckFunction = int32_t(const char*, const char*, tarvo_problem_fn, void*);
@@ -56,6 +57,7 @@ TEST(CheckCall, ReportsEveryMalformedNumberOfAFixedColumnFileWithItsPlace) {
     EXPECT_EQ(reported[0].line, 3);
     EXPECT_EQ(reported[0].column, 18);
     EXPECT_EQ(reported[0].field, std::string(14, ' ') + "1.x");
+    EXPECT_EQ(reported[0].reason, "Bad value during floating point read");
     EXPECT_EQ(reported[0].message,
               "tarvo: cerio_inp.txt:3:18: Bad value during floating point read: \"" + std::string(14, ' ') + "1.x\"");
     EXPECT_EQ(reported[1].line, 40);
@@ -76,6 +78,7 @@ TEST(CheckCall, ReadsOnPastValueTokensThatAreNoNumbersAndNamesTheirEntries) {
     EXPECT_EQ(reported[0].column, 0);
     EXPECT_EQ(reported[0].entry, "entry 11 (wt_mean)");
     EXPECT_EQ(reported[0].field, "twelve");
+    EXPECT_EQ(reported[0].reason, "entry 11 (wt_mean) is not a number");
     EXPECT_EQ(reported[1].line, 58);
     EXPECT_EQ(reported[1].entry, "entry 58 (n_limit)");
   });

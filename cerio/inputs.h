@@ -186,7 +186,7 @@ inline constexpr LayoutEntry constant_layout[] = {
 // Every named record of the layouts is an entry of the table above.
 constexpr bool layouts_name_entries(std::span<const LayoutEntry> layout) {
   for (const LayoutEntry& entry : layout)
-    if (entry.kind != LayoutEntry::Kind::separator && find_entry(input_entries, entry.entry) == nullptr) return false;
+    if (entry.kind != LayoutEntry::Kind::separator && !has_entry(input_entries, entry.entry)) return false;
   return true;
 }
 static_assert(layouts_name_entries(common_layout) && layouts_name_entries(seasonal_layout) &&

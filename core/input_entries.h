@@ -73,19 +73,26 @@ constexpr std::array<EntryDescription, first + second> joined_entries(const std:
 // "dbh_max[species]" -> "dbh_max".
 constexpr std::string_view entry_family(std::string_view name) { return name.substr(0, name.find('[')); }
 
-// The description of a family ("dbh_max" or "dbh_max[species]"), or null.
-constexpr const EntryDescription* find_entry(std::span<const EntryDescription> entries, std::string_view family) {
+// Whether the table has the family ("dbh_max" or "dbh_max[species]").
+// (No pointer is compared with null here: sanitizer builds cannot evaluate
+// that at compile time.)
+constexpr bool has_entry(std::span<const EntryDescription> entries, std::string_view family) {
   for (const EntryDescription& entry : entries)
-    if (entry_family(entry.name) == entry_family(family)) return &entry;
-  return nullptr;
+    if (entry_family(entry.name) == entry_family(family)) return true;
+  return false;
 }
 
-// The limits of a family that the table must hold (a compile-time error
+// The family's description, which the table must hold (a compile-time error
 // when it does not, in a constant expression).
+constexpr const EntryDescription& entry_named(std::span<const EntryDescription> entries, std::string_view family) {
+  for (const EntryDescription& entry : entries)
+    if (entry_family(entry.name) == entry_family(family)) return entry;
+  throw "no such entry in the model's table";
+}
+
+// The limits of a family that the table must hold.
 constexpr const Limits& limits_of(std::span<const EntryDescription> entries, std::string_view family) {
-  const EntryDescription* entry = find_entry(entries, family);
-  if (entry == nullptr) throw "no such entry in the model's table";
-  return entry->limits;
+  return entry_named(entries, family).limits;
 }
 
 }  // namespace tarvo

@@ -49,10 +49,10 @@ inline constexpr auto input_entries = joined_entries(
 
 // The entries of the file in order (entries 1 to 51): each one's family in
 // the table above, and whether it holds one value per species (n_species of
-// them); null marks a text the model reads and ignores. The reader's own
+// them); an empty family marks a text the model reads and ignores. The reader's own
 // list of targets follows this order (a compile-time check in params.cpp).
 struct FileEntry {
-  const char* family;
+  std::string_view family;  // "": a text the model reads and ignores
   bool per_species = false;
 };
 
@@ -61,13 +61,13 @@ inline constexpr FileEntry file_order[] = {
     {"start_time"}, {"end_time"}, {"time_step"}, {"print_interval"}, {"time_unit"},
     {"n_species"}, {"rel_output"}, {"regen_mode"}, {"rel_unit"},
     {"dbh_init", true}, {"dbh_max", true}, {"height_max", true}, {"ba_unit"}, {"num_init", true}, {"num_unit"},
-    {"age_init", true}, {nullptr},
-    {"light_max", true}, {"light_coef", true}, {"light_comp", true}, {nullptr},
-    {"temp_min", true}, {"temp_max", true}, {nullptr},
-    {"growth_rate", true}, {nullptr}, {"leaf_coef", true}, {nullptr}, {"mort_prob", true}, {nullptr},
-    {"light_full"}, {nullptr}, {"light_ext"}, {nullptr}, {"site_temp"}, {nullptr}, {"ba_max"}, {nullptr},
-    {"stress_prob"}, {nullptr}, {"growth_min"}, {nullptr}, {"regen_interval"}, {nullptr},
-    {"recruits", true}, {nullptr},
+    {"age_init", true}, {""},
+    {"light_max", true}, {"light_coef", true}, {"light_comp", true}, {""},
+    {"temp_min", true}, {"temp_max", true}, {""},
+    {"growth_rate", true}, {""}, {"leaf_coef", true}, {""}, {"mort_prob", true}, {""},
+    {"light_full"}, {""}, {"light_ext"}, {""}, {"site_temp"}, {""}, {"ba_max"}, {""},
+    {"stress_prob"}, {""}, {"growth_min"}, {""}, {"regen_interval"}, {""},
+    {"recruits", true}, {""},
 };
 static_assert(std::size(file_order) == 51);
 

@@ -68,8 +68,8 @@ constexpr ParameterEntry parameter_entries[] = {
 constexpr bool targets_follow_the_table() {
   for (const ParameterEntry& entry : parameter_entries) {
     const FileEntry& item = file_order[entry.number - 1];
-    if ((item.family == nullptr) != (entry.kind == Kind::ignored_word)) return false;
-    if (item.family != nullptr && std::string_view(item.family) != entry.name) return false;
+    if (item.family.empty() != (entry.kind == Kind::ignored_word)) return false;
+    if (!item.family.empty() && item.family != entry.name) return false;
     if (item.per_species != (entry.kind == Kind::species_real)) return false;
   }
   return std::size(file_order) == std::size(parameter_entries) + 14;

@@ -103,7 +103,7 @@ inline constexpr SpeciesField species_parameters[] = {
 // Every field of the species record is an entry of the table.
 constexpr bool species_fields_are_entries() {
   for (const SpeciesField& field : species_parameters)
-    if (find_entry(input_entries, field.entry) == nullptr) return false;
+    if (!has_entry(input_entries, field.entry)) return false;
   return true;
 }
 static_assert(species_fields_are_entries());

@@ -92,37 +92,37 @@ inline constexpr auto input_entries = joined_entries(
     }});
 
 // Entries 1 to 118 in file order: each one's family in the table above, with
-// its pulse index where it has one; null marks a text the model reads and
-// ignores. The reader's own list of targets follows this order (a
+// its pulse index where it has one; an empty family marks a text the model
+// reads and ignores. The reader's own list of targets follows this order (a
 // compile-time check in params.cpp).
 struct FileEntry {
-  const char* family;
+  std::string_view family;  // "": a text the model reads and ignores
   int index = 0;
 };
 
 inline constexpr FileEntry file_order[] = {
     {"sensitivity_name"}, {"end_value"}, {"start_value"}, {"increment"}, {"subtitle"},
-    {"start_time"}, {"end_time"}, {"time_step"}, {"print_interval"}, {nullptr},
-    {"wt_mean"}, {"wt_amp"}, {"wt_floor"}, {"temp_unit"}, {"wt_peak_day"}, {nullptr},
-    {"rad_mean"}, {"rad_amp"}, {"rad_unit"}, {"rad_peak_day"}, {nullptr},
-    {"flow_base"}, {"flow_peak"}, {"flow_unit"}, {"flood_start"}, {"flood_length"}, {nullptr},
-    {"volume"}, {"spare"}, {"depth"}, {"ext_water"}, {nullptr},
-    {"n_init"}, {"p_init"}, {"n_inflow"}, {"p_inflow"}, {nullptr},
-    {"n_load"}, {"p_load"}, {nullptr},
-    {"n_pulse", 1}, {"n_pulse", 2}, {"n_pulse", 3}, {"p_pulse", 1}, {"p_pulse", 2}, {"p_pulse", 3}, {nullptr},
+    {"start_time"}, {"end_time"}, {"time_step"}, {"print_interval"}, {""},
+    {"wt_mean"}, {"wt_amp"}, {"wt_floor"}, {"temp_unit"}, {"wt_peak_day"}, {""},
+    {"rad_mean"}, {"rad_amp"}, {"rad_unit"}, {"rad_peak_day"}, {""},
+    {"flow_base"}, {"flow_peak"}, {"flow_unit"}, {"flood_start"}, {"flood_length"}, {""},
+    {"volume"}, {"spare"}, {"depth"}, {"ext_water"}, {""},
+    {"n_init"}, {"p_init"}, {"n_inflow"}, {"p_inflow"}, {""},
+    {"n_load"}, {"p_load"}, {""},
+    {"n_pulse", 1}, {"n_pulse", 2}, {"n_pulse", 3}, {"p_pulse", 1}, {"p_pulse", 2}, {"p_pulse", 3}, {""},
     {"pulse_day", 1}, {"pulse_day", 2}, {"pulse_day", 3}, {"time_unit"},
-    {"n_per_c"}, {"p_per_c"}, {nullptr},
+    {"n_per_c"}, {"p_per_c"}, {""},
     {"y_axis_title"}, {"carbon_unit"},
-    {"n_uptake"}, {"n_limit"}, {"p_uptake"}, {"p_limit"}, {nullptr},
-    {"n_half"}, {"p_half"}, {"nutrient_unit"}, {"smith_slope"}, {nullptr},
-    {"steele_opt"}, {nullptr}, {"light_model"}, {"growth_max"}, {nullptr},
-    {"phyto_eff"}, {nullptr}, {"c_per_chl"}, {nullptr}, {"growth_temp"}, {"phyto_resp"}, {nullptr},
-    {"phyto_mort"}, {nullptr}, {"chl_init"}, {"chl_inflow"}, {"chl_unit"},
-    {"graze_max"}, {nullptr}, {"graze_half"}, {nullptr}, {"zoo_assim"}, {nullptr}, {"zoo_eff"}, {nullptr},
-    {"c_per_zoo"}, {nullptr}, {"graze_temp"}, {"zoo_resp"}, {nullptr}, {"zoo_mort"}, {nullptr},
+    {"n_uptake"}, {"n_limit"}, {"p_uptake"}, {"p_limit"}, {""},
+    {"n_half"}, {"p_half"}, {"nutrient_unit"}, {"smith_slope"}, {""},
+    {"steele_opt"}, {""}, {"light_model"}, {"growth_max"}, {""},
+    {"phyto_eff"}, {""}, {"c_per_chl"}, {""}, {"growth_temp"}, {"phyto_resp"}, {""},
+    {"phyto_mort"}, {""}, {"chl_init"}, {"chl_inflow"}, {"chl_unit"},
+    {"graze_max"}, {""}, {"graze_half"}, {""}, {"zoo_assim"}, {""}, {"zoo_eff"}, {""},
+    {"c_per_zoo"}, {""}, {"graze_temp"}, {"zoo_resp"}, {""}, {"zoo_mort"}, {""},
     {"zoo_init"}, {"zoo_inflow"}, {"zoo_unit"},
-    {"pred_max"}, {nullptr}, {"pred_half"}, {nullptr}, {"fish_assim"}, {nullptr}, {"fish_eff"}, {nullptr},
-    {"c_per_fish"}, {nullptr}, {"pred_temp"}, {"fish_resp"}, {nullptr}, {"fish_mort"}, {nullptr},
+    {"pred_max"}, {""}, {"pred_half"}, {""}, {"fish_assim"}, {""}, {"fish_eff"}, {""},
+    {"c_per_fish"}, {""}, {"pred_temp"}, {"fish_resp"}, {""}, {"fish_mort"}, {""},
     {"fish_init"}, {"fish_unit"},
 };
 static_assert(std::size(file_order) == 118);

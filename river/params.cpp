@@ -95,14 +95,14 @@ static_assert(entries_in_file_order());
 constexpr bool targets_follow_the_table() {
   for (const Entry& entry : model_entries) {
     const FileEntry& item = file_order[entry.number - 1];
-    if ((item.family == nullptr) != (entry.kind == Kind::text)) return false;
-    if (item.family == nullptr) continue;
-    const EntryDescription* described = find_entry(input_entries, item.family);
-    if (described == nullptr) return false;
+    if (item.family.empty() != (entry.kind == Kind::text)) return false;
+    if (item.family.empty()) continue;
+    if (!has_entry(input_entries, item.family)) return false;
+    const EntryDescription& described = entry_named(input_entries, item.family);
     const ValueKind wanted = entry.kind == Kind::parameter ? ValueKind::real
                              : entry.kind == Kind::integer ? ValueKind::integer
                                                            : ValueKind::text;
-    if (described->kind != wanted) return false;
+    if (described.kind != wanted) return false;
     if (entry.kind != Kind::parameter) continue;
     const std::string_view name = parameter_names[entry.target], family = item.family;
     const bool same = item.index == 0 ? name == family

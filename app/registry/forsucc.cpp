@@ -97,11 +97,11 @@ void lay_out(const InputFiles& files, Layout& layout) {
   TokenFile file(files, input_file, input_table(), layout);
   std::optional<int> species;
   for (const forsucc::FileEntry& item : forsucc::file_order) {
-    if (item.family == nullptr) {
+    if (item.family.empty()) {
       file.ignored_pair();
     } else if (!item.per_species) {
-      file.pair(item.family, item.family);
-      if (std::string_view(item.family) == "n_species") species = file.count_of_last();
+      file.pair(item.family, std::string(item.family));
+      if (item.family == "n_species") species = file.count_of_last();
     } else if (species) {
       for (int s = 1; s <= *species; ++s) file.pair(item.family, indexed(item.family, {s}));
     } else {

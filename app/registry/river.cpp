@@ -144,7 +144,7 @@ const ResultSpec results[] = {
 void lay_out(const InputFiles& files, Layout& layout) {
   TokenFile file(files, input_file, input_table(), layout);
   for (const river::FileEntry& item : river::file_order) {
-    if (item.family == nullptr) {
+    if (item.family.empty()) {
       file.ignored_pair();
     } else {
       file.pair(item.family, item.index == 0 ? std::string(item.family) : indexed(item.family, {item.index}));

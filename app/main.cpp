@@ -32,7 +32,10 @@ constexpr const char* main_help =
     "      --version  print the version of tarvo\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
-    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
+    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n"
+    "\n"
+    "Exit status: 0 when done, 2 when an input was refused, 3 when a result file\n"
+    "could not be written, 64 for a command line it cannot follow, 1 otherwise.\n";
 
 }  // namespace
 
@@ -40,7 +43,7 @@ void complain(const std::string& message) { std::fprintf(stderr, "tarvo: %s\n", 
 
 int usage_error(const std::string& command, const std::string& message) {
   complain(message);
-  std::fprintf(stderr, "Try `tarvo %s --help`.\n", command.c_str());
+  std::fprintf(stderr, "Try `%s %s --help`.\n", called_name().c_str(), command.c_str());
   return exit_usage;
 }
 
@@ -70,7 +73,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");
-  std::fputs("Try `tarvo --help`.\n", stderr);
+  std::fprintf(stderr, "Try `%s --help`.\n", called_name().c_str());
   return exit_usage;
 }
 

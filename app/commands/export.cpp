@@ -90,7 +90,7 @@ std::string wide_table(const std::vector<registry::TidyRow>& rows) {
 int export_sweep(const std::string& source, const std::string& output, bool comment) {
   if (!file_exists(source)) {
     complain(source + ": no such file");
-    return exit_usage;
+    return exit_input_error;
   }
   std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
   if (out == nullptr) {
@@ -153,14 +153,14 @@ int command_export(const Arguments& arguments) {
         more = registry::tidy_rows_of_directory(source);
         if (more.empty()) {
           complain(source + " holds no result file of a model");
-          return exit_usage;
+          return exit_input_error;
         }
       } else if (!file_exists(source)) {
         complain(source + ": no such file or directory");
-        return exit_usage;
+        return exit_input_error;
       } else if (model_of_result_file(base_name(source)) == nullptr) {
         complain(source + ": not a result file of a model (those are named like river_out.txt)");
-        return exit_usage;
+        return exit_input_error;
       } else {
         more = registry::tidy_rows(source);
       }

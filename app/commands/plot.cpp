@@ -12,6 +12,7 @@
 #include "app/host/results.h"
 #include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -162,7 +163,7 @@ int command_plot(const Arguments& arguments) {
       files.push_back(argument);
     }
   }
-  if (files.empty()) return usage_error("plot", "which result files? For example: tarvo plot river_out.txt");
+  if (files.empty()) return usage_error("plot", "which result files? For example: " + called_name() + " plot river_out.txt");
 
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;
@@ -180,7 +181,7 @@ int command_plot(const Arguments& arguments) {
     }
     for (const std::string& warning : plan.warnings) complain("warning: " + warning);
     const std::string dir = output.empty() ? directory_of(file) : output;
-    if (!make_directories(dir)) {
+    if (!make_work_directory(dir)) {
       complain("cannot create the directory " + dir);
       return exit_failure;
     }

@@ -13,6 +13,7 @@
 #include "app/host/run_lock.h"
 #include "app/commands/summary.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -21,7 +22,8 @@ namespace {
 constexpr const char* run_help =
     "Usage: tarvo run MODEL [DIR] [--no-check]\n"
     "\n"
-    "Runs MODEL in DIR (default: the current directory): the model reads its\n"
+    "Runs MODEL in DIR (default: the current directory; at the top of a source\n"
+    "checkout, runs/MODEL, so that the sources stay clean): the model reads its\n"
     "input file(s) there and writes its result files there. When DIR holds no\n"
     "input file of MODEL, the bundled example is written first. Afterwards a\n"
     "short summary of the results is printed; `tarvo plot` draws them.\n"
@@ -30,12 +32,18 @@ constexpr const char* run_help =
     "stop it; --no-check skips the check.\n"
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
-    "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
-    "(its report is shown as the library wrote it), 3 when a result file could\n"
-    "not be written, 1 for any other failure (another run working in DIR:\n"
-    "one run at a time may work in a folder).\n"
+    "Exit status: 0 when the model ran, 2 when the check or the model refused\n"
+    "the input (the model's report is shown as the library wrote it), 3 when a\n"
+    "result file could not be written, 64 for a command line it cannot follow,\n"
+    "1 for any other failure (another run working in DIR: one run at a time\n"
+    "may work in a folder).\n"
     "\n"
-    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
+    "On a terminal a progress line shows how far the model has got once the run\n"
+    "has lasted 0.4 s.\n"
+    "\n"
+    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load;\n"
+    "TARVO_PROGRESS_DELAY, the seconds before the progress line appears (0: at\n"
+    "once).\n";
 
 // Anything of an input's name counts, a named pipe or a directory too: the
 // model then says what is wrong with it, and no example is written over it.
@@ -45,6 +53,19 @@ bool holds_any_input(const ModelInfo& model, const std::string& dir) {
     if (::lstat(join_path(dir, input).c_str(), &status) == 0) return true;
   }
   return false;
+}
+
+// The bundled example, for a folder that holds no input of the model.
+bool write_example(const ModelInfo& model, const std::string& dir) {
+  const ExampleCopy copy = copy_example(model, dir, false);
+  if (!copy.ok) {
+    complain(copy.error);
+    return false;
+  }
+  std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
+              dir == "." ? "The current directory" : dir.c_str(), std::string(model.name).c_str(),
+              joined(model.inputs).c_str());
+  return true;
 }
 
 int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
@@ -127,27 +148,21 @@ int command_run(const Arguments& arguments) {
   if (positional.size() > 2) return usage_error("run", "too many arguments");
   const ModelInfo* model = find_model(positional[0]);
   if (model == nullptr)
-    return usage_error("run", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
-  const std::string dir = positional.size() == 2 ? positional[1] : ".";
+    return usage_error("run", unknown_model(positional[0]));
+  const std::string dir = positional.size() == 2 ? positional[1] : default_folder(*model);
+  if (positional.size() == 1 && dir != ".")
+    std::printf("Running in %s (the checkout's top folder is kept for the sources; give DIR for another).\n",
+                dir.c_str());
 
   // One run at a time in a folder: two would mix their result files.
-  make_directories(dir);
+  make_work_directory(dir);
   RunLock lock(dir, model->name);
   if (!lock.held()) {
     complain(lock.refusal());
     return exit_failure;
   }
 
-  if (!holds_any_input(*model, dir)) {
-    const ExampleCopy copy = copy_example(*model, dir, false);
-    if (!copy.ok) {
-      complain(copy.error);
-      return exit_failure;
-    }
-    std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
-                dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str(),
-                joined(model->inputs).c_str());
-  }
+  if (!holds_any_input(*model, dir) && !write_example(*model, dir)) return exit_failure;
 
   if (checked && registry::library_can_check()) {
     const auto problems = check_inputs(*model, dir);
@@ -161,7 +176,7 @@ int command_run(const Arguments& arguments) {
       complain("the model refuses the input: " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
                "; the run did not start");
       lock.record_end(RunEnd::unchanged, "");
-      return exit_usage;
+      return exit_input_error;
     }
   }
 
@@ -190,7 +205,7 @@ int command_run(const Arguments& arguments) {
   }
   std::printf("\n%s took %.2f s. Result files in %s: %s\n", std::string(model->entry).c_str(), outcome.seconds,
               absolute_path(dir).c_str(), joined(model->results).c_str());
-  std::printf("Draw them with: tarvo plot %s\n", shell_word(dir).c_str());
+  std::printf("Draw them with: %s plot %s\n", called_name().c_str(), shell_word(dir).c_str());
   return exit_ok;
 }
 

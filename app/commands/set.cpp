@@ -28,7 +28,10 @@ constexpr const char* set_help =
     "                 files of more than one; when DIR holds none of its input\n"
     "                 files, its bundled example is written there first\n"
     "\n"
-    "Exit status: 0 when the files were changed, 2 when anything was refused.\n";
+    "Each change is printed as FILE: NAME OLD \u2192 NEW.\n"
+    "\n"
+    "Exit status: 0 when the files were changed, 2 when anything was refused,\n"
+    "64 for a command line it cannot follow.\n";
 
 constexpr const char* check_help =
     "Usage: tarvo check [MODEL] [DIR] [--strict]\n"
@@ -49,7 +52,7 @@ constexpr const char* check_help =
     "  --strict  count warnings as errors\n"
     "\n"
     "Exit status: 0 when the model accepts the files (with --strict: and there\n"
-    "is no warning), 2 otherwise.\n";
+    "is no warning), 2 otherwise, 64 for a command line it cannot follow.\n";
 
 bool holds_inputs_of(const ModelInfo& model, const std::string& dir) {
   for (std::string_view input : model.inputs)
@@ -61,6 +64,24 @@ std::string names_of(const std::vector<const ModelInfo*>& models) {
   std::string names;
   for (const ModelInfo* model : models) names += (names.empty() ? "" : ", ") + std::string(model->name);
   return names;
+}
+
+// "dir/file: name old → new" for every assignment, as the files read now (a
+// value is written as its field holds it, so the new text may differ from
+// the one given), and "(unchanged)" where it already held that value.
+void print_changes(const registry::Layout& before, const registry::Layout& after,
+                   const std::vector<registry::Assignment>& assignments, const std::string& dir) {
+  for (const registry::Assignment& assignment : assignments) {
+    const registry::InputEntry* old_entry = before.find(assignment.name);
+    const registry::InputEntry* new_entry = after.find(assignment.name);
+    if (old_entry == nullptr || new_entry == nullptr) continue;
+    const std::string where = join_path(dir, new_entry->file);
+    if (old_entry->value == new_entry->value)
+      std::printf("%s: %s %s (unchanged)\n", where.c_str(), new_entry->name.c_str(), new_entry->value.c_str());
+    else
+      std::printf("%s: %s %s \u2192 %s\n", where.c_str(), new_entry->name.c_str(), old_entry->value.c_str(),
+                  new_entry->value.c_str());
+  }
 }
 
 }  // namespace
@@ -102,7 +123,7 @@ int command_set(const Arguments& arguments) {
   const ModelInfo* model = nullptr;
   if (!model_name.empty()) {
     model = find_model(model_name);
-    if (model == nullptr) return usage_error("set", "unknown model \"" + model_name + "\"");
+    if (model == nullptr) return usage_error("set", unknown_model(model_name));
     if (!holds_inputs_of(*model, dir)) {
       // As `tarvo run` does: start from the bundled example.
       const ExampleCopy copy = copy_example(*model, dir, false);
@@ -128,17 +149,18 @@ int command_set(const Arguments& arguments) {
     model = present.front();
   }
 
+  const registry::Layout before = registry::lay_out(*model, registry::read_inputs(*model, dir));
   const registry::ApplyResult result = registry::apply(*model, dir, assignments);
   if (!result.refused.empty()) {
     for (const registry::Problem& problem : result.refused) complain(problem.message());
     complain("nothing was changed");
-    return exit_usage;
+    return exit_input_error;
   }
   for (registry::Problem warning : result.warnings) {
     warning.file = join_path(dir, warning.file);
     std::fprintf(stderr, "%s\n", warning.message().c_str());
   }
-  for (const std::string& file : result.changed_files) std::printf("changed %s\n", join_path(dir, file).c_str());
+  print_changes(before, registry::lay_out(*model, registry::read_inputs(*model, dir)), assignments, dir);
   return exit_ok;
 }
 
@@ -168,7 +190,7 @@ int command_check(const Arguments& arguments) {
   if (positional.size() > 2) return usage_error("check", "too many arguments");
   const ModelInfo* named = positional.empty() ? nullptr : find_model(positional[0]);
   if (named == nullptr && positional.size() == 2)
-    return usage_error("check", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
+    return usage_error("check", unknown_model(positional[0]));
   const std::string dir = named != nullptr ? (positional.size() == 2 ? positional[1] : ".")
                                            : (positional.empty() ? "." : positional[0]);
   if (!directory_exists(dir))
@@ -195,7 +217,7 @@ int command_check(const Arguments& arguments) {
       complain((errors > 0 ? counted(errors, "error") : "") + (errors > 0 && warnings > 0 ? " and " : "") +
                (warnings > 0 ? counted(warnings, "warning") : "") + where +
                (errors == 0 ? " (--strict counts warnings as errors)" : ""));
-      status = exit_usage;
+      status = exit_input_error;
     } else if (warnings > 0) {
       std::printf("The input of %s in %s runs, with %s.\n", std::string(model->name).c_str(), dir.c_str(),
                   counted(warnings, "warning").c_str());

@@ -23,6 +23,7 @@
 #include "app/engine/slurm.h"
 #include "app/engine/store.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -220,7 +221,7 @@ std::map<std::string, std::string> read_base(const ModelInfo& model, const std::
   for (std::string_view input : model.inputs) {
     const std::string path = join_path(dir, input);
     const auto text = read_file(path);
-    if (!text) throw Stop{exit_usage, "the base inputs lack " + path};
+    if (!text) throw Stop{exit_input_error, "the base inputs lack " + path};
     base[std::string(input)] = *text;
   }
   return base;
@@ -493,8 +494,7 @@ int run_plan(const Options& options) {
   if (options.out.empty()) throw Stop{exit_usage, "where do the results go? Give -o OUT"};
   const ModelInfo* model = find_model(options.positional[0]);
   if (model == nullptr)
-    throw Stop{exit_usage,
-               "unknown model \"" + options.positional[0] + "\"; the models are " + std::string(model_names())};
+    throw Stop{exit_usage, unknown_model(options.positional[0])};
   if (options.replicates > 0 && model->name != "morva")
     throw Stop{exit_usage, "--replicates is for the gap model (morva), whose runs draw random numbers"};
   const std::string base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*model);
@@ -508,13 +508,13 @@ int run_plan(const Options& options) {
   // The whole plan is checked before anything is written.
   const RegistryInputs inputs(*model, base_dir);
   if (!inputs.problems().empty())
-    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
+    throw Stop{exit_input_error, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
                                " (`tarvo check " + std::string(model->name) + " " + base_dir + "` lists every fault)"};
   Plan plan;
   try {
     plan = make_plan(options.plan, inputs);
   } catch (const PlanError& error) {
-    throw Stop{exit_usage, std::string("the plan is refused: ") + error.what()};
+    throw Stop{exit_input_error, std::string("the plan is refused: ") + error.what()};
   }
   Recorded recorded;
   recorded.model = model;
@@ -535,7 +535,7 @@ int run_plan(const Options& options) {
   const std::vector<PlannedColumn> columns = columns_of(recorded, inputs);
 
   SweepFolder folder{absolute_folder(options.out)};
-  if (!make_directories(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
+  if (!make_work_directory(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
   FolderLock lock(folder.out);
 
   // The same plan on the same base inputs resumes; another one is refused.
@@ -608,7 +608,8 @@ int run_plan(const Options& options) {
     } catch (const std::runtime_error& error) {
       throw Stop{exit_failure, error.what()};
     }
-    std::printf("Submitted job %s. When it has ended: tarvo sweep --collect %s\n", id.c_str(), folder.out.c_str());
+    std::printf("Submitted job %s. When it has ended: %s sweep --collect %s\n", id.c_str(), called_name().c_str(),
+                folder.out.c_str());
     return exit_ok;
   }
 
@@ -634,6 +635,7 @@ int run_plan(const Options& options) {
   }
   std::printf("Stored %d runs (%d failed) in %s; it holds all %d runs of the plan.\n", tally.stored, tally.failed,
               folder.store().c_str(), work.total);
+  std::fputs(run_set_note(*model, base_dir).c_str(), stdout);
   return exit_ok;
 }
 

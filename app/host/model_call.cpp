@@ -27,9 +27,7 @@ using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::siz
 // returned: the status and the moments the call began and ended.
 constexpr std::size_t report_size = sizeof(std::int32_t) + 2 * sizeof(std::int64_t);
 
-// A progress line appears only once a call has lasted this long, so quick
-// runs print nothing but their summary.
-constexpr double progress_delay_seconds = 0.4;
+// How often the progress line is redrawn while a call lasts.
 constexpr int poll_interval_ms = 100;
 
 // A descriptor that becomes readable when the child ends (Linux 5.3 and
@@ -120,30 +118,6 @@ bool write_all(int fd, std::string_view bytes) {
   ::_exit(exit_status);
 }
 
-class ProgressLine {
- public:
-  ProgressLine(const ModelInfo& model, const std::string& dir, bool enabled)
-      : probe_(model, dir), model_(model), enabled_(enabled) {}
-  void update(double seconds) {
-    if (!enabled_ || seconds < progress_delay_seconds) return;
-    const std::string status = probe_.status();
-    std::printf("\r\033[Ktarvo: running %s: %s  %.1f s", std::string(model_.name).c_str(),
-                status.empty() ? "starting" : status.c_str(), seconds);
-    std::fflush(stdout);
-    shown_ = true;
-  }
-  void clear() {
-    if (!shown_) return;
-    std::printf("\r\033[K");
-    std::fflush(stdout);
-  }
-
- private:
-  ProgressProbe probe_;
-  const ModelInfo& model_;
-  bool enabled_;
-  bool shown_ = false;
-};
 
 }  // namespace
 
@@ -279,7 +253,8 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
   // Collect standard error while waiting, so that a long report cannot fill
   // the pipe and stall the child, and keep the progress line current. The
   // pipe ends when the child does.
-  ProgressLine progress(model, dir, show_progress);
+  ProgressLine progress(model, dir, show_progress, progress_delay_seconds());
+  progress.update(0);
   while (true) {
     pollfd watched{call.error_fd, POLLIN, 0};
     if (::poll(&watched, 1, poll_interval_ms) > 0 && !read_output(call, call.error_fd)) break;

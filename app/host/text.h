@@ -66,6 +66,9 @@ std::string short_number(double value);
 // ("my runs/a" becomes 'my runs/a', a quote in it '\'').
 std::string shell_word(std::string_view text);
 
+// Letters to insert, delete or replace to turn a into b, for "did you mean".
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
 // Quoted for a gnuplot script (single quotes, a quote doubled).
 std::string gnuplot_quote(std::string_view text);
 

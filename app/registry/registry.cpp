@@ -307,25 +307,6 @@ Rendering render(const InputEntry& entry, std::string_view value) {
   return render_fixed_real(entry, std::strtod(text.c_str(), nullptr));
 }
 
-namespace {
-
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
-}  // namespace
-
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many) {
   const std::string wanted = lower(name);
   const std::string wanted_family = family_of(wanted);
@@ -534,13 +515,22 @@ ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vec
   ChangedTexts changes = changed_texts(model, files, layout, {}, assignments);
   result.refused = std::move(changes.refused);
   if (!result.refused.empty()) return result;
-  // A change that makes the library refuse files it accepted is refused.
-  if (refusals(model, dir, layout).empty()) {
-    InputFiles changed = files;
-    for (const auto& [file, text] : changes.texts) changed.text[file] = text;
-    result.refused = refusals_of(model, changed);
-    if (!result.refused.empty()) return result;
+  // What the library would refuse after the change and did not before is
+  // refused: anything at all in files it accepted; in files it refuses
+  // already, what stands in the entries set (a fault further on may only have
+  // been hidden, since the reading stops at a refusal).
+  const std::vector<Problem> before = refusals(model, dir, layout);
+  InputFiles changed = files;
+  for (const auto& [file, text] : changes.texts) changed.text[file] = text;
+  for (Problem& problem : refusals_of(model, changed)) {
+    const bool known = std::any_of(before.begin(), before.end(),
+                                   [&](const Problem& old) { return old.message() == problem.message(); });
+    const bool in_a_set_entry = std::any_of(assignments.begin(), assignments.end(), [&](const Assignment& a) {
+      return problem.entry == a.name;
+    });
+    if (!known && (before.empty() || in_a_set_entry)) result.refused.push_back(std::move(problem));
   }
+  if (!result.refused.empty()) return result;
   for (const Assignment& assignment : assignments)
     if (const InputEntry* entry = layout.find(assignment.name))
       if (auto why = range_warning(*entry, assignment.value))

@@ -272,4 +272,13 @@ std::vector<TidyRow> tidy_rows(const std::string& path);
 // Every result file of every model found in dir, in catalogue order.
 std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir);
 
+// The run set the inputs ask for: how many runs one call of the model makes
+// and the parameter they vary (1 and empty for the models without a run set,
+// and when the run-set header cannot be read).
+struct RunSet {
+  int runs = 1;
+  std::string varied;
+};
+RunSet run_set_of(const ModelInfo& model, const Layout& layout);
+
 }  // namespace tarvo::app::registry

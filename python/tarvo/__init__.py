@@ -10,12 +10,12 @@ DataFrames in the tidy layout of ``tarvo export``.
     result.results.head()
 """
 
-from .errors import InputError, OutputError, TarvoError
+from .errors import InputError, OutputError, TarvoError, UsageError
 from .models import example, inputs, models
 from .read import read
 from .run import Result, run
 from .sweep import sweep
 
 __all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
-           "sweep"]
+           "sweep", "UsageError"]
 __version__ = "1.0.0"

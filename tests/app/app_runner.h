@@ -89,6 +89,9 @@ inline AppResult run_program(const std::string& program, const std::vector<std::
 inline AppResult run_tarvo(const std::vector<std::string>& args, const std::string& dir,
                            std::vector<std::string> env = {}) {
   env.push_back(std::string("TARVO_LIBRARY=") + TARVO_LIBRARY_PATH);
+  // Hints name the command as a user on the PATH calls it, unless a test
+  // says otherwise (a later setting of a name replaces an earlier one).
+  env.insert(env.begin(), "TARVO_CALLED_AS=tarvo");
   return run_program(TARVO_APP_PATH, args, dir, env);
 }
 #endif

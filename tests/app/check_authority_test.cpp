@@ -120,5 +120,32 @@ TEST_P(CheckAgreesWithTheModel, ErrorsExactlyWhereTheModelRefuses) {
 INSTANTIATE_TEST_SUITE_P(Inputs, CheckAgreesWithTheModel, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `tarvo set` writes a value outside the range that makes sense with a
+// warning, and refuses one the model would refuse: in files it accepts, any;
+// in files it refuses already, one in the entries set (a fix elsewhere goes on).
+TEST(SetWarnsOutsideTheRange, ButRefusesWhatTheModelRefuses) {
+  WorkDir dir;
+  ASSERT_EQ(run_tarvo({"example", "cerio", "."}, dir.path()).status, 0);
+  const AppResult warned = run_tarvo({"set", ".", "egg_mort=-0.01"}, dir.path());
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_NE(warned.err.find("warning: egg_mort: is -0.00999999978, outside the range that makes sense (>= 0)"),
+            std::string::npos)
+      << warned.err;
+  EXPECT_NE(dir.read("cerio_inp.txt").find("-0.01"), std::string::npos);
+
+  const std::string accepted = dir.read("cerio_inp.txt");
+  const AppResult refused = run_tarvo({"set", ".", "time_step=0"}, dir.path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("time_step: time step must be above 0"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir.read("cerio_inp.txt"), accepted);
+
+  // A malformed number the model refuses, then a change elsewhere and one of the refused value.
+  dir.write("cerio_inp.txt", with_line(accepted, 40, cerio_record("Modif_mid_neon", "ten")));
+  const AppResult elsewhere = run_tarvo({"set", ".", "egg_mort=0.02"}, dir.path());
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  const AppResult again = run_tarvo({"set", ".", "time_step=-1"}, dir.path());
+  EXPECT_EQ(again.status, 2) << again.err;
+}
+
 }  // namespace
 }  // namespace tarvo::test

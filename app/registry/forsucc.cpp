@@ -10,12 +10,6 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "forsucc_inp.txt";
-// The model's limits.
-constexpr int most_species = forsucc::max_species;
-constexpr int label_limit = static_cast<int>(forsucc::label_limit);
-constexpr int word_limit = static_cast<int>(forsucc::word_limit);
-constexpr int subtitle_limit = static_cast<int>(forsucc::subtitle_limit);
-
 // Time is in the unit of time_unit: years in the bundled example.
 const UserLine lines[] = {
     {"sensitivity_name", "", any(), "label of the parameter the run set varies (letter case ignored)"},

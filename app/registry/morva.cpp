@@ -15,12 +15,6 @@ using enum Kind;
 constexpr const char* control_file = "m_control_inp.txt";
 constexpr const char* site_file = "m_site_inp.txt";
 constexpr const char* species_file = "m_species_inp.txt";
-// The model's limits.
-constexpr int most_plot_rows = morva::max_rows;
-constexpr int most_plot_columns = morva::max_cols;
-constexpr int most_species = morva::max_species;
-constexpr int most_soils = morva::max_soils;
-constexpr int most_layers = morva::max_layers;
 constexpr int months = morva::months;
 
 const UserLine lines[] = {

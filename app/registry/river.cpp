@@ -10,11 +10,6 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "river_inp.txt";
-// The model's limits.
-constexpr int label_limit = static_cast<int>(river::label_limit);
-constexpr int word_limit = static_cast<int>(river::word_limit);
-constexpr int subtitle_limit = static_cast<int>(river::subtitle_limit);
-
 // Units as in the bundled example; the model takes whatever units the file is
 // written in, as long as they agree.
 const UserLine lines[] = {

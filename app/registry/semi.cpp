@@ -14,11 +14,8 @@ using enum Kind;
 constexpr const char* input_file = "semi_inp.txt";
 constexpr int field_width = 7;
 constexpr int values_per_record = 16;
-// The model's limits, as its public header states them.
+// The most states the model holds, as its public header states it.
 constexpr int most_states = TARVO_SEMI_MAX_STATES;
-constexpr int most_stages = TARVO_SEMI_MAX_STAGES;
-constexpr int most_lag_steps = TARVO_SEMI_MAX_LAG_STEPS;
-constexpr int most_lag_lines = TARVO_SEMI_MAX_LAG_LINES;
 
 const UserLine lines[] = {
     {"n_states", "", at_least(1), "number of states (cover types)"},

@@ -56,6 +56,8 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> values;  // entry name, value as written
   bool refused;                                             // by the model
   const char* warning = "";                                 // a warning check must give, if any
+  const char* cut_file = "";                                // a file losing one line afterwards
+  int cut_line = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -67,6 +69,12 @@ const Case cases[] = {
     {"no_states", "semi", {{"n_states", "0"}}, false},
     {"negative_states", "semi", {{"n_states", "-3"}}, false},
     {"no_species_in_the_gap_model", "morva", {{"years", "1"}, {"n_species", "0"}}, false},
+    // With no species the entries per species are not read, so the values
+    // after them move up a place: the model runs them as they fall.
+    {"no_species_in_forest_succession", "forsucc", {{"n_species", "0"}}, false},
+    // The second soil type's two layers become none, which still takes one
+    // line: its second layer's line goes.
+    {"no_soil_layers", "morva", {{"years", "1"}, {"soil_layers[2]", "0"}}, false, "", "m_site_inp.txt", 13},
     {"basal_area_limit_0", "forsucc", {{"ba_max", "0"}}, false},
     {"initial_diameter_0", "forsucc", {{"dbh_init[1]", "0"}}, false},
     {"regeneration_interval_0", "forsucc", {{"regen_interval", "0"}}, false},
@@ -100,6 +108,11 @@ TEST_P(CheckAgreesWithTheModel, ErrorsExactlyWhereTheModelRefuses) {
     const std::string& place = where.at(name);
     const std::string file = place.substr(0, place.find('\t'));
     dir.write(file, with_value(dir.read(file), place.substr(place.find('\t') + 1), value));
+  }
+  if (c.cut_line > 0) {
+    std::vector<std::string> lines = lines_of(dir.read(c.cut_file));
+    lines.erase(lines.begin() + (c.cut_line - 1));
+    dir.write(c.cut_file, joined_lines(lines));
   }
   const AppResult checked = run_tarvo({"check", c.model, "."}, dir.path());
   const AppResult ran = run_tarvo({"run", c.model, ".", "--no-check"}, dir.path());

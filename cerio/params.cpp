@@ -25,8 +25,9 @@ std::string value_field(const RecordFile& file) {
   return std::string(field.substr(first, last - first + 1));
 }
 
-[[noreturn]] void reject_value(const RecordFile& file, const std::string& reason) {
-  throw InputError(file.name(), file.record_number(), value_column, value_field(file), reason);
+// Refuses the value of the record just read: raised, or kept by a check that reads on.
+void refuse_value(const RecordFile& file, const std::string& reason) {
+  file.refuse(InputError(file.name(), file.record_number(), value_column, value_field(file), reason));
 }
 
 float finite_time(const RecordFile& file, float time, const RecordPlace& place, const char* what) {
@@ -69,9 +70,10 @@ std::string history_too_long(int s) {
          std::to_string(history_rows) + " time steps";
 }
 
-// A history longer than its 3000 rows would be cut short; refuse it.
+// A history longer than its 3000 rows would be cut short; refuse it (a check
+// reads on past it).
 void check_history_length(const RecordFile& file, int s, float dur_max) {
-  if (!history_fits(dur_max)) reject_value(file, history_too_long(s));
+  if (!history_fits(dur_max)) refuse_value(file, history_too_long(s));
 }
 
 // Reads the entries of one layout, remembering the last label that names the

@@ -285,6 +285,11 @@ RecordFile RecordFile::open_to_check(std::string_view name, OpenStatus status) {
   return open_file(name, status, false);
 }
 
+void RecordFile::refuse(InputError error) const {
+  if (faults_ == nullptr) throw error;
+  faults_->push_back(std::move(error));
+}
+
 bool RecordFile::next_record() {
   if (next_offset_ >= text_.size()) {
     have_record_ = false;

@@ -67,6 +67,10 @@ class RecordFile {
   // faults given, such a field reads as 0 and its error is kept there
   // instead of raised. Null (the default) raises it.
   void keep_field_faults(std::vector<InputError>* faults) { faults_ = faults; }
+  // A value the model refuses that leaves the rest of the file readable (a
+  // class beyond its table, a lag too long): raised, or, when the file keeps
+  // faults, kept like a malformed number, and the reader goes on.
+  void refuse(InputError error) const;
   // Number of records consumed so far (the last one read from, 1-based).
   int record_number() const { return record_; }
   // The current record of the last read, without its line end.

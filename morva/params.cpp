@@ -207,8 +207,8 @@ void read_soil_map(RecordFile& site) {
     for (int j = 1; j <= run_.ncol; ++j) {
       const std::int32_t soil = isoil(i, j);
       if (!limits_of(input_entries, "soil_type").contains(soil) || soil > run_.nsoil)
-        reject(site, site.record_number(), j, text_of(soil),
-               "soil type must be one of the " + text_of(run_.nsoil) + " soil types of the site");
+        site.refuse(InputError(site.name(), site.record_number(), j, text_of(soil),
+               "soil type must be one of the " + text_of(run_.nsoil) + " soil types of the site"));
     }
   }
 }
@@ -303,7 +303,7 @@ static_assert(std::string_view(species_descriptor.data()) ==
 void check_species(const RecordFile& species, int s) {
   const int record = species.record_number();
   const auto out_of_table = [&](int column, std::int32_t value, const std::string& reason) {
-    reject(species, record, column, text_of(value), reason);
+    species.refuse(InputError(species.name(), record, column, text_of(value), reason));
   };
   if (!limits_of(input_entries, "leaf_form").contains(spp_.iform[s - 1]))
     out_of_table(iform_column, spp_.iform[s - 1], "leaf-form group" + must_be(0, leaf_forms));
@@ -312,8 +312,8 @@ void check_species(const RecordFile& species, int s) {
   if (!limits_of(input_entries, "nitrogen_class").contains(spp_.initr[s - 1]))
     out_of_table(initr_column, spp_.initr[s - 1], "nitrogen class" + must_be(0, nitrogen_classes));
   if (s > 1 && spp_.regw[s - 1] < 0.0f)
-    reject(species, record, regw_column, text_of(spp_.regw[s - 1]),
-           "only the first species may give a negative seedling weight");
+    species.refuse(InputError(species.name(), record, regw_column, text_of(spp_.regw[s - 1]),
+                              "only the first species may give a negative seedling weight"));
 }
 
 // The member of spp_ that a field of the parameter record fills for species x (0-based).

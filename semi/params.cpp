@@ -81,9 +81,8 @@ Value* row_start(Value (&matrix)[max_states][max_states], int r) {
 void check_stage_count(const RecordFile& file, int r, int c, int index) {
   const std::int32_t stages = nstage(r, c);
   constexpr const Limits& limits = limits_of(input_entries, "stages");
-  if (stages < limits.min) throw value_error(file, index, "number of stages is negative");
-  if (stages > limits.max)
-    throw value_error(file, index, "more than " + std::to_string(max_stages) + " stages");
+  if (stages < limits.min) file.refuse(value_error(file, index, "number of stages is negative"));
+  if (stages > limits.max) file.refuse(value_error(file, index, "more than " + std::to_string(max_stages) + " stages"));
 }
 
 void derive_rates(int n) {
@@ -96,15 +95,19 @@ void derive_rates(int n) {
 // order in which select_ numbers them.
 void derive_lag(const RecordFile& file, int r, int c, int index, double steps, int& lagged) {
   const float lag_time = tlag(r, c);
-  if (!limits_of(input_entries, "lag_time").contains(lag_time)) throw value_error(file, index, "lag time is negative");
+  // A check reads on past a refused lag, as if the transition had none.
+  const auto refused = [&](const std::string& reason) {
+    file.refuse(value_error(file, index, reason));
+    nlag(r, c) = 0;
+  };
+  if (!limits_of(input_entries, "lag_time").contains(lag_time)) return refused("lag time is negative");
   // The single-precision lag time times a whole number is exact in double.
   const double lag_steps = std::trunc(static_cast<double>(lag_time) * steps);
   if (!(lag_steps <= max_lag_steps))
-    throw value_error(file, index,
-                      "lag longer than " + std::to_string(max_lag_steps) + " steps of the time step");
+    return refused("lag longer than " + std::to_string(max_lag_steps) + " steps of the time step");
   nlag(r, c) = static_cast<std::int32_t>(lag_steps);
   if (nlag(r, c) != 0 && ++lagged > max_lag_lines)
-    throw value_error(file, index, "more than " + std::to_string(max_lag_lines) + " transitions with a lag");
+    file.refuse(value_error(file, index, "more than " + std::to_string(max_lag_lines) + " transitions with a lag"));
 }
 
 }  // namespace

@@ -84,6 +84,39 @@ TEST(CheckCall, ReadsOnPastValueTokensThatAreNoNumbersAndNamesTheirEntries) {
   });
 }
 
+// Columns first .. first + value.size() - 1 of a line replaced by value.
+std::string with_columns(const std::string& text, int line, int first, const std::string& value) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.at(static_cast<std::size_t>(line - 1)).replace(static_cast<std::size_t>(first - 1), value.size(), value);
+  return joined_lines(lines);
+}
+
+TEST(CheckCall, ReadsOnPastValuesBeyondTheModelsTablesWhereTheFileStaysReadable) {
+  run_in_child([] {
+    WorkDir dir;
+    for (const char* file : {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"})
+      dir.write(file, read_source_file(std::string("examples/morva/") + file));
+    // The first species' shade class 7 (columns 52-53), the second's
+    // nitrogen class 9 (56-57), and a soil type 3 of a site with 2.
+    std::string species = with_columns(dir.read("m_species_inp.txt"), 3, 52, " 7");
+    dir.write("m_species_inp.txt", with_columns(species, 5, 56, " 9"));
+    dir.write("m_site_inp.txt", with_line(dir.read("m_site_inp.txt"), 20, "113122"));
+    const std::vector<Reported> reported = check_in("morva", dir.path());
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported[0].file, "m_site_inp.txt");
+    EXPECT_EQ(reported[0].line, 20);
+    EXPECT_EQ(reported[0].column, 3);
+    EXPECT_EQ(reported[0].reason, "soil type must be one of the 2 soil types of the site");
+    EXPECT_EQ(reported[1].file, "m_species_inp.txt");
+    EXPECT_EQ(reported[1].line, 3);
+    EXPECT_EQ(reported[1].column, 52);
+    EXPECT_EQ(reported[1].reason, "shade-tolerance class must be 1 to 5");
+    EXPECT_EQ(reported[2].line, 5);
+    EXPECT_EQ(reported[2].column, 56);
+    EXPECT_EQ(reported[2].reason, "nitrogen class must be 0 to 3");
+  });
+}
+
 TEST(CheckCall, AcceptsTheExamplesAndRefusesUnknownModelsAndFolders) {
   run_in_child([] {
     for (const auto& [model, folder, file] :

@@ -41,10 +41,12 @@ typedef void (*tarvo_problem_fn)(void* context, const struct tarvo_problem* prob
 
    model and dir as for tarvo_run. Where the file format allows reading on (a
    malformed number in a fixed-column field, a value token that is not a
-   number) the check reports the fault and reads on, so a file with several
-   such faults gets them all; a refusal that leaves the rest of the file
-   unreadable (a missing record, a count beyond the model's limits, a value
-   the model cannot run with) ends the check after it is reported.
+   number, a value beyond a model's tables that leaves the file readable: a
+   class, a lag, a stage count, a soil type) the check reports the fault and
+   reads on, so a file with several such faults gets them all; a refusal that
+   leaves the rest of the file unreadable or the run undefined (a missing
+   record, a count beyond the model's limits, a time step the model cannot
+   run with) ends the check after it is reported.
 
    The check writes nothing: no result file is created or changed, no missing
    input file is created, nothing is written on standard error, the process

@@ -1,6 +1,7 @@
 // The library's check and its run agree: tarvo_check refuses exactly the
 // input sets that tarvo_run refuses, over every input set the project has
-// (the bundled examples, the test fixtures, the fuzz corpora) and over the
+// (the bundled examples, the test fixtures, the fuzz corpora, the robustness
+// tests' refused values of the token models) and over the
 // inputs that the command's own description once judged otherwise. The check
 // writes no file.
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "robustness/forest_succession_value_cases.h"
+#include "robustness/river_value_cases.h"
 #include "support/host.h"
 #include "support/input_edits.h"
 #include "tarvo/check.h"
@@ -109,6 +113,14 @@ std::vector<InputSet> input_sets() {
       sets.push_back(set);
     }
   }
+  // The robustness tests' refused values of the token models.
+  for (const auto& [model, cases] :
+       {std::pair{&robustness::river_model, std::span<const robustness::TokenCase>(robustness::river_value_cases)},
+        std::pair{&robustness::forsucc_model,
+                  std::span<const robustness::TokenCase>(robustness::forsucc_value_cases)}})
+    for (const robustness::TokenCase& c : cases)
+      sets.push_back({std::string("robustness_") + model->entry + "_" + c.name, model->entry,
+                      {{model->input_name, robustness::changed_example(*model, c)}}});
   // Inputs that the command's description of the files once refused although
   // the model runs them, and ones it passed although the model refuses them.
   sets.push_back(edited("semi_no_states", "semi", "semi", "semi_inp.txt", 1, "      0"));

@@ -1,17 +1,22 @@
 // tarvo_run: a model call that returns a status instead of ending the
-// process. It knows the models built into the library and calls their
-// whole-model functions, which raise errors rather than report them.
+// process, and tarvo_check: the same model's readers and checks without the
+// run. Both know the models built into the library and call their
+// whole-model and check functions, which raise errors rather than report them.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/float_environment.h"
+#include "call/catalogue.h"
+#include "tarvo/check.h"
 #include "tarvo/run.h"
 
 #if defined(TARVO_WITH_SEMI)
@@ -33,13 +38,14 @@
 namespace tarvo {
 namespace {
 
-// A model as tarvo_run knows it: the names a host may give, and its
-// whole-model function, which returns the status of its last close (0) or
-// raises.
-struct Callable {
-  std::string_view name;
-  std::string_view entry;
-  int (*run)();  // null when the model is not built into this library
+// The calls of a model built into this library, in catalogue order; null
+// where the model is not built in.
+struct Calls {
+  int (*run)();     // the whole model; returns the status of its last close (0) or raises
+  int (*resume)();  // the continuation entry, where the model has one
+  // Reads and checks the input as run would, raising the first refusal and
+  // putting the faults it read on past into its argument.
+  void (*check)(std::vector<InputError>&);
 };
 
 template <void (*Whole)()>
@@ -48,44 +54,56 @@ int returning_zero() {
   return 0;
 }
 
-constexpr Callable callables[] = {
+constexpr Calls calls[] = {
 #if defined(TARVO_WITH_SEMI)
-    {"semi", "semi_", returning_zero<semi::run_model>},
-    {"simula", "simula_", returning_zero<semi::continue_model>},
+    {returning_zero<semi::run_model>, returning_zero<semi::continue_model>, semi::check_model},
 #else
-    {"semi", "semi_", nullptr},
-    {"simula", "simula_", nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_FOREST_SUCCESSION)
-    {"forsucc", "forsucc", forsucc::run_call},
+    {forsucc::run_call, nullptr, forsucc::check_call},
 #else
-    {"forsucc", "forsucc", nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_RIVER)
-    {"river", "river", [] { return static_cast<int>(river::run_river_model()); }},
+    {[] { return static_cast<int>(river::run_river_model()); }, nullptr, river::check_river_model},
 #else
-    {"river", "river", nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_CERIO)
-    {"cerio", "cerio_", returning_zero<cerio::run_model>},
+    {returning_zero<cerio::run_model>, nullptr, cerio::check_model},
 #else
-    {"cerio", "cerio_", nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 #if defined(TARVO_WITH_MORVA)
-    {"morva", "morva_", returning_zero<morva::run_model>},
+    {returning_zero<morva::run_model>, nullptr, morva::check_model},
 #else
-    {"morva", "morva_", nullptr},
+    {nullptr, nullptr, nullptr},
 #endif
 };
+static_assert(std::size(calls) == model_count, "one line of calls per model of the catalogue");
 
-// "simula" is only a name of the continuation entry point, not a model.
-constexpr std::string_view model_list = "semi, forsucc, river, cerio, morva";
+// What a host's name means: a model by its name or entry point, or a model's
+// continuation by the continuation's entry point (its short name, as
+// "simula", is no model).
+struct Callable {
+  std::string_view name;
+  std::string_view entry;
+  int (*run)();
+  void (*check)(std::vector<InputError>&);
+};
 
-const Callable* find_callable(std::string_view name) {
-  for (const Callable& callable : callables)
-    if ((name == callable.name && name != "simula") || name == callable.entry) return &callable;
-  return nullptr;
+std::optional<Callable> find_callable(std::string_view name) {
+  for (std::size_t i = 0; i < model_count; ++i) {
+    const CatalogueEntry& model = catalogue[i];
+    if (name == model.name || name == model.entry) return Callable{model.name, model.entry, calls[i].run, calls[i].check};
+    if (!model.continuation.empty() && name == model.continuation)
+      return Callable{model.continuation, model.continuation, calls[i].resume, nullptr};
+  }
+  return std::nullopt;
 }
+
+const std::string_view model_names(model_list.data());
 
 // The process's working directory, kept open while a call runs elsewhere and
 // entered again when the guard ends, whatever happened in between.
@@ -126,6 +144,16 @@ void copy_message(std::string_view text, char* message, std::size_t size) noexce
   message[length] = '\0';
 }
 
+// What the exception being handled says; "out of memory" (short enough to
+// need no allocation) when not even that can be had.
+std::string handled_failure() noexcept {
+  try {
+    return current_exception_message();
+  } catch (...) {
+    return "out of memory";
+  }
+}
+
 int32_t failure(int32_t status, const std::string& text, char* message, std::size_t size) noexcept {
   report_error(text);
   try {
@@ -139,10 +167,10 @@ int32_t failure(int32_t status, const std::string& text, char* message, std::siz
 int32_t run_returning(const char* model, const char* dir, char* message, std::size_t size) noexcept {
   try {
     const std::string_view name = model == nullptr ? std::string_view() : std::string_view(model);
-    const Callable* callable = find_callable(name);
-    if (callable == nullptr)
+    const std::optional<Callable> callable = find_callable(name);
+    if (!callable)
       return failure(TARVO_INPUT_ERROR,
-                     "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_list),
+                     "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_names),
                      message, size);
     if (callable->run == nullptr)
       return failure(TARVO_INPUT_ERROR,
@@ -157,16 +185,70 @@ int32_t run_returning(const char* model, const char* dir, char* message, std::si
   } catch (const OutputError& error) {
     return failure(TARVO_OUTPUT_ERROR, error.message(), message, size);
   } catch (...) {
-    std::string text;
-    try {
-      text = current_exception_message();
-    } catch (...) {
-      text = "out of memory";
-    }
-    return failure(TARVO_INPUT_ERROR, text, message, size);
+    return failure(TARVO_INPUT_ERROR, handled_failure(), message, size);
   }
   copy_message("", message, size);
   return TARVO_OK;
+}
+
+// Hands one refusal to the host's callback. A report that cannot be made
+// (memory running out for its text) is left out; the status still tells.
+void hand_over(const InputError& error, tarvo_problem_fn report, void* context) noexcept {
+  if (report == nullptr) return;
+  try {
+    const std::string message = report_line(error.message());
+    const tarvo_problem problem{error.file.c_str(),  error.record,        error.column,   error.entry.c_str(),
+                                error.has_field ? error.field.c_str() : "", error.reason.c_str(), message.c_str()};
+    report(context, &problem);
+  } catch (...) {
+  }
+}
+
+// A refusal raised after faults were kept that only follows from one of them
+// (a malformed number read as 0, then refused for being 0, in the same place)
+// says nothing new.
+bool follows_from_kept(const InputError& error, const std::vector<InputError>& kept) {
+  for (const InputError& fault : kept)
+    if (fault.file == error.file && fault.record == error.record && fault.column == error.column)
+      return true;
+  return false;
+}
+
+int32_t check_input(const char* model, const char* dir, tarvo_problem_fn report, void* context) noexcept {
+  std::vector<InputError> faults;
+  const auto refused = [&](const InputError& error) {
+    for (const InputError& fault : faults) hand_over(fault, report, context);
+    if (!follows_from_kept(error, faults)) hand_over(error, report, context);
+    return TARVO_INPUT_ERROR;
+  };
+  try {
+    const std::string_view name = model == nullptr ? std::string_view() : std::string_view(model);
+    const std::optional<Callable> callable = find_callable(name);
+    if (!callable || callable->check == nullptr) {
+      std::string why = "unknown model \"" + std::string(name) + "\"; the models are " + std::string(model_names);
+      if (callable && callable->run != nullptr)
+        why = std::string(name) + " continues a loaded model and reads no input to check";
+      else if (callable)
+        why = "the model " + std::string(name) + " is not built into this library";
+      return refused(InputError(std::string(name), why));
+    }
+    WorkingDirectory working_directory;
+    if (dir != nullptr && *dir != '\0') working_directory.enter(dir);
+    DefaultFloatingPoint environment;
+    callable->check(faults);
+  } catch (const InputError& error) {
+    return refused(error);
+  } catch (...) {
+    const std::string text = handled_failure();
+    try {
+      return refused(InputError(model == nullptr ? "" : model, text));
+    } catch (...) {
+      return TARVO_INPUT_ERROR;  // not even the report could be made
+    }
+  }
+  if (faults.empty()) return TARVO_OK;
+  for (const InputError& fault : faults) hand_over(fault, report, context);
+  return TARVO_INPUT_ERROR;
 }
 
 }  // namespace
@@ -181,6 +263,12 @@ namespace {
 std::mutex call_lock;
 
 }  // namespace
+
+int32_t tarvo_check(const char* model, const char* dir, tarvo_problem_fn report, void* context) {
+  // A check enters the folder and reads into the models' blocks as a run does.
+  const std::lock_guard<std::mutex> held(call_lock);
+  return tarvo::check_input(model, dir, report, context);
+}
 
 int32_t tarvo_run(const char* model, const char* dir, char* message, size_t message_size) {
   const std::lock_guard<std::mutex> held(call_lock);

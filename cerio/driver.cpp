@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
+#include "core/kept_blocks.h"
 #include "core/run_set.h"
 
 namespace tarvo::cerio {
@@ -90,17 +91,30 @@ std::int32_t row_count(const tarvo_cerio_control& control) {
   return count_of_single(control.time_end, control.time_start, row_period(control));
 }
 
-void run_model() {
-  control_.n_stages = max_stages;
-  RecordFile file = RecordFile::open(input_file_name, OpenStatus::none);
-  RunSet run_set;
-  read_header(file, run_set);
-  // Slots the chosen mode does not read hold 0.
-  TableStorage as_read{};
-  const std::string_view name{run_set.sensitivity_name.data(), run_set.sensitivity_name.size()};
-  const Sensitivity sensitivity = read_parameters(file, Table{as_read.data()}, name);
+namespace {
 
+// The input read and checked: the run set, the parameter table as read (slots
+// the chosen mode does not read hold 0), the varied slot and the run label.
+// The label points into the run set: the struct stays where it was filled.
+struct CheckedInput {
+  RunSet run_set;
+  TableStorage as_read{};
+  Sensitivity sensitivity;
   RunLabel label{};
+};
+
+// Reads the input into control_ and checked; with faults given (a check),
+// the file is not created when missing and malformed numbers go there.
+void read_and_check(CheckedInput& checked, std::vector<InputError>* faults) {
+  control_.n_stages = max_stages;
+  RecordFile file = faults != nullptr ? RecordFile::open_to_check(input_file_name, OpenStatus::none)
+                                      : RecordFile::open(input_file_name, OpenStatus::none);
+  file.keep_field_faults(faults);
+  RunSet& run_set = checked.run_set;
+  read_header(file, run_set);
+  const std::string_view name{run_set.sensitivity_name.data(), run_set.sensitivity_name.size()};
+  checked.sensitivity = read_parameters(file, Table{checked.as_read.data()}, name);
+  RunLabel& label = checked.label;
   label.name = name;
   label.subtitle = {run_set.subtitle.data(), run_set.subtitle.size()};
   require_count_fits(file.name(), {"runs", "end value", "start value", "increment"}, run_set.end_value,
@@ -110,8 +124,25 @@ void run_model() {
   require_count_fits(file.name(), {"rows per run", "end time", "start time", "print interval x time step"},
                      control_.time_end, control_.time_start, row_period(control_), Quotient::single_precision);
   label.rows = row_count(control_);
-  check_run_set_histories(file.name(), sensitivity, run_set, label.runs);
+  check_run_set_histories(file.name(), checked.sensitivity, run_set, label.runs);
+}
 
+}  // namespace
+
+void check_model(std::vector<InputError>& faults) {
+  KeptBlocks kept(control_, counter_, state1_, state2_, compu1_, compu2_, compu3_, compu4_, compu5_, compu6_,
+                  recru1_, recru2_, morta2_, growth_, state_, index_);
+  CheckedInput checked;
+  read_and_check(checked, &faults);
+}
+
+void run_model() {
+  CheckedInput checked;
+  read_and_check(checked, nullptr);
+  const RunSet& run_set = checked.run_set;
+  TableStorage& as_read = checked.as_read;
+  const Sensitivity& sensitivity = checked.sensitivity;
+  RunLabel& label = checked.label;
   // Without a matching label no slot varies; the headers still show the
   // value the parameter would have.
   float* varied = sensitivity.slot ? &Table{as_read.data()}[*sensitivity.slot] : nullptr;

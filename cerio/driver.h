@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "core/error.h"
 
 #include "tarvo/cerio.h"
 
@@ -11,6 +14,12 @@ namespace tarvo::cerio {
 // "cerio_dex.txt". Raises InputError for a bad input and OutputError for a
 // result file that cannot be written; never ends the process.
 void run_model();
+
+// Reads and checks "cerio_inp.txt" as run_model does, without running or
+// writing anything (a missing file is not created): the first refusal is
+// raised, malformed numbers before it are put in faults, and the data blocks
+// are left as they were.
+void check_model(std::vector<InputError>& faults);
 
 // Rows per run that the result files announce: the single-precision count
 // rule over (end time, start time, print interval x time step), with a print

@@ -1,6 +1,7 @@
 // Reading "cerio_inp.txt": records 1 to 12, then the parameter records, whose
 // layout depends on the environment and supply modes.
 #include "cerio/params.h"
+#include "cerio/inputs.h"
 
 #include <cmath>
 #include <optional>
@@ -14,94 +15,6 @@
 namespace tarvo::cerio {
 namespace {
 
-// Columns 18 to 34: where the value of every record stands.
-constexpr int value_column = 18;
-
-// One entry of the parameter layout: a value record, a per-stage group of
-// value records for the stages 1 to 4 (stage 4 is skipped by the stage guard),
-// or a separator record of two ignored text fields.
-struct Entry {
-  enum class Kind { value, stages, separator };
-  Kind kind;
-  int first_slot = 0;
-};
-
-constexpr Entry value(int slot) { return {Entry::Kind::value, slot}; }
-constexpr Entry stages(Group group) { return {Entry::Kind::stages, group.first}; }
-constexpr Entry separator{Entry::Kind::separator};
-
-using namespace slot;
-
-// Read in every mode, in file order.
-constexpr Entry common_layout[] = {
-    stages(stage_gain), separator,
-    stages(dur_min), stages(dur_max), separator,
-    value(male_feed_ratio), separator,
-    stages(ingest_max), separator,
-    stages(ingest_half_sat), separator,
-    value(zoo_temp_max), value(zoo_temp_min), separator,
-    value(zoo_photo_max), value(zoo_photo_min), separator,
-    stages(modifier_mid), stages(modifier_width), separator,
-    value(sexual_egg_rate_max), value(birth_rate_max), separator,
-    value(sexual_egg_mid), value(sexual_egg_width), value(birth_mid), value(birth_width),
-    value(mating_half_sat), value(male_birth_ratio), value(food_mid), value(food_width), separator,
-    stages(mort_base), value(egg_mort), separator,
-    stages(starve_mort_max), separator,
-    stages(starve_mid), stages(starve_width), separator,
-    value(dd_base_temp), value(deposit_temp), value(hatch_degree_days), separator,
-    value(photo_base), value(hatch_photo_sum), separator,
-};
-
-// env_mode 0: the seasonal environment and the light climate of the algae.
-constexpr Entry seasonal_layout[] = {
-    value(quality_1), value(quality_2), separator,
-    value(algae_growth_max_1), value(algae_growth_max_2), separator,
-    value(water_temp_mean), value(water_temp_amp), separator,
-    value(light_mean), value(light_amp), separator,
-    value(water_temp_phase), value(light_phase), separator,
-    value(latitude), separator,
-    value(modifier_level), separator,
-    value(chl_divisor), separator,
-    value(chl_factor), separator,
-    value(light_sat), separator,
-    value(ext_background), separator,
-    value(mix_depth), separator,
-    // upper 1, lower 1, upper 2, lower 2
-    value(algae_temp_max_1), value(algae_temp_min_1), value(algae_temp_max_2), value(algae_temp_min_2), separator,
-    value(algae_init_1), value(algae_init_2), separator,
-    value(resting_eggs_init), separator,
-};
-
-// env_mode 1: supply rates and ceilings, the supply wave with supply_mode 1.
-constexpr Entry ceiling_supply_layout[] = {
-    value(supply_1), value(supply_2), separator,
-    value(ceiling_1), value(ceiling_2), separator,
-};
-constexpr Entry supply_wave_layout[] = {
-    value(period_factor_1), value(period_factor_2), separator,
-    value(supply_period), value(supply_lag_2), separator,
-};
-constexpr Entry ceiling_rest_layout[] = {
-    value(quality_1), value(quality_2), separator,
-    value(water_temp_mean), separator,
-    value(photo_const), separator,
-    value(modifier_level), separator,
-    value(algae_init_1), value(algae_init_2), separator,
-    value(resting_eggs_init), separator,
-};
-
-// Any other env_mode: constant environment; the wave slots are read but unused.
-constexpr Entry constant_layout[] = {
-    value(quality_1), value(quality_2), separator,
-    value(water_temp_mean), value(water_temp_amp), separator,
-    value(light_mean), value(light_amp), separator,
-    value(water_temp_phase), value(light_phase), separator,
-    value(photo_const), separator,
-    value(modifier_level), separator,
-    value(algae_init_1), value(algae_init_2), separator,
-    value(resting_eggs_init), separator,
-};
-
 // The value field of the record just read, blanks trimmed, for messages.
 std::string value_field(const RecordFile& file) {
   std::string_view record = file.current_record();
@@ -112,8 +25,9 @@ std::string value_field(const RecordFile& file) {
   return std::string(field.substr(first, last - first + 1));
 }
 
-[[noreturn]] void reject_value(const RecordFile& file, const std::string& reason) {
-  throw InputError(file.name(), file.record_number(), value_column, value_field(file), reason);
+// Refuses the value of the record just read: raised, or kept by a check that reads on.
+void refuse_value(const RecordFile& file, const std::string& reason) {
+  file.refuse(InputError(file.name(), file.record_number(), value_column, value_field(file), reason));
 }
 
 float finite_time(const RecordFile& file, float time, const RecordPlace& place, const char* what) {
@@ -156,26 +70,27 @@ std::string history_too_long(int s) {
          std::to_string(history_rows) + " time steps";
 }
 
-// A history longer than its 3000 rows would be cut short; refuse it.
+// A history longer than its 3000 rows would be cut short; refuse it (a check
+// reads on past it).
 void check_history_length(const RecordFile& file, int s, float dur_max) {
-  if (!history_fits(dur_max)) reject_value(file, history_too_long(s));
+  if (!history_fits(dur_max)) refuse_value(file, history_too_long(s));
 }
 
 // Reads the entries of one layout, remembering the last label that names the
 // sensitivity parameter.
-void read_layout(RecordFile& file, std::span<const Entry> layout, Table table, std::string_view name,
+void read_layout(RecordFile& file, std::span<const LayoutEntry> layout, Table table, std::string_view name,
                  Sensitivity& sensitivity) {
   Text17 label;
-  for (const Entry& entry : layout) {
+  for (const LayoutEntry& entry : layout) {
     switch (entry.kind) {
-      case Entry::Kind::separator:
+      case LayoutEntry::Kind::separator:
         read_separator(file);
         break;
-      case Entry::Kind::value:
+      case LayoutEntry::Kind::value:
         if (read_value_record(file, 1, table[entry.first_slot], label))
           sensitivity.consider({label.data(), label.size()}, name, entry.first_slot, file.record_number());
         break;
-      case Entry::Kind::stages:
+      case LayoutEntry::Kind::stages:
         for (int s = 1; s <= stage_slots; ++s) {
           int k = entry.first_slot + s - 1;
           if (!read_value_record(file, s, table[k], label)) continue;
@@ -216,7 +131,9 @@ void read_header(RecordFile& file, RunSet& run_set) {
   // A step of 0 or below never reaches the end time, nor does one too small
   // to move the single-precision clock where the run must go: from the start
   // time to 0.001 past the end time.
-  if (!(control_.time_step > 0.0f)) reject_header_value(file, place(time_step), "time step must be above 0");
+  if (!limits_of(input_entries, "time_step").contains(control_.time_step))
+    reject_header_value(file, place(time_step),
+                        "time step must be " + describe(limits_of(input_entries, "time_step")));
   if (!step_moves_clock(control_.time_start, control_.time_end, control_.time_step))
     reject_header_value(file, place(time_step), "time step is too small for the model time to reach the end time");
   control_.rows_every = whole_print_interval(file, run_set.print_interval, place(print_interval));

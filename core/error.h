@@ -16,6 +16,7 @@ struct InputError : std::exception {
   int column = 0;      // 1-based column, 0 when not tied to one
   std::string field;   // the offending text, as it stands in the file
   std::string reason;  // what is wrong, for example "End of file"
+  std::string entry;   // the entry as the reader names it ("entry 8 (time step)"), where it knows one
   bool has_field = false;
 
   InputError(std::string file, std::string reason);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 #include <limits>
 #include <stdexcept>
 #include <optional>
@@ -254,15 +255,19 @@ float convert_real_field(std::string_view field, int implied_decimals, const std
 
 RecordFile::RecordFile(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
 
-RecordFile RecordFile::open(std::string_view name, OpenStatus status) {
+namespace {
+
+RecordFile open_file(std::string_view name, OpenStatus status, bool create) {
   return working_on(name, [&] {
     std::string trimmed(name);
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
     std::optional<std::string> text = read_text_file(trimmed);
     if (!text) {
       if (status == OpenStatus::old) throw InputError(trimmed, "File '" + trimmed + "' does not exist");
+      if (!create && ::access(trimmed.c_str(), F_OK) != 0) text = std::string();
       // Without a status a missing file is created empty.
-      if (std::FILE* created = std::fopen(trimmed.c_str(), "ab")) {
+      if (!create) {
+      } else if (std::FILE* created = std::fopen(trimmed.c_str(), "ab")) {
         std::fclose(created);
         text = read_text_file(trimmed);
       }
@@ -270,6 +275,19 @@ RecordFile RecordFile::open(std::string_view name, OpenStatus status) {
     }
     return RecordFile(std::move(trimmed), std::move(*text));
   });
+}
+
+}  // namespace
+
+RecordFile RecordFile::open(std::string_view name, OpenStatus status) { return open_file(name, status, true); }
+
+RecordFile RecordFile::open_to_check(std::string_view name, OpenStatus status) {
+  return open_file(name, status, false);
+}
+
+void RecordFile::refuse(InputError error) const {
+  if (faults_ == nullptr) throw error;
+  faults_->push_back(std::move(error));
 }
 
 bool RecordFile::next_record() {
@@ -298,6 +316,16 @@ void RecordFile::read(std::string_view format, std::initializer_list<Target> tar
 }
 
 void RecordFile::read(std::string_view format, std::span<const Target> targets) {
+  // A malformed number is raised, or kept and read as 0 (keep_field_faults).
+  const auto kept_or_raised = [this](auto convert) -> decltype(convert()) {
+    if (faults_ == nullptr) return convert();
+    try {
+      return convert();
+    } catch (const InputError& error) {
+      faults_->push_back(error);
+      return 0;
+    }
+  };
   const Descriptors list = parse_descriptors(format);
 
   // Walks the targets element by element.
@@ -359,9 +387,11 @@ void RecordFile::read(std::string_view format, std::span<const Target> targets) 
         out[k] = (source < item.width && static_cast<std::size_t>(source) < field.size()) ? field[source] : ' ';
       }
     } else if (item.letter == 'i' && target.kind == Target::Kind::integer) {
-      static_cast<std::int32_t*>(target.first)[offset] = convert_integer_field(field, name_, record_, column);
+      static_cast<std::int32_t*>(target.first)[offset] =
+          kept_or_raised([&] { return convert_integer_field(field, name_, record_, column); });
     } else if (item.letter == 'f' && target.kind == Target::Kind::real) {
-      static_cast<float*>(target.first)[offset] = convert_real_field(field, item.decimals, name_, record_, column);
+      static_cast<float*>(target.first)[offset] =
+          kept_or_raised([&] { return convert_real_field(field, item.decimals, name_, record_, column); });
     } else {
       throw std::logic_error("descriptor " + std::string(1, item.letter) + " does not match its target in " +
                              std::string(format));

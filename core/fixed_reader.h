@@ -6,6 +6,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/error.h"
 
 namespace tarvo {
 
@@ -48,6 +51,9 @@ class RecordFile {
  public:
   // Reads `name` (trailing blanks removed) from the working directory.
   static RecordFile open(std::string_view name, OpenStatus status);
+  // As open, but a missing file opened without a status is read as an empty
+  // one instead of being created: a check touches no file.
+  static RecordFile open_to_check(std::string_view name, OpenStatus status);
   // A file whose text is already in memory (tests, fuzzers).
   RecordFile(std::string name, std::string text);
 
@@ -57,6 +63,14 @@ class RecordFile {
   void read(std::string_view format, std::span<const Target> targets);
 
   const std::string& name() const { return name_; }
+  // A check that reports every fault reads on past a malformed number: with
+  // faults given, such a field reads as 0 and its error is kept there
+  // instead of raised. Null (the default) raises it.
+  void keep_field_faults(std::vector<InputError>* faults) { faults_ = faults; }
+  // A value the model refuses that leaves the rest of the file readable (a
+  // class beyond its table, a lag too long): raised, or, when the file keeps
+  // faults, kept like a malformed number, and the reader goes on.
+  void refuse(InputError error) const;
   // Number of records consumed so far (the last one read from, 1-based).
   int record_number() const { return record_; }
   // The current record of the last read, without its line end.
@@ -73,6 +87,7 @@ class RecordFile {
   int record_ = 0;
   bool have_record_ = false;
   int pending_records_ = 0;  // records a slash has passed over but no field has read yet
+  std::vector<InputError>* faults_ = nullptr;
 };
 
 // Field conversions, exposed for tests. `record` and `column` only label errors.

@@ -3,6 +3,8 @@
 // sensitivity parameter's label, and the loop over the runs.
 #pragma once
 
+#include "core/input_entries.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,9 +41,27 @@ struct TokenRunSetHeader {
 };
 
 // Reads entries 1 to 9. Every entry is required and every number must be one
-// whole token, the time step above 0 and the print interval at least 1; a
-// fault raises InputError naming the entry and its token.
+// whole token, the time step and the print interval within the limits of
+// token_run_set_entries; a fault raises InputError naming the entry and its
+// token.
 TokenRunSetHeader read_token_run_set_header(TokenEntries& entries);
+
+// The entries of the token run-set header, as read_token_run_set_header takes
+// them and holds them to its limits: the first lines of the token models'
+// tables of entries (file: the model's input file).
+constexpr std::array<EntryDescription, 9> token_run_set_entries(std::string_view file) {
+  return {{{"sensitivity_name", file, ValueKind::text, no_limits(), token_label_limit},
+           {"end_value", file, ValueKind::real},
+           {"start_value", file, ValueKind::real},
+           {"increment", file, ValueKind::real},
+           {"subtitle", file, ValueKind::text, no_limits(), token_subtitle_limit},
+           {"start_time", file, ValueKind::real},
+           {"end_time", file, ValueKind::real},
+           // A step of 0 or below would never carry the clock towards the end time.
+           {"time_step", file, ValueKind::real, limits_above(0)},
+           // Every printed row follows at least one step.
+           {"print_interval", file, ValueKind::integer, limits_at_least(1)}}};
+}
 
 // The header as the fixed-column model reads it: one record per entry, a
 // 17-column label and a 17-column value.

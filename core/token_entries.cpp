@@ -8,9 +8,22 @@ std::string entry_text(int number, std::string_view meaning) {
   return "entry " + std::to_string(number) + " (" + std::string(meaning) + ")";
 }
 
+namespace {
+
+InputError entry_error(std::string_view file, const ValuePlace& place, const std::string& entry, std::string_view why) {
+  InputError error(std::string(file), place.line, 0, std::string(place.token), entry + " " + std::string(why));
+  error.entry = entry;
+  return error;
+}
+
+}  // namespace
+
 void TokenEntries::require(const std::string& entry) {
-  if (tokens_.at_end())
-    throw InputError(std::string(file_name_), tokens_.line(), 0, entry + " is missing: the file ends before it");
+  if (tokens_.at_end()) {
+    InputError error(std::string(file_name_), tokens_.line(), 0, entry + " is missing: the file ends before it");
+    error.entry = entry;
+    throw error;
+  }
 }
 
 ValuePlace TokenEntries::here() {
@@ -34,7 +47,13 @@ std::string_view TokenEntries::subtitle(const std::string& entry) {
 }
 
 void TokenEntries::reject(const ValuePlace& place, const std::string& entry, std::string_view why) const {
-  throw InputError(std::string(file_name_), place.line, 0, std::string(place.token), entry + " " + std::string(why));
+  throw entry_error(file_name_, place, entry, why);
+}
+
+void TokenEntries::fault(const ValuePlace& place, const std::string& entry, std::string_view why) {
+  if (faults_ == nullptr) reject(place, entry, why);
+  faults_->push_back(entry_error(file_name_, place, entry, why));
+  if (tokens_.peek_token().data() == place.token.data()) tokens_.word(place.token.size());
 }
 
 float TokenEntries::real(const std::string& entry, ValuePlace* place) {
@@ -42,8 +61,11 @@ float TokenEntries::real(const std::string& entry, ValuePlace* place) {
   const ValuePlace at = here();
   float value = 0;
   const NumberRead read = tokens_.real(value);
-  if (read != NumberRead::number) reject(at, entry, real_problem(read));
   if (place != nullptr) *place = at;
+  if (read != NumberRead::number) {
+    fault(at, entry, real_problem(read));
+    return 0;
+  }
   return value;
 }
 
@@ -52,8 +74,11 @@ std::int32_t TokenEntries::integer(const std::string& entry, ValuePlace* place) 
   const ValuePlace at = here();
   std::int32_t value = 0;
   const NumberRead read = tokens_.integer(value);
-  if (read != NumberRead::number) reject(at, entry, integer_problem(read));
   if (place != nullptr) *place = at;
+  if (read != NumberRead::number) {
+    fault(at, entry, integer_problem(read));
+    return 0;
+  }
   return value;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/error.h"
 
 #include "core/tokens.h"
 
@@ -36,6 +39,11 @@ class TokenEntries {
   // `file_name` names the file in messages; `text` is its whole text.
   TokenEntries(std::string_view file_name, std::string_view text) : file_name_(file_name), tokens_(text) {}
 
+  // A check that reports every fault reads on past a value that is not a
+  // number: with faults given, such a value is taken as a word, reads as 0
+  // and its error is kept there instead of raised. Null (the default) raises it.
+  void keep_value_faults(std::vector<InputError>* faults) { faults_ = faults; }
+
   // The label of an entry, cut to the label limit.
   std::string_view label(const std::string& entry);
 
@@ -56,8 +64,12 @@ class TokenEntries {
   void require(const std::string& entry);
   ValuePlace here();
 
+  // Raises the error, or keeps it and passes over the token (keep_value_faults).
+  void fault(const ValuePlace& place, const std::string& entry, std::string_view why);
+
   std::string_view file_name_;
   TokenReader tokens_;
+  std::vector<InputError>* faults_ = nullptr;
 };
 
 }  // namespace tarvo

@@ -12,7 +12,12 @@ import re
 import subprocess
 import sys
 
-MODELS = ["semi", "forsucc", "river", "cerio", "morva"]
+
+
+def models(tarvo):
+    """The models of the library's catalogue, as `tarvo models --tsv` lists them."""
+    table = subprocess.run([tarvo, "models", "--tsv"], capture_output=True, text=True, check=True).stdout
+    return [line.split("\t")[0] for line in table.splitlines()[1:] if line]
 
 
 def block(tarvo, model):
@@ -26,7 +31,7 @@ def main():
         sys.exit(__doc__)
     docs = pathlib.Path(__file__).with_name("models.md")
     text = docs.read_text(encoding="utf-8")
-    for model in MODELS:
+    for model in models(sys.argv[1]):
         pattern = re.compile(rf"<!-- registry: {model} .*?<!-- end registry: {model} -->\n", re.S)
         if not pattern.search(text):
             sys.exit(f"docs/models.md has no registry markers of {model}")

@@ -50,21 +50,38 @@ void simulate_run(ResultFile& out, ResultFile& dex, const Input& input, std::int
   write_statistics(dex, stats, input.shares);
 }
 
-}  // namespace
+// The input read and checked, with its counts of runs and rows.
+struct CheckedInput {
+  Input input;
+  std::int32_t runs = 0;
+  std::int32_t rows = 0;
+};
 
-int run_call() {
+CheckedInput read_and_check(std::vector<InputError>* faults) {
   std::optional<std::string> text = read_text_file(input_file_name);
   if (!text) throw InputError(input_file_name, "cannot be opened or read");
-  const Input input = working_on(input_file_name, [&] { return read_input(*text, param); });
-
+  CheckedInput checked{working_on(input_file_name, [&] { return read_input(*text, param, faults); })};
+  const Input& input = checked.input;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, input.end_value,
                      input.start_value, input.increment, Quotient::double_precision);
-  const std::int32_t runs = count_of(input.end_value, input.start_value, input.increment);
+  checked.runs = count_of(input.end_value, input.start_value, input.increment);
   const float print_period = static_cast<float>(input.print_interval) * input.time_step;
   require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
                      input.time_end, input.time_start, print_period, Quotient::double_precision);
-  const std::int32_t rows = count_of(input.time_end, input.time_start, print_period);
-  check_input(input, runs);
+  checked.rows = count_of(input.time_end, input.time_start, print_period);
+  check_input(input, checked.runs);
+  return checked;
+}
+
+}  // namespace
+
+void check_call(std::vector<InputError>& faults) { read_and_check(&faults); }
+
+int run_call() {
+  const CheckedInput checked = read_and_check(nullptr);
+  const Input& input = checked.input;
+  const std::int32_t runs = checked.runs;
+  const std::int32_t rows = checked.rows;
   const Titles titles = build_titles(input);
 
   // The input is sound: only now does the call change the parameter table

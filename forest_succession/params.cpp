@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/error.h"
+#include "forest_succession/inputs.h"
 #include "core/run_set.h"
 #include "core/token_entries.h"
 
@@ -63,6 +64,18 @@ constexpr ParameterEntry parameter_entries[] = {
     {51, "text", Kind::ignored_word, no_table_slot, nullptr},
 };
 
+// The reader's targets follow the model's table of entries, entry by entry.
+constexpr bool targets_follow_the_table() {
+  for (const ParameterEntry& entry : parameter_entries) {
+    const FileEntry& item = file_order[entry.number - 1];
+    if (item.family.empty() != (entry.kind == Kind::ignored_word)) return false;
+    if (!item.family.empty() && item.family != entry.name) return false;
+    if (item.per_species != (entry.kind == Kind::species_real)) return false;
+  }
+  return std::size(file_order) == std::size(parameter_entries) + 14;
+}
+static_assert(targets_follow_the_table());
+
 std::string species_entry_text(const ParameterEntry& entry, int species) {
   std::string text = entry_text(entry.number, entry.name);
   if (entry.kind == Kind::species_real) text += " of species " + std::to_string(species + 1);
@@ -100,10 +113,11 @@ void read_parameter_entries(TokenEntries& reader, Input& input) {
 
 }  // namespace
 
-Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]) {
+Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS], std::vector<InputError>* faults) {
   Input input;
   std::copy(std::begin(table), std::end(table), std::begin(input.table));
   TokenEntries reader(input_file_name, text);
+  reader.keep_value_faults(faults);
   const TokenRunSetHeader header = read_token_run_set_header(reader);
   input.sensitivity_name = std::string(header.sensitivity_name);
   input.end_value = header.end_value;
@@ -127,7 +141,7 @@ Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS])
   input.time_unit = word(10, "time_unit");
   ValuePlace species_place;
   input.species = integer(11, "n_species", &species_place);
-  if (input.species < 0 || input.species > max_species)
+  if (!limits_of(input_entries, "n_species").contains(input.species))
     reader.reject(species_place, entry_text(11, "n_species"),
                   "must be a whole number from 0 to " + std::to_string(max_species));
   input.shares = integer(12, "rel_output") != 0;
@@ -148,7 +162,7 @@ std::string dbh_max_text(int species) {
 void check_stepped_dbh_max(const Input& input, int species, std::int32_t runs) {
   float value = input.start_value;
   for (std::int64_t run = 1; run <= runs; ++run) {
-    if (value == 0.0f) {
+    if (!limits_of(input_entries, "dbh_max").contains(value)) {
       const ValuePlace& source = run == 1 ? input.start_place : input.increment_place;
       std::string cause = run == 1 ? entry_text(3, "start value") + " sets "
                                    : entry_text(4, "increment") + " steps ";
@@ -169,7 +183,7 @@ void check_input(const Input& input, std::int32_t runs) {
     int target = slot::dbh_max + i;
     if (target == input.sensitivity.slot) {
       check_stepped_dbh_max(input, i, runs);
-    } else if (input.table[target] == 0.0f) {
+    } else if (!limits_of(input_entries, "dbh_max").contains(input.table[target])) {
       const ValuePlace& source = input.dbh_max_place[i];
       throw InputError(input_file_name, source.line, 0, std::string(source.token),
                        dbh_max_text(i) + " is 0, which leaves its height curve undefined");

@@ -2,6 +2,10 @@
 // parameter table they fill, and the checks made before anything is written.
 #pragma once
 
+#include <vector>
+
+#include "core/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,7 +89,10 @@ struct Input {
 // there and every value wholly a number of its kind; the time step must be
 // above 0, the print interval at least 1 and the species count in 0..4.
 // Raises InputError naming the file, line, entry and token.
-Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS]);
+// With faults given, a value that is not a number reads as 0 and its error
+// goes there instead of being raised (a check that reports every fault).
+Input read_input(std::string_view text, const float (&table)[TARVO_PARAM_SLOTS],
+                 std::vector<InputError>* faults = nullptr);
 
 // Rejects a maximum diameter of 0 for a species in use in any run (its height
 // curve is undefined). Raises InputError.

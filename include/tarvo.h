@@ -4,7 +4,8 @@
    model's entry point and reads the result files the call leaves there. Calls
    must not overlap: the models keep their state in the exported data blocks.
    tarvo_run (tarvo/run.h) calls any model the same way but returns a status
-   instead of ending the process on a bad input. */
+   instead of ending the process on a bad input; tarvo_check (tarvo/check.h)
+   reports what a model refuses in its input files without running it. */
 #ifndef TARVO_H
 #define TARVO_H
 
@@ -16,12 +17,7 @@
 #include "tarvo/cerio.h"
 #include "tarvo/morva.h"
 #include "tarvo/run.h"
-
-TARVO_BEGIN_DECLS
-
-/* The library's version, as "1.0.0": the same as `tarvo --version` prints. */
-TARVO_API const char* tarvo_version(void);
-
-TARVO_END_DECLS
+#include "tarvo/check.h"
+#include "tarvo/version.h"
 
 #endif

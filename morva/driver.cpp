@@ -6,6 +6,7 @@
 #include "core/boundary.h"
 #include "core/error.h"
 #include "core/fixed_reader.h"
+#include "core/kept_blocks.h"
 #include "morva/blocks.h"
 #include "morva/demography.h"
 #include "morva/driver.h"
@@ -46,6 +47,16 @@ void run_model() {
     simulate_year();
     run_.iyear = year + 1;
   }
+}
+
+void check_model(std::vector<InputError>& faults) {
+  KeptBlocks kept(run_, site_, plots_, trees_, spp_);
+  RecordFile control = RecordFile::open_to_check(control_file_name, OpenStatus::old);
+  RecordFile site = RecordFile::open_to_check(site_file_name, OpenStatus::old);
+  RecordFile species = RecordFile::open_to_check(species_file_name, OpenStatus::old);
+  for (RecordFile* file : {&control, &site, &species}) file->keep_field_faults(&faults);
+  read_control(control);
+  read_site_and_species(site, species);
 }
 
 void initialise_from_files() {

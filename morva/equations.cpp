@@ -13,10 +13,13 @@ namespace {
 
 constexpr double breast_height = 1.37;  // m
 
+// The constant tables are reals of the model, stored in single precision
+// like every other; the formulas widen them to double where they use them.
+
 // Shade-tolerance classes 1 (least tolerant) to 5.
 struct ShadeClass {
-  double compensation;  // light below which a layer bears no leaves
-  double b, c;          // light response coefficients
+  float compensation;  // light below which a layer bears no leaves
+  float b, c;          // light response coefficients
 };
 constexpr ShadeClass shade_table[shade_classes] = {
     {0.15, 1.18855, 1.57851}, {0.12, 1.78588, 1.25977}, {0.09, 2.4392, 1.12598},
@@ -25,7 +28,7 @@ constexpr ShadeClass shade_table[shade_classes] = {
 
 // Nitrogen classes 1 to 3.
 struct NitrogenClass {
-  double a, b, c;
+  float a, b, c;
 };
 constexpr NitrogenClass nitrogen_table[nitrogen_classes] = {
     {0.17588, -4.02952, 1.03748},
@@ -35,12 +38,12 @@ constexpr NitrogenClass nitrogen_table[nitrogen_classes] = {
 
 // Leaf-form groups 1 to 9: leaf area from sapwood, and woody biomass.
 struct LeafForm {
-  double t0;          // leaf area per sapwood area
-  double t1;          // sapwood coefficient
-  double t2;          // sapwood width limit, cm
-  double t3;          // crown-base diameter ratio of a crown reaching the lowest layer
-  double t4, t5, t6;  // crown-ratio coefficients
-  double wa, wb;      // biomass coefficients
+  float t0;          // leaf area per sapwood area
+  float t1;          // sapwood coefficient
+  float t2;          // sapwood width limit, cm
+  float t3;          // crown-base diameter ratio of a crown reaching the lowest layer
+  float t4, t5, t6;  // crown-ratio coefficients
+  float wa, wb;      // biomass coefficients
 };
 constexpr LeafForm leaf_form_table[leaf_forms] = {
     {0.56, 0.0341, 4.67, 0.95, 0.67829, -1.64733, 0.96904, 2.6933, -3.4053},
@@ -94,22 +97,22 @@ float leaf_area(float dbh, float height, float crown_base, int leaf_form) {
     const float x = static_cast<float>(double(crown_base) / height);
     // The crown-ratio polynomial is 0 at the top of the tree; rounding must
     // not push it below 0 there.
-    const double ratio = std::max(0.0, double(g.t4) * x * x + double(g.t5) * x + g.t6);
+    const double ratio = std::max(0.0, double(g.t4) * x * x + double(g.t5) * x + double(g.t6));
     crown_dbh = static_cast<float>(dbh * std::sqrt(ratio));
   } else {
-    crown_dbh = static_cast<float>(double(dbh) * g.t3);
+    crown_dbh = static_cast<float>(double(dbh) * double(g.t3));
   }
   const float radius = static_cast<float>(crown_dbh / 2.0);
-  const float sapwood = static_cast<float>(g.t2 * (1.0 - std::exp(-double(g.t1) * dbh)));
+  const float sapwood = static_cast<float>(double(g.t2) * (1.0 - std::exp(-double(g.t1) * dbh)));
   const float heartwood = static_cast<float>(double(radius) - std::min(sapwood, radius));
-  return static_cast<float>(g.t0 * (model_pi * radius * radius - model_pi * heartwood * heartwood));
+  return static_cast<float>(double(g.t0) * (model_pi * radius * radius - model_pi * heartwood * heartwood));
 }
 
 float woody_biomass(float dbh, int leaf_form) {
   if (leaf_form == 0) leaf_form = 1;  // group 0 borrows group 1's coefficients
   if (leaf_form < 1 || leaf_form > leaf_forms || !(dbh > 0.0f)) return 0.0f;
   const LeafForm& g = leaf_form_table[leaf_form - 1];
-  return static_cast<float>(std::exp(double(g.wa) * std::log(double(dbh)) + g.wb));
+  return static_cast<float>(std::exp(double(g.wa) * std::log(double(dbh)) + double(g.wb)));
 }
 
 float diameter_increment(float grate, float leaves, float dbh, float height, float dbhmx, float hb1, float hb2,
@@ -131,13 +134,13 @@ float diameter_increment(float grate, float leaves, float dbh, float height, flo
 
 double compensation_light(int shade_class) {
   if (shade_class < 1 || shade_class > shade_classes) return 1.0;
-  return shade_table[shade_class - 1].compensation;
+  return double(shade_table[shade_class - 1].compensation);
 }
 
 float light_response(int shade_class, float light) {
   if (shade_class < 1 || shade_class > shade_classes) return 0.0f;
   const ShadeClass& k = shade_table[shade_class - 1];
-  const double response = (1.0 - std::exp(-(double(light) - k.compensation) * k.b)) * k.c;
+  const double response = (1.0 - std::exp(-(double(light) - double(k.compensation)) * double(k.b))) * double(k.c);
   return static_cast<float>(std::max(0.0, response));
 }
 
@@ -145,7 +148,7 @@ float nitrogen_response(int nitrogen_class, float supply_ratio) {
   if (nitrogen_class == 0) return 1.0f;
   if (nitrogen_class < 1 || nitrogen_class > nitrogen_classes) return 0.0f;
   const NitrogenClass& k = nitrogen_table[nitrogen_class - 1];
-  const double response = (1.0 - std::exp((double(supply_ratio) - k.a) * k.b)) * k.c;
+  const double response = (1.0 - std::exp((double(supply_ratio) - double(k.a)) * double(k.b))) * double(k.c);
   return static_cast<float>(std::max(0.0, response));
 }
 

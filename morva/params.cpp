@@ -16,6 +16,7 @@
 #include "core/boundary.h"
 #include "core/error.h"
 #include "morva/blocks.h"
+#include "morva/inputs.h"
 #include "morva/light.h"
 #include "morva/random.h"
 
@@ -73,7 +74,7 @@ SiteHeader read_site_header(RecordFile& site) {
   site.read("(a24/2f6.1,f7.1/3f6.2,/f6.3,/2f4.0,/i5,4f6.2)",
             {Target::text(name, 24), unused1, unused2, header.elevation, site_.sunang, site_.fbeam,
              site_.fdiff, site_.xk, site_.plotin, header.shade_height, run_.nsoil, site_.finflow});
-  if (run_.nsoil < 0 || run_.nsoil > max_soils)
+  if (!limits_of(input_entries, "n_soil_types").contains(run_.nsoil))
     reject(site, site.record_number(), 1, text_of(run_.nsoil), "number of soil types" + must_be(0, max_soils));
   return header;
 }
@@ -83,7 +84,7 @@ void read_soil_types(RecordFile& site) {
     char name[20];
     site.read("(i5,f6.2,2x,a20)", {site_.nlay[k - 1], site_.avn[k - 1], Target::text(name, 20)});
     const std::int32_t layers = site_.nlay[k - 1];
-    if (layers < 0 || layers > max_layers)
+    if (!limits_of(input_entries, "soil_layers").contains(layers))
       reject(site, site.record_number(), 1, text_of(layers), "number of soil layers" + must_be(0, max_layers));
     if (layers == 0) {
       site.read("(3f6.2)", {});  // a soil without layers still takes its record
@@ -98,7 +99,8 @@ void read_soil_types(RecordFile& site) {
 void set_plot_area(const RecordFile& site, float shade_height) {
   const double plotin = site_.plotin;
   const std::string field = text_of(plotin);
-  if (plotin == 0.0) reject(site, plot_record, 1, field, "plot size must not be 0");
+  if (!limits_of(input_entries, "plot_size").contains(plotin))
+    reject(site, plot_record, 1, field, "plot size must not be 0");
   const float t = static_cast<float>(std::tan(double(site_.sunang)));
   double area;
   if (run_.igrid == 0) {
@@ -204,9 +206,9 @@ void read_soil_map(RecordFile& site) {
     site.read("(50i1)", {Target::strided(&isoil(i, 1), run_.ncol, max_rows)});
     for (int j = 1; j <= run_.ncol; ++j) {
       const std::int32_t soil = isoil(i, j);
-      if (soil < 1 || soil > run_.nsoil)
-        reject(site, site.record_number(), j, text_of(soil),
-               "soil type must be one of the " + text_of(run_.nsoil) + " soil types of the site");
+      if (!limits_of(input_entries, "soil_type").contains(soil) || soil > run_.nsoil)
+        site.refuse(InputError(site.name(), site.record_number(), j, text_of(soil),
+               "soil type must be one of the " + text_of(run_.nsoil) + " soil types of the site"));
     }
   }
 }
@@ -257,34 +259,6 @@ void clear_plots() {
 // ---------------------------------------------------------------------------
 // Species file.
 
-// A species takes two records: its code and two names, then its parameters.
-// The second record's layout, field by field in file order: the member of
-// spp_ it fills, its descriptor, its width, and the blank columns before it.
-struct SpeciesField {
-  const char* name;
-  float (tarvo_morva_spp::*real)[max_species];
-  std::int32_t (tarvo_morva_spp::*integer)[max_species];
-  const char* descriptor;
-  int width;
-  int blanks_before;
-};
-constexpr SpeciesField species_parameters[] = {
-    {"agemx", &tarvo_morva_spp::agemx, nullptr, "f5.0", 5, 0},
-    {"dbhmx", &tarvo_morva_spp::dbhmx, nullptr, "f4.0", 4, 0},
-    {"hb1", &tarvo_morva_spp::hb1, nullptr, "f7.3", 7, 0},
-    {"hb2", &tarvo_morva_spp::hb2, nullptr, "f8.4", 8, 0},
-    {"hb3", &tarvo_morva_spp::hb3, nullptr, "f7.4", 7, 0},
-    {"grate", &tarvo_morva_spp::grate, nullptr, "f5.0", 5, 0},
-    {"iform", nullptr, &tarvo_morva_spp::iform, "i3", 3, 0},
-    {"ddmin", &tarvo_morva_spp::ddmin, nullptr, "f5.0", 5, 1},
-    {"ddmax", &tarvo_morva_spp::ddmax, nullptr, "f5.0", 5, 0},
-    {"ilite", nullptr, &tarvo_morva_spp::ilite, "i2", 2, 1},
-    {"idrt", nullptr, &tarvo_morva_spp::idrt, "i2", 2, 0},
-    {"initr", nullptr, &tarvo_morva_spp::initr, "i2", 2, 0},
-    {"regw", &tarvo_morva_spp::regw, nullptr, "f3.0", 3, 0},
-    {"nsprt", nullptr, &tarvo_morva_spp::nsprt, "i2", 2, 0},
-    {"sprtmx", &tarvo_morva_spp::sprtmx, nullptr, "f4.0", 4, 0},
-};
 constexpr int species_parameter_count = static_cast<int>(std::size(species_parameters));
 constexpr int code_length = 4;
 constexpr int species_name_length = 24;
@@ -329,17 +303,17 @@ static_assert(std::string_view(species_descriptor.data()) ==
 void check_species(const RecordFile& species, int s) {
   const int record = species.record_number();
   const auto out_of_table = [&](int column, std::int32_t value, const std::string& reason) {
-    reject(species, record, column, text_of(value), reason);
+    species.refuse(InputError(species.name(), record, column, text_of(value), reason));
   };
-  if (spp_.iform[s - 1] < 0 || spp_.iform[s - 1] > leaf_forms)
+  if (!limits_of(input_entries, "leaf_form").contains(spp_.iform[s - 1]))
     out_of_table(iform_column, spp_.iform[s - 1], "leaf-form group" + must_be(0, leaf_forms));
-  if (spp_.ilite[s - 1] < 1 || spp_.ilite[s - 1] > shade_classes)
+  if (!limits_of(input_entries, "shade_class").contains(spp_.ilite[s - 1]))
     out_of_table(ilite_column, spp_.ilite[s - 1], "shade-tolerance class" + must_be(1, shade_classes));
-  if (spp_.initr[s - 1] < 0 || spp_.initr[s - 1] > nitrogen_classes)
+  if (!limits_of(input_entries, "nitrogen_class").contains(spp_.initr[s - 1]))
     out_of_table(initr_column, spp_.initr[s - 1], "nitrogen class" + must_be(0, nitrogen_classes));
   if (s > 1 && spp_.regw[s - 1] < 0.0f)
-    reject(species, record, regw_column, text_of(spp_.regw[s - 1]),
-           "only the first species may give a negative seedling weight");
+    species.refuse(InputError(species.name(), record, regw_column, text_of(spp_.regw[s - 1]),
+                              "only the first species may give a negative seedling weight"));
 }
 
 // The member of spp_ that a field of the parameter record fills for species x (0-based).
@@ -359,7 +333,7 @@ void read_species_records(RecordFile& species, int s, std::index_sequence<k...>)
 
 void read_species(RecordFile& species) {
   species.read("(i4)", {run_.nspec});
-  if (run_.nspec < 0 || run_.nspec > max_species)
+  if (!limits_of(input_entries, "n_species").contains(run_.nspec))
     reject(species, species.record_number(), 1, text_of(run_.nspec), "number of species" + must_be(0, max_species));
   for (int s = 1; s <= run_.nspec; ++s) {
     read_species_records(species, s, std::make_index_sequence<species_parameter_count>{});
@@ -392,13 +366,13 @@ void read_control(RecordFile& control) {
   char title[72];
   control.read("(a72,10(/i5))", {Target::text(title, 72), run_.igrid, run_.nrow, run_.ncol, run_.nyear,
                                  run_.iprint, run_.itrace});
-  if (run_.nrow < 1 || run_.nrow > max_rows)
+  if (!limits_of(input_entries, "plot_rows").contains(run_.nrow))
     reject(control, 3, 1, text_of(run_.nrow), "number of plot rows" + must_be(1, max_rows));
-  if (run_.ncol < 1 || run_.ncol > max_cols)
+  if (!limits_of(input_entries, "plot_columns").contains(run_.ncol))
     reject(control, 4, 1, text_of(run_.ncol), "number of plot columns" + must_be(1, max_cols));
 }
 
-void initialise(RecordFile& site, RecordFile& species) {
+void read_site_and_species(RecordFile& site, RecordFile& species) {
   const SiteHeader header = read_site_header(site);
   read_soil_types(site);
   set_plot_area(site, header.shade_height);
@@ -409,11 +383,15 @@ void initialise(RecordFile& site, RecordFile& species) {
   soil_layers();
   read_soil_map(site);
   jensen_haise(header.elevation, climate.warmest);
+  read_species(species);
+  seedling_weights();
+}
+
+void initialise(RecordFile& site, RecordFile& species) {
+  read_site_and_species(site, species);
   start_streams();
   clear_plots();
   for (float& response : site_.fnit) response = 1.0f;
-  read_species(species);
-  seedling_weights();
   run_.iyear = 0;
   finish_year();
 }

@@ -19,4 +19,9 @@ void read_control(RecordFile& control);
 // InputError before anything is written.
 void initialise(RecordFile& site, RecordFile& species);
 
+// The reading part of initialise: the site and species files read into the
+// blocks and checked, with the values derived from them; no random stream
+// started, no plot cleared, nothing written.
+void read_site_and_species(RecordFile& site, RecordFile& species);
+
 }  // namespace tarvo::morva

@@ -47,23 +47,46 @@ void simulate_run(const RiverInput& input, std::int32_t rows, ResultFile& out, R
   statistics.write(dex);
 }
 
-}  // namespace
-
-std::int32_t run_river_model() {
-  const std::optional<std::string> text = read_text_file(input_file_name);
-  if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
-  const RiverInput input = working_on(input_file_name, [&] { return read_river_input(*text, shared_table()); });
-  const RunSetEntries& set = input.run_set;
+// The input read and checked, with its counts of runs and rows. Its texts
+// point into the file's text, kept beside it: the struct stays where it was
+// filled.
+struct CheckedInput {
+  std::string text;
+  RiverInput input;
   HeaderCounts counts;
+};
+
+void read_and_check(CheckedInput& checked, std::vector<InputError>* faults) {
+  std::optional<std::string> text = read_text_file(input_file_name);
+  if (!text) throw InputError(std::string(input_file_name), "cannot be opened or read");
+  checked.text = std::move(*text);
+  checked.input =
+      working_on(input_file_name, [&] { return read_river_input(checked.text, shared_table(), faults); });
+  const RunSetEntries& set = checked.input.run_set;
   require_count_fits(input_file_name, {"runs", "end value", "start value", "increment"}, set.end_value,
                      set.start_value, set.increment, Quotient::double_precision);
-  counts.runs = count_of(set.end_value, set.start_value, set.increment);
+  checked.counts.runs = count_of(set.end_value, set.start_value, set.increment);
   // The print period is formed in double precision and rounded once: an
   // interval above 2^24 steps would lose digits if it were rounded first.
   const float print_period = static_cast<float>(static_cast<double>(set.print_interval) * set.time_step);
   require_count_fits(input_file_name, {"rows per run", "end time", "start time", "print interval x time step"},
                      set.end_time, set.start_time, print_period, Quotient::double_precision);
-  counts.rows = count_of(set.end_time, set.start_time, print_period);
+  checked.counts.rows = count_of(set.end_time, set.start_time, print_period);
+}
+
+}  // namespace
+
+void check_river_model(std::vector<InputError>& faults) {
+  CheckedInput checked;
+  read_and_check(checked, &faults);
+}
+
+std::int32_t run_river_model() {
+  CheckedInput checked;
+  read_and_check(checked, nullptr);
+  const RiverInput& input = checked.input;
+  const RunSetEntries& set = input.run_set;
+  const HeaderCounts& counts = checked.counts;
 
   // Only an accepted input changes the shared parameter table.
   std::copy(input.parameters.begin(), input.parameters.end(), param);

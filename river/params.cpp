@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "river/inputs.h"
 #include "core/run_set.h"
 #include "core/token_entries.h"
 
@@ -88,6 +89,31 @@ constexpr bool entries_in_file_order() {
 static_assert(std::size(model_entries) == 108);
 static_assert(entries_in_file_order());
 
+// The reader's targets follow the model's table of entries, entry by entry:
+// a text where it has none, a parameter where it has a real of the same
+// name, a word where a text, a switch where an integer.
+constexpr bool targets_follow_the_table() {
+  for (const Entry& entry : model_entries) {
+    const FileEntry& item = file_order[entry.number - 1];
+    if (item.family.empty() != (entry.kind == Kind::text)) return false;
+    if (item.family.empty()) continue;
+    if (!has_entry(input_entries, item.family)) return false;
+    const EntryDescription& described = entry_named(input_entries, item.family);
+    const ValueKind wanted = entry.kind == Kind::parameter ? ValueKind::real
+                             : entry.kind == Kind::integer ? ValueKind::integer
+                                                           : ValueKind::text;
+    if (described.kind != wanted) return false;
+    if (entry.kind != Kind::parameter) continue;
+    const std::string_view name = parameter_names[entry.target], family = item.family;
+    const bool same = item.index == 0 ? name == family
+                                      : name.size() == family.size() + 2 && name.starts_with(family) &&
+                                            name[family.size()] == ' ' && name.back() == '0' + item.index;
+    if (!same) return false;
+  }
+  return std::size(file_order) == std::size(model_entries) + 10;
+}
+static_assert(targets_follow_the_table());
+
 // Entry number of a parameter slot.
 int entry_of_slot(int parameter) {
   for (const Entry& entry : model_entries)
@@ -135,6 +161,9 @@ std::string_view switch_name(int id) {
 void reject_zero(const RiverInput& input, const std::array<ValuePlace, parameter_count>& spots, int parameter,
                  std::string_view why) {
   if (input.parameters[parameter] != 0) return;
+  // Only the Steele optimum's limit depends on another entry (the light model
+  // that divides by it); the others are the model's table's.
+  if (parameter != steele_opt && limits_of(input_entries, parameter_name(parameter)).contains(0)) return;
   const ValuePlace& place = spots[parameter];
   throw InputError(std::string(input_file_name), place.line, 0, std::string(place.token),
                    entry_text(entry_of_slot(parameter), parameter_name(parameter)) + " must not be 0" +
@@ -156,12 +185,13 @@ std::string_view parameter_name(int parameter) {
   return parameter >= 0 && parameter < parameter_count ? parameter_names[parameter] : std::string_view{};
 }
 
-RiverInput read_river_input(std::string_view text, ParameterTable previous) {
+RiverInput read_river_input(std::string_view text, ParameterTable previous, std::vector<InputError>* faults) {
   RiverInput input;
   std::copy(previous.begin(), previous.end(), input.parameters.begin());
   std::array<ValuePlace, parameter_count> spots{};
 
   TokenEntries in(input_file_name, text);
+  in.keep_value_faults(faults);
   input.run_set = read_run_set(in);
   for (const Entry& entry : model_entries) {
     switch (entry.kind) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "core/error.h"
 
 #include "core/run_set.h"
 #include "core/token_entries.h"
@@ -150,6 +153,9 @@ struct RiverInput {
 // Every entry must be there and every value wholly a number of its kind; the
 // time step must be above 0 and the print interval at least 1. Raises
 // InputError naming the line, entry and token, also for a zero divisor.
-RiverInput read_river_input(std::string_view text, ParameterTable previous);
+// With faults given, a value that is not a number reads as 0 and its error
+// goes there instead of being raised (a check that reports every fault).
+RiverInput read_river_input(std::string_view text, ParameterTable previous,
+                            std::vector<InputError>* faults = nullptr);
 
 }  // namespace tarvo::river

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/fixed_reader.h"
 #include "core/format.h"
+#include "core/kept_blocks.h"
 #include "semi/blocks.h"
 #include "semi/driver.h"
 #include "semi/output.h"
@@ -100,6 +101,16 @@ void run_model() {
   number_delay_lines();
   start_run();
   run_stepping_loop();
+}
+
+void check_model(std::vector<InputError>& faults) {
+  KeptBlocks kept(contro_, parame_, states_);
+  RecordFile input = RecordFile::open_to_check(input_file_name, OpenStatus::none);
+  input.keep_field_faults(&faults);
+  HeldInput held(input);
+  read_control(input);
+  read_transitions(input);
+  number_delay_lines();
 }
 
 void continue_model() {

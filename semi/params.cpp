@@ -1,4 +1,5 @@
 #include "core/boundary.h"
+#include "semi/inputs.h"
 #include "semi/params.h"
 
 #include <cmath>
@@ -79,9 +80,9 @@ Value* row_start(Value (&matrix)[max_states][max_states], int r) {
 
 void check_stage_count(const RecordFile& file, int r, int c, int index) {
   const std::int32_t stages = nstage(r, c);
-  if (stages < 0) throw value_error(file, index, "number of stages is negative");
-  if (stages > max_stages)
-    throw value_error(file, index, "more than " + std::to_string(max_stages) + " stages");
+  constexpr const Limits& limits = limits_of(input_entries, "stages");
+  if (stages < limits.min) file.refuse(value_error(file, index, "number of stages is negative"));
+  if (stages > limits.max) file.refuse(value_error(file, index, "more than " + std::to_string(max_stages) + " stages"));
 }
 
 void derive_rates(int n) {
@@ -94,15 +95,19 @@ void derive_rates(int n) {
 // order in which select_ numbers them.
 void derive_lag(const RecordFile& file, int r, int c, int index, double steps, int& lagged) {
   const float lag_time = tlag(r, c);
-  if (!(lag_time >= 0.0f)) throw value_error(file, index, "lag time is negative");
+  // A check reads on past a refused lag, as if the transition had none.
+  const auto refused = [&](const std::string& reason) {
+    file.refuse(value_error(file, index, reason));
+    nlag(r, c) = 0;
+  };
+  if (!limits_of(input_entries, "lag_time").contains(lag_time)) return refused("lag time is negative");
   // The single-precision lag time times a whole number is exact in double.
   const double lag_steps = std::trunc(static_cast<double>(lag_time) * steps);
   if (!(lag_steps <= max_lag_steps))
-    throw value_error(file, index,
-                      "lag longer than " + std::to_string(max_lag_steps) + " steps of the time step");
+    return refused("lag longer than " + std::to_string(max_lag_steps) + " steps of the time step");
   nlag(r, c) = static_cast<std::int32_t>(lag_steps);
   if (nlag(r, c) != 0 && ++lagged > max_lag_lines)
-    throw value_error(file, index, "more than " + std::to_string(max_lag_lines) + " transitions with a lag");
+    file.refuse(value_error(file, index, "more than " + std::to_string(max_lag_lines) + " transitions with a lag"));
 }
 
 }  // namespace
@@ -123,10 +128,11 @@ float stage_rate(std::int32_t stages, float mean_time) {
 
 void read_control(RecordFile& file) {
   file.read("(I7)", {contro_.nstate});
-  if (contro_.nstate > max_states)
+  if (!limits_of(input_entries, "n_states").contains(contro_.nstate))
     throw value_error(file, 0, "more than " + std::to_string(max_states) + " states");
   file.read("(F7.2,I7,F7.2)", {contro_.dt, contro_.nprint, contro_.tsim});
-  if (!(contro_.dt > 0.0f)) throw value_error(file, 0, "time step is not above 0");
+  if (!limits_of(input_entries, "time_step").contains(contro_.dt))
+    throw value_error(file, 0, "time step is not " + describe(limits_of(input_entries, "time_step")));
 }
 
 void read_transitions(RecordFile& file) {

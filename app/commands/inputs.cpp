@@ -22,9 +22,10 @@ constexpr const char* inputs_help =
     "\n"
     "  --tsv       a header line and one tab-separated line per entry, with the\n"
     "              columns name, file, value, unit, description, kind, where,\n"
-    "              min, max (empty: no limit), range (\"> 0\" when the\n"
-    "              limit itself is refused) and changes_shape (yes: the\n"
-    "              number of entries depends on it; `set` refuses it)\n"
+    "              min, max (empty: no bound), range (the range that makes\n"
+    "              sense; a value outside earns a warning of `tarvo check`)\n"
+    "              and changes_shape (yes: the number of entries depends on\n"
+    "              it; `set` refuses it)\n"
     "  --markdown  the registry's tables of inputs and result columns of MODEL,\n"
     "              as docs/models.md shows them (no DIR)\n"
     "\n"
@@ -100,10 +101,12 @@ void print_table(const ModelInfo& model, const registry::Layout& layout, const s
 
 // The docs tables of a model, as docs/models.md holds them.
 std::string markdown_tables(const ModelInfo& model) {
-  std::string text = "| name | file | kind | unit | range | description |\n|---|---|---|---|---|---|\n";
+  std::string text =
+      "| name | file | kind | unit | range | refused outside | description |\n|---|---|---|---|---|---|---|\n";
   for (const registry::InputSpec& spec : registry::input_specs(model)) {
     text += "| `" + std::string(spec.name) + "` | " + spec.file + " | " + registry::kind_name(spec.kind) + " | " +
-            spec.unit + " | " + spec.range.text() + " | " + spec.description + " |\n";
+            spec.unit + " | " + spec.range.text() + " | " + registry::limits_text(spec) + " | " + spec.description +
+            " |\n";
   }
   text += "\n| result file | name | printed as | unit | description |\n|---|---|---|---|---|\n";
   for (const registry::ResultSpec& spec : registry::result_specs(model)) {

@@ -5,6 +5,7 @@
 #include "app/host/catalogue.h"
 #include "app/commands/commands.h"
 #include "app/host/locations.h"
+#include "app/host/text.h"
 
 namespace tarvo::app {
 
@@ -21,15 +22,6 @@ constexpr const char* models_help =
     "  --tsv   a header line and one tab-separated line per model: name, folder,\n"
     "          title, entry, built (yes or no), inputs, results (file names\n"
     "          separated by spaces)\n";
-
-std::string joined(const std::vector<std::string_view>& names, const char* separator = ", ") {
-  std::string text;
-  for (std::string_view name : names) {
-    if (!text.empty()) text += separator;
-    text += name;
-  }
-  return text;
-}
 
 // One line per model for programs (the Python and R packages read it).
 void print_table(const Library& library) {

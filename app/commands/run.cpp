@@ -30,8 +30,9 @@ constexpr const char* run_help =
     "input file(s) there and writes its result files there. When DIR holds no\n"
     "input file of MODEL, the bundled example is written first. Afterwards a\n"
     "short summary of the results is printed; `tarvo plot` draws them.\n"
-    "Before the run the input is checked as `tarvo check` does, and the run\n"
-    "does not start when a problem is found; --no-check skips the check.\n"
+    "Before the run the input is checked as `tarvo check` does: the run does\n"
+    "not start when the model refuses it, and warnings are shown but do not\n"
+    "stop it; --no-check skips the check.\n"
     "\n"
     "Before the run starts, the size of its result files and the model steps\n"
     "it will compute are estimated from the input; a run above 1 GB of results\n"
@@ -63,12 +64,6 @@ bool holds_any_input(const ModelInfo& model, const std::string& dir) {
     if (::lstat(join_path(dir, input).c_str(), &status) == 0) return true;
   }
   return false;
-}
-
-std::string joined(const std::vector<std::string_view>& names) {
-  std::string text;
-  for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
-  return text;
 }
 
 // The bundled example, for a folder that holds no input of the model.
@@ -218,12 +213,17 @@ int command_run(const Arguments& arguments) {
 
   if (!holds_any_input(*model, dir) && !write_example(*model, dir)) return exit_failure;
 
-  if (checked) {
+  if (checked && registry::library_can_check()) {
     const auto problems = check_inputs(*model, dir);
-    for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
-    if (!problems.empty()) {
-      complain("the input has " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
-               "; the run did not start (--no-check runs it anyway)");
+    std::size_t errors = 0;
+    for (const registry::Problem& problem : problems) {
+      std::fprintf(stderr, "%s\n", problem.message().c_str());
+      if (!problem.warning) ++errors;
+    }
+    // Warnings never stop a run; what the model refuses does.
+    if (errors > 0) {
+      complain("the model refuses the input: " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+               "; the run did not start");
       lock.record_end(RunEnd::unchanged, "");
       return exit_input_error;
     }

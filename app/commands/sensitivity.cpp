@@ -265,6 +265,8 @@ Study study_of(const Options& options) {
   for (const std::string& range : options.ranges) {
     try {
       study.parameters.push_back(sa::parse_range(range, options.log_names, inputs));
+      for (const std::string& warning : sa::range_warnings(study.parameters.back(), inputs))
+        complain("warning: --range " + range + ": " + warning);
     } catch (const sa::RequestError& error) {
       throw Stop{exit_input_error, error.what()};
     }

@@ -22,8 +22,9 @@ constexpr const char* set_help =
     "A fixed-column value is written right-aligned in its own columns, with as\n"
     "many decimals as fit; a token value replaces its token. Every assignment is\n"
     "checked first, and when any is refused (an unknown name, a value that is not\n"
-    "a number of its kind, outside its range, too long for its field, or one that\n"
-    "would change how many entries the file holds) nothing is changed.\n"
+    "a number of its kind, too long for its field, one that would change how\n"
+    "many entries the file holds, or one the model would refuse) nothing is\n"
+    "changed. A value outside the range that makes sense is set, with a warning.\n"
     "\n"
     "  --model MODEL  the model whose inputs are meant, when DIR holds the input\n"
     "                 files of more than one; when DIR holds none of its input\n"
@@ -38,22 +39,29 @@ constexpr const char* set_help =
     "1 when a run works in DIR, 64 for a command line it cannot follow.\n";
 
 constexpr const char* check_help =
-    "Usage: tarvo check [MODEL] [DIR]\n"
+    "Usage: tarvo check [MODEL] [DIR] [--strict]\n"
     "\n"
-    "Reads MODEL's input files in DIR (default: the current directory) as the\n"
-    "model would (without MODEL: those of every model whose input files DIR\n"
-    "holds) and reports every problem at once: missing files and lines,\n"
-    "malformed fields, a token that is not wholly a number where the model\n"
-    "needs one, values outside the ranges `tarvo inputs` lists, and values that\n"
-    "clash with others (a lag longer than the model holds, a soil type the site\n"
-    "does not have).\n"
+    "Checks MODEL's input files in DIR (default: the current directory) with\n"
+    "the model's own readers, without running it (without MODEL: those of every\n"
+    "model whose input files DIR holds), and reports every problem at once.\n"
+    "\n"
+    "Errors are what the model refuses: missing files and lines, malformed\n"
+    "fields, a token that is not wholly a number where the model needs one,\n"
+    "values beyond the model's limits or that it cannot run with. Where a file\n"
+    "can be read on past a fault, every fault of it is reported.\n"
+    "Warnings are values the model runs with that make little sense: outside\n"
+    "the ranges `tarvo inputs` lists, a text longer than the model keeps (it\n"
+    "cuts it), a comma that ends a fixed-column number early, values that do\n"
+    "not fit together. Warnings never stop `tarvo run`, `tarvo set` or a sweep.\n"
     "\n"
     "Inputs that ask for more than 1 GB of results or 10^9 model steps earn a\n"
     "warning with the estimate: `tarvo run` refuses them without --max-output\n"
     "or --max-steps.\n"
     "\n"
-    "Exit status: 0 when the files are clean, 2 when a problem was found, 64 for\n"
-    "a command line it cannot follow.\n";
+    "  --strict  count warnings as errors\n"
+    "\n"
+    "Exit status: 0 when the model accepts the files (with --strict: and there\n"
+    "is no warning), 2 otherwise, 64 for a command line it cannot follow.\n";
 
 bool holds_inputs_of(const ModelInfo& model, const std::string& dir) {
   for (std::string_view input : model.inputs)
@@ -165,23 +173,43 @@ int command_set(const Arguments& arguments) {
     complain("nothing was changed");
     return exit_input_error;
   }
+  for (registry::Problem warning : result.warnings) {
+    warning.file = join_path(dir, warning.file);
+    std::fprintf(stderr, "%s\n", warning.message().c_str());
+  }
   print_changes(before, registry::lay_out(*model, registry::read_inputs(*model, dir)), assignments, dir);
   return exit_ok;
 }
 
-// Work that `tarvo run` would refuse without a larger bound.
-void warn_of_work(const ModelInfo& model, const std::string& dir) {
+// Work that `tarvo run` would refuse without a larger bound: a warning here.
+bool warn_of_work(const ModelInfo& model, const std::string& dir) {
   if (const auto work = estimate_work(model, dir))
-    if (const std::string refusal = work_refusal(*work, WorkBounds{}); !refusal.empty())
+    if (const std::string refusal = work_refusal(*work, WorkBounds{}); !refusal.empty()) {
       complain("warning: " + refusal);
+      return true;
+    }
+  return false;
 }
+
+namespace {
+
+std::string counted(std::size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+}  // namespace
 
 int command_check(const Arguments& arguments) {
   std::vector<std::string> positional;
+  bool strict = false;
   for (const std::string& argument : arguments) {
     if (is_help(argument)) {
       std::fputs(check_help, stdout);
       return exit_ok;
+    }
+    if (argument == "--strict") {
+      strict = true;
+      continue;
     }
     if (argument.starts_with("-") && argument != "-") return usage_error("check", "unknown option \"" + argument + "\"");
     positional.push_back(argument);
@@ -206,12 +234,21 @@ int command_check(const Arguments& arguments) {
   int status = exit_ok;
   for (const ModelInfo* model : models) {
     const std::vector<registry::Problem> problems = check_inputs(*model, dir);
-    for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
-    warn_of_work(*model, dir);
-    if (!problems.empty()) {
-      complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
-               " in the input of " + std::string(model->name) + " in " + dir);
+    std::size_t errors = 0, warnings = 0;
+    for (const registry::Problem& problem : problems) {
+      std::fprintf(stderr, "%s\n", problem.message().c_str());
+      ++(problem.warning ? warnings : errors);
+    }
+    if (errors == 0 && warn_of_work(*model, dir)) ++warnings;
+    const std::string where = " in the input of " + std::string(model->name) + " in " + dir;
+    if (errors > 0 || (strict && warnings > 0)) {
+      complain((errors > 0 ? counted(errors, "error") : "") + (errors > 0 && warnings > 0 ? " and " : "") +
+               (warnings > 0 ? counted(warnings, "warning") : "") + where +
+               (errors == 0 ? " (--strict counts warnings as errors)" : ""));
       status = exit_input_error;
+    } else if (warnings > 0) {
+      std::printf("The input of %s in %s runs, with %s.\n", std::string(model->name).c_str(), dir.c_str(),
+                  counted(warnings, "warning").c_str());
     } else {
       std::printf("The input of %s in %s is clean.\n", std::string(model->name).c_str(), dir.c_str());
     }
@@ -220,7 +257,7 @@ int command_check(const Arguments& arguments) {
 }
 
 std::vector<registry::Problem> check_inputs(const ModelInfo& model, const std::string& dir) {
-  std::vector<registry::Problem> problems = registry::check(model, registry::read_inputs(model, dir));
+  std::vector<registry::Problem> problems = registry::check_directory(model, dir);
   for (registry::Problem& problem : problems)
     if (!problem.file.empty()) problem.file = join_path(dir, problem.file);
   return problems;

@@ -22,6 +22,7 @@ class RegistryInputs : public PlanInputs {
   std::optional<std::string> unknown(const std::string& name) const override;
   Kind kind(const std::string& name) const override;
   std::optional<std::string> refusal(const std::string& name, const std::string& value) const override;
+  std::optional<std::string> warning(const std::string& name, const std::string& value) const override;
   std::string fit(const std::string& name, double value) const override;
   // Problems that keep the base inputs from being laid out (empty when none).
   const std::vector<std::string>& problems() const;

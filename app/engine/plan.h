@@ -29,6 +29,9 @@ class PlanInputs {
   virtual Kind kind(const std::string& name) const = 0;
   // Why the entry cannot take this value, or nothing when it can.
   virtual std::optional<std::string> refusal(const std::string& name, const std::string& value) const = 0;
+  // Why a value the model takes makes little sense (outside the range worth
+  // a warning), or nothing.
+  virtual std::optional<std::string> warning(const std::string&, const std::string&) const { return std::nullopt; }
   // The text of a computed value as the entry's field can hold it: rounded to
   // as many significant digits as fit, at most as many as single precision has.
   virtual std::string fit(const std::string& name, double value) const = 0;

@@ -1,28 +1,29 @@
 #include "app/host/catalogue.h"
 
 #include "app/host/text.h"
+#include "call/catalogue.h"
 
 namespace tarvo::app {
 
 namespace {
 
+// How the command reads, summarises and plots each model's result files.
+ResultLayout layout_of(const CatalogueEntry& model) {
+  if (model.name == "semi") return ResultLayout::landscape;
+  if (model.name == "morva") return ResultLayout::gap;
+  return ResultLayout::run_set;
+}
+
+// The library's catalogue as the command uses it.
 const std::vector<ModelInfo>& catalogue() {
-  static const std::vector<ModelInfo> models = {
-      {"semi", "semi", "semi-Markov landscape model: amounts moving among up to 20 states",
-       "semi_", false, {"semi_inp.txt"}, {"semi_out.txt"}, ResultLayout::landscape, ""},
-      {"forsucc", "forest_succession",
-       "forest succession: mean trees of one to four species competing for light and space",
-       "forsucc", true, {"forsucc_inp.txt"}, {"forsucc_out.txt", "forsucc_dex.txt"},
-       ResultLayout::run_set, ""},
-      {"river", "river", "river reach: nutrients, phytoplankton, zooplankton and fish",
-       "river", true, {"river_inp.txt"}, {"river_out.txt", "river_dex.txt"}, ResultLayout::run_set, ""},
-      {"cerio", "cerio", "cladoceran stage structure: a water-flea population, its eggs and algae",
-       "cerio_", false, {"cerio_inp.txt"}, {"cerio_out.txt", "cerio_dex.txt"},
-       ResultLayout::run_set, ""},
-      {"morva", "morva", "forest gap model: individual trees on a grid of plots, year by year",
-       "morva_", false, {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"},
-       {"m_print_out.txt", "m_tracer_out.txt"}, ResultLayout::gap, "tarvo_morva_seed"},
-  };
+  static const std::vector<ModelInfo> models = [] {
+    std::vector<ModelInfo> list;
+    for (const CatalogueEntry& model : tarvo::catalogue)
+      list.push_back({model.name, model.folder, model.title, model.entry, model.returns_status,
+                      {model.inputs().begin(), model.inputs().end()},
+                      {model.results().begin(), model.results().end()}, layout_of(model), model.seed_function});
+    return list;
+  }();
   return models;
 }
 
@@ -37,7 +38,7 @@ const ModelInfo* find_model(std::string_view name) {
   return nullptr;
 }
 
-std::string_view model_names() { return "semi, forsucc, river, cerio, morva"; }
+std::string_view model_names() { return model_list.data(); }
 
 const ModelInfo* model_of_result_file(std::string_view base_name) {
   for (const ModelInfo& model : catalogue())

@@ -1,5 +1,6 @@
-// The five models as the tarvo command knows them: names, entry points,
-// input files and result files.
+// The five models as the tarvo command knows them: the library's catalogue
+// (call/catalogue.h: names, entry points, input files and result files) and
+// how the command reads each one's result files.
 #pragma once
 
 #include <span>

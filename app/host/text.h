@@ -29,6 +29,15 @@ std::string stem_of(const std::string& path);       // base name without extensi
 std::string absolute_path(const std::string& path);
 
 std::string_view trim(std::string_view text);
+
+bool is_digit(char c);
+// A plain decimal number as a person writes it: sign, digits with at most one
+// point, an optional e or E exponent; a whole number has neither point nor
+// exponent. No hexadecimal, no inf or nan, no blanks.
+bool is_decimal_number(std::string_view text, bool whole = false);
+
+// Names separated by separator: "a, b, c".
+std::string joined(const std::vector<std::string_view>& names, std::string_view separator = ", ");
 // A CSV field (RFC 4180): as it stands, or quoted, with its quotes doubled,
 // when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& text);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/registry/tables.h"
+#include "cerio/inputs.h"
 #include "tarvo/cerio.h"
 
 namespace tarvo::app::registry::detail {
@@ -11,82 +12,90 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "cerio_inp.txt";
-constexpr int value_column = 18;  // every record: a label in columns 1-17, the value in 18-34
-constexpr int value_width = 17;
-constexpr int stages = 3;
+// Every record: a label in columns 1-17, the value in 18-34.
+constexpr int value_column = cerio::value_column;
+constexpr int value_width = cerio::text_length;
+constexpr int stages = cerio::max_stages;
 
 // Animals are counted per litre, algae as carbon per litre, time in days.
-const InputSpec inputs[] = {
-    {"sensitivity_name", input_file, text, "", any(), "label of the parameter the run set varies"},
-    {"end_value", input_file, real, "", any(), "last value of the varied parameter"},
-    {"start_value", input_file, real, "", any(), "value of the varied parameter in the first run"},
-    {"increment", input_file, real, "", any(), "step of the varied parameter from run to run (0: one run)"},
-    {"subtitle", input_file, text, "", any(), "copied into the Sub_title lines of the result files"},
-    {"start_time", input_file, real, "d", any(), "time of the first printed row"},
-    {"end_time", input_file, real, "d", any(), "time at which a run stops"},
-    {"time_step", input_file, real, "d", above(0), "length of one step"},
-    {"print_interval", input_file, real, "", at_least(0), "steps between two printed rows (cut to a whole number)"},
-    {"env_mode", input_file, integer, "", any(),
-     "0: seasonal waves, algae grow; 1: constant, algae supplied up to ceilings; other: constant, supplied", true},
-    {"supply_mode", input_file, integer, "", any(), "outside the seasonal mode, 1: the supply is a sine wave", true},
-    {"stage_gain[stage]", input_file, real, "1", above(0), "growth over the stage at its shortest duration"},
-    {"dur_min[stage]", input_file, real, "d", above(0), "shortest duration of the stage, also its initial duration"},
-    {"dur_max[stage]", input_file, real, "d", above(0), "length of the history kept for the stage"},
-    {"male_feed_ratio", input_file, real, "1", at_least(0), "ingestion of a male over that of a female"},
-    {"ingest_max[stage]", input_file, real, "µg C/(ind d)", at_least(0), "largest ingestion of one animal"},
-    {"ingest_half_sat[stage]", input_file, real, "µg C/l", at_least(0), "total algae of half the largest ingestion"},
-    {"zoo_temp_max", input_file, real, "°C", any(), "upper temperature limit of feeding"},
-    {"zoo_temp_min", input_file, real, "°C", any(), "lower temperature limit of feeding"},
-    {"zoo_photo_max", input_file, real, "h", at_least(0), "upper photoperiod limit of feeding"},
-    {"zoo_photo_min", input_file, real, "h", at_least(0), "lower photoperiod limit of feeding"},
-    {"modifier_mid[stage]", input_file, real, "1", any(), "level of the feeding modifier of half-rate feeding"},
-    {"modifier_width[stage]", input_file, real, "1", any(), "width of the feeding modifier's response"},
-    {"sexual_egg_rate_max", input_file, real, "1/d", at_least(0), "most sexual eggs per adult female per day"},
-    {"birth_rate_max", input_file, real, "1/d", at_least(0), "most neonates per adult female per day"},
-    {"sexual_egg_mid", input_file, real, "1", any(), "relative adult food at the midpoint of sexual-egg production"},
-    {"sexual_egg_width", input_file, real, "1", any(), "width of the sexual-egg response (negative: more on poorer food)"},
-    {"birth_mid", input_file, real, "1", any(), "relative adult food at the midpoint of neonate production"},
-    {"birth_width", input_file, real, "1", any(), "width of the neonate response"},
-    {"mating_half_sat", input_file, real, "1", at_least(0), "ratio of males to adults of half mating success"},
-    {"male_birth_ratio", input_file, real, "1", at_least(0), "males born per neonate not born female"},
-    {"food_mid", input_file, real, "1", at_least(0), "relative adult food at which half the neonates are female"},
-    {"food_width", input_file, real, "1", any(), "width of the female-birth response"},
-    {"mort_base[stage]", input_file, real, "1/d", at_least(0), "background mortality of the stage"},
-    {"egg_mort", input_file, real, "1/d", at_least(0), "loss rate of carried sexual eggs and of resting eggs"},
-    {"starve_mort_max[stage]", input_file, real, "1", at_least(0), "largest relative increase of mortality by starvation"},
-    {"starve_mid[stage]", input_file, real, "1", any(), "starvation index of half the increase"},
-    {"starve_width[stage]", input_file, real, "1", any(), "width of the starvation response"},
-    {"dd_base_temp", input_file, real, "°C", any(), "base temperature of the degree-day sum of hatching"},
-    {"deposit_temp", input_file, real, "°C", any(), "at or below it the carried eggs become resting eggs"},
-    {"hatch_degree_days", input_file, real, "°C d", at_least(0), "degree-day sum at which resting eggs hatch"},
-    {"photo_base", input_file, real, "h", between(0, 24), "base photoperiod of the photoperiod sum"},
-    {"hatch_photo_sum", input_file, real, "h d", at_least(0), "photoperiod sum at which resting eggs hatch"},
-    {"supply[alga]", input_file, real, "µg C/(l d)", at_least(0), "supply rate of the alga (amplitude of a wave)"},
-    {"ceiling[alga]", input_file, real, "µg C/l", at_least(0), "level of the alga at or above which its supply stops"},
-    {"period_factor[alga]", input_file, real, "1", any(), "period factor of the alga's supply wave"},
-    {"supply_period", input_file, real, "d", any(), "common period scale of both supply waves"},
-    {"supply_lag_2", input_file, real, "d", any(), "delay of the supply wave of alga 2"},
-    {"quality[alga]", input_file, real, "1", at_least(0), "food quality of the alga"},
-    {"algae_growth_max[alga]", input_file, real, "1/d", at_least(0), "largest growth rate of the alga"},
-    {"water_temp_mean", input_file, real, "°C", any(), "mean of the temperature wave, or the constant temperature"},
-    {"water_temp_amp", input_file, real, "°C", at_least(0), "amplitude of the temperature wave"},
-    {"light_mean", input_file, real, "W/m²", at_least(0), "mean of the surface light wave"},
-    {"light_amp", input_file, real, "W/m²", at_least(0), "amplitude of the surface light wave"},
-    {"water_temp_phase", input_file, real, "d", any(), "day the temperature wave rises through its mean"},
-    {"light_phase", input_file, real, "d", any(), "day the light wave rises through its mean"},
-    {"latitude", input_file, real, "°", between(-90, 90), "latitude of the lake, for the photoperiod"},
-    {"photo_const", input_file, real, "h", between(0, 24), "constant photoperiod"},
-    {"modifier_level", input_file, real, "1", any(), "level of a factor that modifies feeding"},
-    {"chl_divisor", input_file, real, "1", above(0), "divisor converting total algae to chlorophyll"},
-    {"chl_factor", input_file, real, "µg chl/µg C", at_least(0), "factor of that conversion"},
-    {"light_sat", input_file, real, "W/m²", above(0), "saturating light of the algae"},
-    {"ext_background", input_file, real, "1/m", at_least(0), "light extinction of the water without algae"},
-    {"mix_depth", input_file, real, "m", above(0), "depth of the mixed layer"},
-    {"algae_temp_max[alga]", input_file, real, "°C", any(), "upper temperature limit of the alga"},
-    {"algae_temp_min[alga]", input_file, real, "°C", any(), "lower temperature limit of the alga"},
-    {"algae_init[alga]", input_file, real, "µg C/l", at_least(0), "the alga at the start of a run"},
-    {"resting_eggs_init", input_file, real, "1/l", at_least(0), "resting eggs in the sediment at the start of a run"},
+const UserLine lines[] = {
+    {"sensitivity_name", "", any(), "label of the parameter the run set varies"},
+    {"end_value", "", any(), "last value of the varied parameter"},
+    {"start_value", "", any(), "value of the varied parameter in the first run"},
+    {"increment", "", any(), "step of the varied parameter from run to run (0: one run)"},
+    {"subtitle", "", any(), "copied into the Sub_title lines of the result files"},
+    {"start_time", "d", any(), "time of the first printed row"},
+    {"end_time", "d", any(), "time at which a run stops"},
+    {"time_step", "d", any(), "length of one step"},
+    {"print_interval", "", at_least(0), "steps between two printed rows (cut to a whole number)"},
+    {"env_mode", "", any(),
+     "0: seasonal waves, algae grow; 1: constant, algae supplied up to ceilings; other: constant, supplied"},
+    {"supply_mode", "", any(), "outside the seasonal mode, 1: the supply is a sine wave"},
+    {"stage_gain[stage]", "1", above(0), "growth over the stage at its shortest duration"},
+    {"dur_min[stage]", "d", above(0), "shortest duration of the stage, also its initial duration"},
+    {"dur_max[stage]", "d", above(0), "length of the history kept for the stage"},
+    {"male_feed_ratio", "1", at_least(0), "ingestion of a male over that of a female"},
+    {"ingest_max[stage]", "µg C/(ind d)", at_least(0), "largest ingestion of one animal"},
+    {"ingest_half_sat[stage]", "µg C/l", at_least(0), "total algae of half the largest ingestion"},
+    {"zoo_temp_max", "°C", any(), "upper temperature limit of feeding"},
+    {"zoo_temp_min", "°C", any(), "lower temperature limit of feeding"},
+    {"zoo_photo_max", "h", at_least(0), "upper photoperiod limit of feeding"},
+    {"zoo_photo_min", "h", at_least(0), "lower photoperiod limit of feeding"},
+    {"modifier_mid[stage]", "1", any(), "level of the feeding modifier of half-rate feeding"},
+    {"modifier_width[stage]", "1", any(), "width of the feeding modifier's response"},
+    {"sexual_egg_rate_max", "1/d", at_least(0), "most sexual eggs per adult female per day"},
+    {"birth_rate_max", "1/d", at_least(0), "most neonates per adult female per day"},
+    {"sexual_egg_mid", "1", any(), "relative adult food at the midpoint of sexual-egg production"},
+    {"sexual_egg_width", "1", any(), "width of the sexual-egg response (negative: more on poorer food)"},
+    {"birth_mid", "1", any(), "relative adult food at the midpoint of neonate production"},
+    {"birth_width", "1", any(), "width of the neonate response"},
+    {"mating_half_sat", "1", at_least(0), "ratio of males to adults of half mating success"},
+    {"male_birth_ratio", "1", at_least(0), "males born per neonate not born female"},
+    {"food_mid", "1", at_least(0), "relative adult food at which half the neonates are female"},
+    {"food_width", "1", any(), "width of the female-birth response"},
+    {"mort_base[stage]", "1/d", at_least(0), "background mortality of the stage"},
+    {"egg_mort", "1/d", at_least(0), "loss rate of carried sexual eggs and of resting eggs"},
+    {"starve_mort_max[stage]", "1", at_least(0), "largest relative increase of mortality by starvation"},
+    {"starve_mid[stage]", "1", any(), "starvation index of half the increase"},
+    {"starve_width[stage]", "1", any(), "width of the starvation response"},
+    {"dd_base_temp", "°C", any(), "base temperature of the degree-day sum of hatching"},
+    {"deposit_temp", "°C", any(), "at or below it the carried eggs become resting eggs"},
+    {"hatch_degree_days", "°C d", at_least(0), "degree-day sum at which resting eggs hatch"},
+    {"photo_base", "h", between(0, 24), "base photoperiod of the photoperiod sum"},
+    {"hatch_photo_sum", "h d", at_least(0), "photoperiod sum at which resting eggs hatch"},
+    {"supply[alga]", "µg C/(l d)", at_least(0), "supply rate of the alga (amplitude of a wave)"},
+    {"ceiling[alga]", "µg C/l", at_least(0), "level of the alga at or above which its supply stops"},
+    {"period_factor[alga]", "1", any(), "period factor of the alga's supply wave"},
+    {"supply_period", "d", any(), "common period scale of both supply waves"},
+    {"supply_lag_2", "d", any(), "delay of the supply wave of alga 2"},
+    {"quality[alga]", "1", at_least(0), "food quality of the alga"},
+    {"algae_growth_max[alga]", "1/d", at_least(0), "largest growth rate of the alga"},
+    {"water_temp_mean", "°C", any(), "mean of the temperature wave, or the constant temperature"},
+    {"water_temp_amp", "°C", at_least(0), "amplitude of the temperature wave"},
+    {"light_mean", "W/m²", at_least(0), "mean of the surface light wave"},
+    {"light_amp", "W/m²", at_least(0), "amplitude of the surface light wave"},
+    {"water_temp_phase", "d", any(), "day the temperature wave rises through its mean"},
+    {"light_phase", "d", any(), "day the light wave rises through its mean"},
+    {"latitude", "°", between(-90, 90), "latitude of the lake, for the photoperiod"},
+    {"photo_const", "h", between(0, 24), "constant photoperiod"},
+    {"modifier_level", "1", any(), "level of a factor that modifies feeding"},
+    {"chl_divisor", "1", above(0), "divisor converting total algae to chlorophyll"},
+    {"chl_factor", "µg chl/µg C", at_least(0), "factor of that conversion"},
+    {"light_sat", "W/m²", above(0), "saturating light of the algae"},
+    {"ext_background", "1/m", at_least(0), "light extinction of the water without algae"},
+    {"mix_depth", "m", above(0), "depth of the mixed layer"},
+    {"algae_temp_max[alga]", "°C", any(), "upper temperature limit of the alga"},
+    {"algae_temp_min[alga]", "°C", any(), "lower temperature limit of the alga"},
+    {"algae_init[alga]", "µg C/l", at_least(0), "the alga at the start of a run"},
+    {"resting_eggs_init", "1/l", at_least(0), "resting eggs in the sediment at the start of a run"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(cerio::input_entries, lines);
+  return specs;
+}
+
 
 #define RUN_SET_RESULTS(file)                                                                             \
   {file, "runs", "Number_of_runs", "", "number of runs of the run set (header)"},                         \
@@ -118,71 +127,8 @@ const ResultSpec results[] = {
 
 #undef RUN_SET_RESULTS
 
-// The parameter records after record 12. A name ending in "*" is a group of
-// one record per stage; "" is a separator record (two ignored text fields).
-using Records = std::vector<const char*>;
-
-const Records common_records = {
-    "stage_gain*", "",
-    "dur_min*", "dur_max*", "",
-    "male_feed_ratio", "",
-    "ingest_max*", "",
-    "ingest_half_sat*", "",
-    "zoo_temp_max", "zoo_temp_min", "",
-    "zoo_photo_max", "zoo_photo_min", "",
-    "modifier_mid*", "modifier_width*", "",
-    "sexual_egg_rate_max", "birth_rate_max", "",
-    "sexual_egg_mid", "sexual_egg_width", "birth_mid", "birth_width", "mating_half_sat", "male_birth_ratio",
-    "food_mid", "food_width", "",
-    "mort_base*", "egg_mort", "",
-    "starve_mort_max*", "",
-    "starve_mid*", "starve_width*", "",
-    "dd_base_temp", "deposit_temp", "hatch_degree_days", "",
-    "photo_base", "hatch_photo_sum", "",
-};
-
-const Records seasonal_records = {
-    "quality[1]", "quality[2]", "",
-    "algae_growth_max[1]", "algae_growth_max[2]", "",
-    "water_temp_mean", "water_temp_amp", "",
-    "light_mean", "light_amp", "",
-    "water_temp_phase", "light_phase", "",
-    "latitude", "",
-    "modifier_level", "",
-    "chl_divisor", "",
-    "chl_factor", "",
-    "light_sat", "",
-    "ext_background", "",
-    "mix_depth", "",
-    "algae_temp_max[1]", "algae_temp_min[1]", "algae_temp_max[2]", "algae_temp_min[2]", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-
-const Records ceiling_records = {"supply[1]", "supply[2]", "", "ceiling[1]", "ceiling[2]", ""};
-const Records supply_wave_records = {
-    "period_factor[1]", "period_factor[2]", "", "supply_period", "supply_lag_2", ""};
-const Records ceiling_rest_records = {
-    "quality[1]", "quality[2]", "",
-    "water_temp_mean", "",
-    "photo_const", "",
-    "modifier_level", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-const Records constant_records = {
-    "quality[1]", "quality[2]", "",
-    "water_temp_mean", "water_temp_amp", "",
-    "light_mean", "light_amp", "",
-    "water_temp_phase", "light_phase", "",
-    "photo_const", "",
-    "modifier_level", "",
-    "algae_init[1]", "algae_init[2]", "",
-    "resting_eggs_init", "",
-};
-
 void lay_out(const InputFiles& files, Layout& layout) {
-  FixedFile file(files, input_file, inputs, layout);
+  FixedFile file(files, input_file, input_table(), layout);
   const char* header[] = {"sensitivity_name", "end_value", "start_value", "increment", "subtitle",
                           "start_time", "end_time", "time_step", "print_interval"};
   int record = 1;
@@ -192,62 +138,38 @@ void lay_out(const InputFiles& files, Layout& layout) {
   const auto supply_mode = file.count("supply_mode", "supply_mode", 12, value_column, value_width);
   if (!env_mode || !supply_mode) return;
   record = 13;
-  const auto walk = [&](const Records& records) {
-    for (const std::string name : records) {
-      if (name.empty()) {
-        file.need(record++, "separator");
-      } else if (name.back() == '*') {
-        const std::string family = name.substr(0, name.size() - 1);
-        for (int stage = 1; stage <= stages; ++stage)
-          file.add(family, indexed(family, {stage}), record++, value_column, value_width);
-      } else {
-        file.add(family_of(name), name, record++, value_column, value_width);
+  const auto walk = [&](std::span<const cerio::LayoutEntry> records) {
+    for (const cerio::LayoutEntry& entry : records) {
+      switch (entry.kind) {
+        case cerio::LayoutEntry::Kind::separator:
+          file.need(record++, "separator");
+          break;
+        case cerio::LayoutEntry::Kind::stages:
+          for (int stage = 1; stage <= stages; ++stage)
+            file.add(entry.entry, indexed(entry.entry, {stage}), record++, value_column, value_width);
+          break;
+        case cerio::LayoutEntry::Kind::value:
+          file.add(family_of(entry.entry), entry.entry, record++, value_column, value_width);
+          break;
       }
     }
   };
-  walk(common_records);
+  walk(cerio::common_layout);
   if (*env_mode == 0) {
-    walk(seasonal_records);
+    walk(cerio::seasonal_layout);
   } else if (*env_mode == 1) {
-    walk(ceiling_records);
-    if (*supply_mode == 1) walk(supply_wave_records);
-    walk(ceiling_rest_records);
+    walk(cerio::ceiling_supply_layout);
+    if (*supply_mode == 1) walk(cerio::supply_wave_layout);
+    walk(cerio::ceiling_rest_layout);
   } else {
-    walk(constant_records);
-  }
-}
-
-// A time step too small to move the single-precision clock from the start
-// time to 0.001 past the end time, and stage histories longer than the model
-// keeps.
-void cross_check(const Layout& layout, std::vector<Problem>& problems) {
-  const InputEntry* step_entry = layout.find("time_step");
-  const auto start = number_of(layout.find("start_time"));
-  const auto end = number_of(layout.find("end_time"));
-  const auto step = number_of(step_entry);
-  if (!start || !end || !step || !(*step > 0)) return;
-  const float step_value = static_cast<float>(*step);
-  const float start_value = static_cast<float>(*start);
-  const float finish = static_cast<float>(*end + 0.001);
-  if (start_value + step_value == start_value || finish + step_value == finish)
-    problems.push_back({step_entry->file, step_entry->record, step_entry->first_column, step_entry->name,
-                        step_entry->value, "too small for the model time to reach the end time"});
-  for (int s = 1; s <= stages; ++s) {
-    const InputEntry* history = layout.find(indexed("dur_max", {s}));
-    const auto days = number_of(history);
-    if (!days) continue;
-    const float rows = static_cast<float>(static_cast<double>(static_cast<float>(*days)) / step_value);
-    if (rows > static_cast<float>(TARVO_CERIO_HISTORY_ROWS))
-      problems.push_back({history->file, history->record, history->first_column, history->name, history->value,
-                          "a history of " + std::to_string(static_cast<long long>(rows)) +
-                              " time steps; the model keeps at most " + std::to_string(TARVO_CERIO_HISTORY_ROWS)});
+    walk(cerio::constant_layout);
   }
 }
 
 }  // namespace
 
 const ModelTables& cerio_tables() {
-  static const ModelTables tables{inputs, results, lay_out, cross_check};
+  static const ModelTables tables{input_table(), results, lay_out, nullptr};
   return tables;
 }
 

@@ -1,5 +1,6 @@
 // Forest succession model: forsucc_inp.txt, forsucc_out.txt, forsucc_dex.txt.
 #include "app/registry/tables.h"
+#include "forest_succession/inputs.h"
 #include "forest_succession/params.h"
 
 namespace tarvo::app::registry::detail {
@@ -9,58 +10,54 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "forsucc_inp.txt";
-// The model's limits.
-constexpr int most_species = forsucc::max_species;
-constexpr int label_limit = static_cast<int>(forsucc::label_limit);
-constexpr int word_limit = static_cast<int>(forsucc::word_limit);
-constexpr int subtitle_limit = static_cast<int>(forsucc::subtitle_limit);
-
 // Time is in the unit of time_unit: years in the bundled example.
-const InputSpec inputs[] = {
-    {"sensitivity_name", input_file, text, "", any(),
-     "label of the parameter the run set varies (letter case ignored)", false, label_limit},
-    {"end_value", input_file, real, "", any(), "last value of the varied parameter"},
-    {"start_value", input_file, real, "", any(), "value of the varied parameter in the first run"},
-    {"increment", input_file, real, "", any(), "step of the varied parameter from run to run (0: one run)"},
-    {"subtitle", input_file, text, "", any(), "copied into the Sub_title lines of the result files", false,
-     subtitle_limit},
-    {"start_time", input_file, real, "yr", any(), "time of the first printed row"},
-    {"end_time", input_file, real, "yr", any(), "time at which a run stops"},
-    {"time_step", input_file, real, "yr", above(0), "length of one step"},
-    {"print_interval", input_file, integer, "", at_least(1), "steps between two printed rows"},
-    {"time_unit", input_file, text, "", any(), "word appended to \"Time\" in the result files", false, word_limit},
-    {"n_species", input_file, integer, "", between(1, most_species), "number of species", true},
-    {"rel_output", input_file, integer, "", any(), "0: absolute species columns; other: shares of the stand total"},
-    {"regen_mode", input_file, integer, "", any(), "1: recruits proportional to stems; other: a fixed number per event"},
-    {"rel_unit", input_file, text, "", any(), "word appended to the share columns and the y-axis title", false,
-     word_limit},
-    {"dbh_init[species]", input_file, real, "cm", above(0), "initial diameter at breast height of the mean tree"},
-    {"dbh_max[species]", input_file, real, "cm", above(0), "largest stem diameter"},
-    {"height_max[species]", input_file, real, "cm", above(0), "largest tree height"},
-    {"ba_unit", input_file, text, "", any(), "word appended to the basal-area columns and the y-axis title", false,
-     word_limit},
-    {"num_init[species]", input_file, real, "1/ha", at_least(0), "initial number of stems"},
-    {"num_unit", input_file, text, "", any(), "word appended to the stem-number columns", false, word_limit},
-    {"age_init[species]", input_file, real, "yr", at_least(0), "initial age of the mean tree"},
-    {"light_max[species]", input_file, real, "1", at_least(0), "asymptote of the light response"},
-    {"light_coef[species]", input_file, real, "1", any(), "coefficient of the light response"},
-    {"light_comp[species]", input_file, real, "1", fraction(), "light compensation point, relative light"},
-    {"temp_min[species]", input_file, real, "°C", any(), "lower temperature limit of growth"},
-    {"temp_max[species]", input_file, real, "°C", any(), "upper temperature limit of growth"},
-    {"growth_rate[species]", input_file, real, "1", at_least(0), "growth constant of the diameter increment"},
-    {"leaf_coef[species]", input_file, real, "1", at_least(0), "leaf area of the mean tree per squared diameter"},
-    {"mort_prob[species]", input_file, real, "1/yr", fraction(), "intrinsic mortality probability per time unit"},
-    {"light_full", input_file, real, "1", at_least(0), "light above the canopy"},
-    {"light_ext", input_file, real, "1", at_least(0), "light extinction per unit of the stand's leaf area"},
-    {"site_temp", input_file, real, "°C", any(), "temperature of the site"},
-    {"ba_max", input_file, real, "cm²/ha", above(0), "largest basal area of the stand"},
-    {"stress_prob", input_file, real, "1/yr", fraction(), "extra mortality probability of slow-growing trees"},
-    {"growth_min", input_file, real, "cm/yr", at_least(0),
-     "diameter increment below which a mean tree counts as slow-growing"},
-    {"regen_interval", input_file, real, "yr", above(0), "time between two regeneration events"},
-    {"recruits[species]", input_file, real, "1/ha", at_least(0),
+const UserLine lines[] = {
+    {"sensitivity_name", "", any(), "label of the parameter the run set varies (letter case ignored)"},
+    {"end_value", "", any(), "last value of the varied parameter"},
+    {"start_value", "", any(), "value of the varied parameter in the first run"},
+    {"increment", "", any(), "step of the varied parameter from run to run (0: one run)"},
+    {"subtitle", "", any(), "copied into the Sub_title lines of the result files"},
+    {"start_time", "yr", any(), "time of the first printed row"},
+    {"end_time", "yr", any(), "time at which a run stops"},
+    {"time_step", "yr", any(), "length of one step"},
+    {"print_interval", "", any(), "steps between two printed rows"},
+    {"time_unit", "", any(), "word appended to \"Time\" in the result files"},
+    {"n_species", "", at_least(1), "number of species"},
+    {"rel_output", "", any(), "0: absolute species columns; other: shares of the stand total"},
+    {"regen_mode", "", any(), "1: recruits proportional to stems; other: a fixed number per event"},
+    {"rel_unit", "", any(), "word appended to the share columns and the y-axis title"},
+    {"dbh_init[species]", "cm", above(0), "initial diameter at breast height of the mean tree"},
+    {"dbh_max[species]", "cm", above(0), "largest stem diameter"},
+    {"height_max[species]", "cm", above(0), "largest tree height"},
+    {"ba_unit", "", any(), "word appended to the basal-area columns and the y-axis title"},
+    {"num_init[species]", "1/ha", at_least(0), "initial number of stems"},
+    {"num_unit", "", any(), "word appended to the stem-number columns"},
+    {"age_init[species]", "yr", at_least(0), "initial age of the mean tree"},
+    {"light_max[species]", "1", at_least(0), "asymptote of the light response"},
+    {"light_coef[species]", "1", any(), "coefficient of the light response"},
+    {"light_comp[species]", "1", fraction(), "light compensation point, relative light"},
+    {"temp_min[species]", "°C", any(), "lower temperature limit of growth"},
+    {"temp_max[species]", "°C", any(), "upper temperature limit of growth"},
+    {"growth_rate[species]", "1", at_least(0), "growth constant of the diameter increment"},
+    {"leaf_coef[species]", "1", at_least(0), "leaf area of the mean tree per squared diameter"},
+    {"mort_prob[species]", "1/yr", fraction(), "intrinsic mortality probability per time unit"},
+    {"light_full", "1", at_least(0), "light above the canopy"},
+    {"light_ext", "1", at_least(0), "light extinction per unit of the stand's leaf area"},
+    {"site_temp", "°C", any(), "temperature of the site"},
+    {"ba_max", "cm²/ha", above(0), "largest basal area of the stand"},
+    {"stress_prob", "1/yr", fraction(), "extra mortality probability of slow-growing trees"},
+    {"growth_min", "cm/yr", at_least(0), "diameter increment below which a mean tree counts as slow-growing"},
+    {"regen_interval", "yr", above(0), "time between two regeneration events"},
+    {"recruits[species]", "1/ha", at_least(0),
      "recruits per regeneration event (fixed mode) or per stem (proportional mode)"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(forsucc::input_entries, lines);
+  return specs;
+}
+
 
 const ResultSpec results[] = {
     {"forsucc_out.txt", "runs", "Number_of_runs", "", "number of runs of the run set (header)"},
@@ -91,50 +88,26 @@ const ResultSpec results[] = {
 };
 
 void lay_out(const InputFiles& files, Layout& layout) {
-  TokenFile file(files, input_file, inputs, layout);
-  for (const char* name : {"sensitivity_name", "end_value", "start_value", "increment", "subtitle", "start_time",
-                           "end_time", "time_step", "print_interval", "time_unit", "n_species"})
-    file.pair(name, name);
-  const auto n = file.count_of_last();
-  for (const char* name : {"rel_output", "regen_mode", "rel_unit"}) file.pair(name, name);
-  if (!n) return;
-  const auto per_species = [&](const char* family) {
-    for (int s = 1; s <= *n; ++s) file.pair(family, indexed(family, {s}));
-  };
-  per_species("dbh_init");
-  per_species("dbh_max");
-  per_species("height_max");
-  file.pair("ba_unit", "ba_unit");
-  per_species("num_init");
-  file.pair("num_unit", "num_unit");
-  per_species("age_init");
-  file.ignored_pair();
-  per_species("light_max");
-  per_species("light_coef");
-  per_species("light_comp");
-  file.ignored_pair();
-  per_species("temp_min");
-  per_species("temp_max");
-  file.ignored_pair();
-  per_species("growth_rate");
-  file.ignored_pair();
-  per_species("leaf_coef");
-  file.ignored_pair();
-  per_species("mort_prob");
-  for (const char* name : {"light_full", "light_ext", "site_temp", "ba_max", "stress_prob", "growth_min",
-                           "regen_interval"}) {
-    file.ignored_pair();
-    file.pair(name, name);
+  TokenFile file(files, input_file, input_table(), layout);
+  std::optional<int> species;
+  for (const forsucc::FileEntry& item : forsucc::file_order) {
+    if (item.family.empty()) {
+      file.ignored_pair();
+    } else if (!item.per_species) {
+      file.pair(item.family, std::string(item.family));
+      if (item.family == "n_species") species = file.count_of_last();
+    } else if (species) {
+      for (int s = 1; s <= *species; ++s) file.pair(item.family, indexed(item.family, {s}));
+    } else {
+      return;  // without the number of species nothing after it can be found
+    }
   }
-  file.ignored_pair();
-  per_species("recruits");
-  file.ignored_pair();
 }
 
 }  // namespace
 
 const ModelTables& forsucc_tables() {
-  static const ModelTables tables{inputs, results, lay_out, nullptr};
+  static const ModelTables tables{input_table(), results, lay_out, nullptr};
   return tables;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/registry/tables.h"
+#include "morva/inputs.h"
 #include "morva/blocks.h"
 
 namespace tarvo::app::registry::detail {
@@ -14,72 +15,73 @@ using enum Kind;
 constexpr const char* control_file = "m_control_inp.txt";
 constexpr const char* site_file = "m_site_inp.txt";
 constexpr const char* species_file = "m_species_inp.txt";
-// The model's limits.
-constexpr int most_plot_rows = morva::max_rows;
-constexpr int most_plot_columns = morva::max_cols;
-constexpr int most_species = morva::max_species;
-constexpr int most_soils = morva::max_soils;
-constexpr int most_layers = morva::max_layers;
 constexpr int months = morva::months;
 
-const InputSpec inputs[] = {
-    {"title", control_file, text, "", any(), "title of the run; read and not used"},
-    {"light_mode", control_file, integer, "", any(),
+const UserLine lines[] = {
+    {"title", "", any(), "title of the run; read and not used"},
+    {"light_mode", "", any(),
      "1: shading among neighbouring plots; 0: independent enlarged plots; other: independent plots"},
-    {"plot_rows", control_file, integer, "", between(1, most_plot_rows), "rows of the plot grid", true},
-    {"plot_columns", control_file, integer, "", between(1, most_plot_columns), "columns of the plot grid", true},
-    {"years", control_file, integer, "", at_least(0), "years to simulate"},
-    {"report_interval", control_file, integer, "yr", at_least(1), "years between two stand reports"},
-    {"tracer_interval", control_file, integer, "yr", at_least(1), "years between two tracer lines"},
-    {"site_name", site_file, text, "", any(), "name of the site; read and not used"},
-    {"unused_1", site_file, real, "", any(), "read and not used (latitude in the bundled example)"},
-    {"unused_2", site_file, real, "", any(), "read and not used (longitude in the bundled example)"},
-    {"elevation", site_file, real, "m", any(), "elevation of the site, for the evaporation coefficients"},
-    {"beam_angle", site_file, real, "rad", above(0), "elevation angle of the direct beam"},
-    {"beam_weight", site_file, real, "1", fraction(), "weight of the direct beam in the light"},
-    {"diffuse_weight", site_file, real, "1", fraction(), "weight of diffuse light"},
-    {"light_extinction", site_file, real, "1", at_least(0), "light extinction per unit of leaf-area index"},
-    {"plot_size", site_file, real, "m²", between(1, morva::largest_plot_area),
-     "area of one plot (one tree slot per square metre)"},
-    {"shading_height", site_file, real, "m", at_least(0), "height that enlarges the plot in light mode 0"},
-    {"n_soil_types", site_file, integer, "", between(1, most_soils), "number of soil types", true},
-    {"extra_water", site_file, real, "1", fraction(), "share of the precipitation the soil receives again"},
-    {"soil_layers[soil]", site_file, integer, "", between(1, most_layers), "layers of the soil type", true},
-    {"soil_nitrogen[soil]", site_file, real, "1", at_least(0), "nitrogen availability of the soil type"},
-    {"soil_name[soil]", site_file, text, "", any(), "name of the soil type; read and not used"},
-    {"layer_thickness[soil,layer]", site_file, real, "cm", above(0), "thickness of the soil layer"},
-    {"field_capacity[soil,layer]", site_file, real, "cm", at_least(0), "water the layer holds at field capacity"},
-    {"wilting_point[soil,layer]", site_file, real, "cm", at_least(0), "water of the layer at the wilting point"},
-    {"temp_mean[month]", site_file, real, "°C", any(), "mean temperature of the month"},
-    {"temp_sd[month]", site_file, real, "°C", at_least(0), "standard deviation of the month's temperature"},
-    {"precip_mean[month]", site_file, real, "cm", above(0), "mean precipitation of the month"},
-    {"precip_sd[month]", site_file, real, "cm", above(0), "standard deviation of the month's precipitation"},
-    {"radiation[month]", site_file, real, "ly/d", at_least(0), "mean daily solar radiation of the month"},
-    {"warm_month_min", site_file, real, "°C", any(), "mean minimum temperature of the warmest month"},
-    {"warm_month_max", site_file, real, "°C", any(), "mean maximum temperature of the warmest month"},
-    {"soil_type[row,column]", site_file, integer, "", between(1, most_soils), "soil type of the plot"},
-    {"n_species", species_file, integer, "", between(1, most_species), "number of species", true},
-    {"species_code[species]", species_file, text, "", any(), "four-character code, the species' label in the reports"},
-    {"name_1[species]", species_file, text, "", any(), "first name of the species; read and not used"},
-    {"name_2[species]", species_file, text, "", any(), "second name of the species; read and not used"},
-    {"max_age[species]", species_file, real, "yr", above(0), "largest age"},
-    {"dbh_max[species]", species_file, real, "cm", above(0), "largest diameter at breast height"},
-    {"height_asymptote[species]", species_file, real, "m", above(0), "asymptote of the height equation"},
-    {"height_rate[species]", species_file, real, "1/cm", any(), "rate coefficient of the height equation (negative)"},
-    {"height_shape[species]", species_file, real, "1", any(), "shape exponent of the height equation"},
-    {"growth_rate[species]", species_file, real, "1", at_least(0), "growth-rate constant of the diameter increment"},
-    {"leaf_form[species]", species_file, integer, "", between(0, 9), "leaf-form group 0 to 9 (6 to 9 keep some leaves in winter)"},
-    {"degree_days_min[species]", species_file, real, "°C d", at_least(0), "fewest yearly degree-days"},
-    {"degree_days_max[species]", species_file, real, "°C d", at_least(0), "most yearly degree-days"},
-    {"shade_class[species]", species_file, integer, "", between(1, 5), "shade tolerance, 1 least to 5 most tolerant"},
-    {"drought_class[species]", species_file, integer, "", between(0, 10),
+    {"plot_rows", "", any(), "rows of the plot grid"},
+    {"plot_columns", "", any(), "columns of the plot grid"},
+    {"years", "", at_least(0), "years to simulate"},
+    {"report_interval", "yr", at_least(1), "years between two stand reports"},
+    {"tracer_interval", "yr", at_least(1), "years between two tracer lines"},
+    {"site_name", "", any(), "name of the site; read and not used"},
+    {"unused_1", "", any(), "read and not used (latitude in the bundled example)"},
+    {"unused_2", "", any(), "read and not used (longitude in the bundled example)"},
+    {"elevation", "m", any(), "elevation of the site, for the evaporation coefficients"},
+    {"beam_angle", "rad", above(0), "elevation angle of the direct beam"},
+    {"beam_weight", "1", fraction(), "weight of the direct beam in the light"},
+    {"diffuse_weight", "1", fraction(), "weight of diffuse light"},
+    {"light_extinction", "1", at_least(0), "light extinction per unit of leaf-area index"},
+    {"plot_size", "m²", between(1, morva::largest_plot_area), "area of one plot (one tree slot per square metre)"},
+    {"shading_height", "m", at_least(0), "height that enlarges the plot in light mode 0"},
+    {"n_soil_types", "", at_least(1), "number of soil types"},
+    {"extra_water", "1", fraction(), "share of the precipitation the soil receives again"},
+    {"soil_layers[soil]", "", at_least(1), "layers of the soil type"},
+    {"soil_nitrogen[soil]", "1", at_least(0), "nitrogen availability of the soil type"},
+    {"soil_name[soil]", "", any(), "name of the soil type; read and not used"},
+    {"layer_thickness[soil,layer]", "cm", above(0), "thickness of the soil layer"},
+    {"field_capacity[soil,layer]", "cm", at_least(0), "water the layer holds at field capacity"},
+    {"wilting_point[soil,layer]", "cm", at_least(0), "water of the layer at the wilting point"},
+    {"temp_mean[month]", "°C", any(), "mean temperature of the month"},
+    {"temp_sd[month]", "°C", at_least(0), "standard deviation of the month's temperature"},
+    {"precip_mean[month]", "cm", above(0), "mean precipitation of the month"},
+    {"precip_sd[month]", "cm", above(0), "standard deviation of the month's precipitation"},
+    {"radiation[month]", "ly/d", at_least(0), "mean daily solar radiation of the month"},
+    {"warm_month_min", "°C", any(), "mean minimum temperature of the warmest month"},
+    {"warm_month_max", "°C", any(), "mean maximum temperature of the warmest month"},
+    {"soil_type[row,column]", "", any(), "soil type of the plot"},
+    {"n_species", "", at_least(1), "number of species"},
+    {"species_code[species]", "", any(), "four-character code, the species' label in the reports"},
+    {"name_1[species]", "", any(), "first name of the species; read and not used"},
+    {"name_2[species]", "", any(), "second name of the species; read and not used"},
+    {"max_age[species]", "yr", above(0), "largest age"},
+    {"dbh_max[species]", "cm", above(0), "largest diameter at breast height"},
+    {"height_asymptote[species]", "m", above(0), "asymptote of the height equation"},
+    {"height_rate[species]", "1/cm", any(),
+     "rate coefficient of the height equation (negative: tarvo check warns about 0 or above)"},
+    {"height_shape[species]", "1", any(), "shape exponent of the height equation"},
+    {"growth_rate[species]", "1", at_least(0), "growth-rate constant of the diameter increment"},
+    {"leaf_form[species]", "", any(), "leaf-form group 0 to 9 (6 to 9 keep some leaves in winter)"},
+    {"degree_days_min[species]", "°C d", at_least(0), "fewest yearly degree-days"},
+    {"degree_days_max[species]", "°C d", at_least(0), "most yearly degree-days"},
+    {"shade_class[species]", "", any(), "shade tolerance, 1 least to 5 most tolerant"},
+    {"drought_class[species]", "", between(0, 10),
      "drought tolerance: dry days tolerated, in tenths of the growing season"},
-    {"nitrogen_class[species]", species_file, integer, "", between(0, 3), "nitrogen class 1 to 3; 0: not limited"},
-    {"seedling_weight[species]", species_file, real, "1", any(),
+    {"nitrogen_class[species]", "", any(), "nitrogen class 1 to 3; 0: not limited"},
+    {"seedling_weight[species]", "1", any(),
      "seedling input weight (0: never recruits; negative for the first species: equal weights)"},
-    {"sprouts[species]", species_file, integer, "", at_least(0), "sprouts per dead tree"},
-    {"sprout_dbh_max[species]", species_file, real, "cm", at_least(0), "largest diameter that sprouts"},
+    {"sprouts[species]", "", at_least(0), "sprouts per dead tree"},
+    {"sprout_dbh_max[species]", "cm", at_least(0), "largest diameter that sprouts"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(morva::input_entries, lines);
+  return specs;
+}
+
 
 constexpr const char* report = "m_print_out.txt";
 constexpr const char* tracer = "m_tracer_out.txt";
@@ -114,7 +116,7 @@ const ResultSpec results[] = {
 };
 
 void lay_out_control(const InputFiles& files, Layout& layout, std::optional<int>& rows, std::optional<int>& columns) {
-  FixedFile control(files, control_file, inputs, layout);
+  FixedFile control(files, control_file, input_table(), layout);
   control.add("title", "title", 1, 1, 72);
   control.add("light_mode", "light_mode", 2, 1, 5);
   rows = control.count("plot_rows", "plot_rows", 3, 1, 5);
@@ -125,7 +127,7 @@ void lay_out_control(const InputFiles& files, Layout& layout, std::optional<int>
 }
 
 void lay_out_site(const InputFiles& files, Layout& layout, std::optional<int> rows, std::optional<int> columns) {
-  FixedFile site(files, site_file, inputs, layout);
+  FixedFile site(files, site_file, input_table(), layout);
   site.add("site_name", "site_name", 1, 1, 24);
   site.add("unused_1", "unused_1", 2, 1, 6, 1);
   site.add("unused_2", "unused_2", 2, 7, 6, 1);
@@ -171,28 +173,22 @@ void lay_out_site(const InputFiles& files, Layout& layout, std::optional<int> ro
 }
 
 void lay_out_species(const InputFiles& files, Layout& layout) {
-  FixedFile species(files, species_file, inputs, layout);
+  FixedFile species(files, species_file, input_table(), layout);
   const auto n = species.count("n_species", "n_species", 1, 1, 4);
   if (!n) return;
-  struct Trait {
-    const char* family;
-    int first, width, decimals;
-  };
-  const Trait traits[] = {
-      {"max_age", 1, 5, 0},          {"dbh_max", 6, 4, 0},          {"height_asymptote", 10, 7, 3},
-      {"height_rate", 17, 8, 4},     {"height_shape", 25, 7, 4},    {"growth_rate", 32, 5, 0},
-      {"leaf_form", 37, 3, 0},       {"degree_days_min", 41, 5, 0}, {"degree_days_max", 46, 5, 0},
-      {"shade_class", 52, 2, 0},     {"drought_class", 54, 2, 0},   {"nitrogen_class", 56, 2, 0},
-      {"seedling_weight", 58, 3, 0}, {"sprouts", 61, 2, 0},         {"sprout_dbh_max", 63, 4, 0},
-  };
   int record = 2;
   for (int s = 1; s <= *n; ++s) {
     species.add("species_code", indexed("species_code", {s}), record, 1, 4);
     species.add("name_1", indexed("name_1", {s}), record, 7, 24);
     species.add("name_2", indexed("name_2", {s}), record, 31, 24);
     ++record;
-    for (const Trait& trait : traits)
-      species.add(trait.family, indexed(trait.family, {s}), record, trait.first, trait.width, trait.decimals);
+    int column = 1;
+    for (const morva::SpeciesField& field : morva::species_parameters) {
+      column += field.blanks_before;
+      species.add(field.entry, indexed(field.entry, {s}), record, column, field.width,
+                  morva::implied_decimals(field.descriptor));
+      column += field.width;
+    }
     ++record;
   }
 }
@@ -204,47 +200,29 @@ void lay_out(const InputFiles& files, Layout& layout) {
   lay_out_species(files, layout);
 }
 
-// The plot area the model works with (enlarged in light mode 0) must hold its
-// trees; the soil map names soil types of the site; only the first species
-// may ask for equal seedling weights.
+// The height equation, height_asymptote × (1 − exp(height_rate × dbh))^height_shape,
+// needs a negative rate: with a rate of 0 the bracket is 0 for every
+// diameter, so the height is 0 (or undefined for a negative shape) and the
+// diameter increment divides by 0; above 0 the bracket is negative, which
+// has no real power.
 void cross_check(const Layout& layout, std::vector<Problem>& problems) {
-  const InputEntry* size_entry = layout.find("plot_size");
-  const auto mode = number_of(layout.find("light_mode"));
-  const auto size = number_of(size_entry);
-  const auto shade = number_of(layout.find("shading_height"));
-  const auto angle = number_of(layout.find("beam_angle"));
-  if (mode && size && shade && angle && *mode == 0 && *size > 0) {
-    const double rise = std::tan(static_cast<double>(static_cast<float>(*angle))) * std::sqrt(*size);
-    const double area = (std::trunc(*shade / rise + 0.5) + 1.0) * *size;
-    if (!(area > 0 && area <= morva::largest_plot_area))
-      problems.push_back({size_entry->file, size_entry->record, size_entry->first_column, size_entry->name,
-                          size_entry->value,
-                          "in light mode 0 the plot is enlarged to " + std::to_string(static_cast<long long>(area)) +
-                              " m², more than the " + std::to_string(static_cast<int>(morva::largest_plot_area)) +
-                              " the model holds"});
-  }
-  if (const auto soils = number_of(layout.find("n_soil_types"))) {
-    for (const InputEntry& entry : layout.entries) {
-      if (family_of(entry.name) != "soil_type") continue;
-      const auto soil = number_of(&entry);
-      if (soil && *soil > *soils)
-        problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
-                            "the site has " + std::to_string(static_cast<int>(*soils)) + " soil types"});
-    }
-  }
   for (const InputEntry& entry : layout.entries) {
-    if (family_of(entry.name) != "seedling_weight" || entry.name == "seedling_weight[1]") continue;
-    const auto weight = number_of(&entry);
-    if (weight && *weight < 0)
-      problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
-                          "only the first species may give a negative weight"});
+    if (family_of(entry.name) != "height_rate") continue;
+    const auto rate = number_of(&entry);
+    if (!rate || static_cast<float>(*rate) < 0.0f) continue;
+    problems.push_back({entry.file, entry.record, entry.first_column, entry.name, entry.value,
+                        *rate == 0 ? "is 0: the height equation's 1 - exp(height_rate x dbh) is then 0 for every "
+                                     "diameter, which leaves no height to grow and a diameter increment divided by 0"
+                                   : "is above 0: the height equation's 1 - exp(height_rate x dbh) is then negative, "
+                                     "which has no real power (the height is undefined)",
+                        true});
   }
 }
 
 }  // namespace
 
 const ModelTables& morva_tables() {
-  static const ModelTables tables{inputs, results, lay_out, cross_check};
+  static const ModelTables tables{input_table(), results, lay_out, cross_check};
   return tables;
 }
 

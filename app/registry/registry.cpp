@@ -71,6 +71,7 @@ std::string Problem::message() const {
   if (line > 0) text += ":" + std::to_string(line);
   if (line > 0 && column > 0) text += ":" + std::to_string(column);
   if (!text.empty()) text += ": ";
+  if (warning) text += "warning: ";
   if (!entry.empty()) text += entry + ": ";
   text += reason;
   if (!field.empty()) text += ": \"" + field + "\"";
@@ -126,42 +127,31 @@ std::size_t text_limit(const InputEntry& entry) {
 }
 
 std::string out_of_range(const InputEntry& entry, double value) {
-  return "is " + number_text(value) + ", outside its range (" + entry.spec->range.text() + ")";
+  return "is " + number_text(value) + ", outside the range that makes sense (" + entry.spec->range.text() + ")";
 }
 
-// What is wrong with the value as it stands in the file, read as the model reads it.
-std::optional<Problem> value_fault(const InputEntry& entry, const std::string& text) {
+// What deserves a warning in the value as it stands in the file, read as the
+// model reads it; a value the model cannot read is the library's to refuse.
+std::optional<Problem> value_warning(const InputEntry& entry, const std::string& text) {
   const std::string_view field = std::string_view(text).substr(entry.offset, entry.length);
   Problem problem{entry.file, entry.record, entry.fixed_columns() ? entry.first_column : 0, entry.name,
-                  std::string(entry.fixed_columns() ? trim(field) : field), ""};
+                  std::string(entry.fixed_columns() ? trim(field) : field), "", true};
   if (entry.kind() == Kind::text) {
     const std::size_t limit = text_limit(entry);
     if (!entry.fixed_columns() && limit > 0 && field.size() > limit) {
-      problem.reason = "longer than " + std::to_string(limit) + " characters, the most the model keeps";
+      problem.reason = "longer than " + std::to_string(limit) + " characters: the model keeps the first " +
+                       std::to_string(limit);
       return problem;
     }
     return std::nullopt;
   }
-  double value = 0;
-  if (entry.fixed_columns()) {
-    if (field.find(',') != std::string_view::npos) {
-      problem.reason = "a comma ends a number field early and moves the fields after it";
-      return problem;
-    }
-    try {
-      value = entry.kind() == Kind::integer
-                  ? convert_integer_field(field, entry.file, entry.record, entry.first_column)
-                  : convert_real_field(field, entry.implied_decimals, entry.file, entry.record, entry.first_column);
-    } catch (const InputError& error) {
-      problem.reason = error.reason;
-      return problem;
-    }
-  } else if (const NumberRead read = read_token_number(field, entry.kind(), &value); read != NumberRead::number) {
-    problem.reason = std::string(entry.kind() == Kind::integer ? integer_problem(read) : real_problem(read));
+  if (entry.fixed_columns() && field.find(',') != std::string_view::npos) {
+    problem.reason = "a comma ends the number early, and the fields after it in the line move";
     return problem;
   }
-  if (!entry.spec->range.contains(value)) {
-    problem.reason = out_of_range(entry, value);
+  const std::optional<double> value = number_of(&entry);
+  if (value && !entry.spec->range.contains(*value)) {
+    problem.reason = out_of_range(entry, *value);
     return problem;
   }
   return std::nullopt;
@@ -175,15 +165,7 @@ int file_rank(const ModelInfo& model, const std::string& file) {
 
 }  // namespace
 
-std::vector<Problem> check(const ModelInfo& model, const InputFiles& files) {
-  const Layout layout = lay_out(model, files);
-  std::vector<Problem> problems = layout.problems;
-  std::set<std::string> reported;  // counts the layout already found wanting
-  for (const Problem& problem : layout.problems) reported.insert(problem.entry);
-  for (const InputEntry& entry : layout.entries)
-    if (!reported.contains(entry.name))
-      if (auto fault = value_fault(entry, files.text.at(entry.file))) problems.push_back(std::move(*fault));
-  if (const auto cross = tables_of(model).cross_check) cross(layout, problems);
+void sort_problems(const ModelInfo& model, std::vector<Problem>& problems) {
   std::stable_sort(problems.begin(), problems.end(), [&](const Problem& a, const Problem& b) {
     const int ra = file_rank(model, a.file), rb = file_rank(model, b.file);
     if (ra != rb) return ra < rb;
@@ -192,34 +174,28 @@ std::vector<Problem> check(const ModelInfo& model, const InputFiles& files) {
     if (la != lb) return la < lb;
     return a.column < b.column;
   });
+}
+
+std::vector<Problem> warnings(const ModelInfo& model, const InputFiles& files, const Layout& layout) {
+  std::vector<Problem> problems;
+  for (const InputEntry& entry : layout.entries)
+    if (auto warning = value_warning(entry, files.text.at(entry.file))) problems.push_back(std::move(*warning));
+  if (const auto cross = tables_of(model).cross_check) cross(layout, problems);
+  for (Problem& problem : problems) problem.warning = true;
+  sort_problems(model, problems);
   return problems;
 }
 
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A plain decimal number as a person writes it: sign, digits with at most one
-// point, an optional exponent. No hexadecimal, no inf or nan, no blanks.
-bool is_decimal_number(std::string_view text, bool whole) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  if (!whole && i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (!whole && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
+std::optional<std::string> range_warning(const InputEntry& entry, std::string_view text) {
+  if (entry.kind() == Kind::text) return std::nullopt;
+  double value = 0;
+  if (!token_is_number(text, entry.kind(), &value)) return std::nullopt;
+  if (entry.kind() == Kind::real) value = static_cast<float>(value);
+  if (entry.spec->range.contains(value)) return std::nullopt;
+  return out_of_range(entry, value);
 }
+
+namespace {
 
 bool has_line_end(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -247,8 +223,6 @@ std::optional<std::string> refusal(const InputEntry& entry, std::string_view tex
   if (!std::isfinite(value) || (!whole && !std::isfinite(static_cast<float>(value))))
     return std::string("is too large for a single-precision number");
   if (whole && (value < INT32_MIN || value > INT32_MAX)) return std::string("does not fit a 32-bit integer");
-  const double stored = whole ? value : static_cast<double>(static_cast<float>(value));
-  if (!entry.spec->range.contains(stored)) return out_of_range(entry, stored);
   return std::nullopt;
 }
 
@@ -453,7 +427,8 @@ std::optional<std::string> replace_files(const std::string& dir, const std::map<
 }  // namespace
 
 ChangedTexts changed_texts(const ModelInfo& model, const InputFiles& files, const Layout& layout,
-                           const std::set<std::string>& known_problems, const std::vector<Assignment>& assignments) {
+                           const std::set<std::string>& /*known_problems*/,
+                           const std::vector<Assignment>& assignments) {
   ChangedTexts result;
   if (!layout.problems.empty()) {
     result.refused = layout.problems;
@@ -511,28 +486,60 @@ ChangedTexts changed_texts(const ModelInfo& model, const InputFiles& files, cons
     result.texts.clear();
     return result;
   }
-  // Values that are fine alone can clash with others (a lag longer than the
-  // model holds, a soil type the site lacks): refuse what the change would
-  // break.
-  for (const Problem& problem : check(model, changed))
-    if (!known_problems.contains(problem.message())) result.refused.push_back(problem);
-  if (!result.refused.empty()) result.texts.clear();
   return result;
 }
 
 std::set<std::string> problem_messages(const ModelInfo& model, const InputFiles& files) {
   std::set<std::string> messages;
-  for (const Problem& problem : check(model, files)) messages.insert(problem.message());
+  for (const Problem& problem : warnings(model, files, lay_out(model, files))) messages.insert(problem.message());
   return messages;
 }
+
+namespace {
+
+// What the library refuses in the files as a change would leave them, tried
+// in a folder of their own.
+std::vector<Problem> refusals_of(const ModelInfo& model, const InputFiles& files) {
+  std::string folder = join_path(P_tmpdir, "tarvo-set-XXXXXX");
+  if (::mkdtemp(folder.data()) == nullptr)
+    return {Problem{"", 0, 0, "", "", std::string("cannot make a folder to try the change in: ") + std::strerror(errno)}};
+  for (const auto& [name, text] : files.text) write_file(join_path(folder, name), text);
+  const std::vector<Problem> problems = refusals(model, folder, lay_out(model, files));
+  for (const auto& [name, text] : files.text) ::unlink(join_path(folder, name).c_str());
+  ::rmdir(folder.c_str());
+  return problems;
+}
+
+}  // namespace
 
 ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments) {
   ApplyResult result;
   const InputFiles files = read_inputs(model, dir);
   const Layout layout = lay_out(model, files);
-  ChangedTexts changes = changed_texts(model, files, layout, problem_messages(model, files), assignments);
+  ChangedTexts changes = changed_texts(model, files, layout, {}, assignments);
   result.refused = std::move(changes.refused);
   if (!result.refused.empty()) return result;
+  // What the library would refuse after the change and did not before is
+  // refused: anything at all in files it accepted; in files it refuses
+  // already, what stands in the entries set (a fault further on may only have
+  // been hidden, since the reading stops at a refusal).
+  const std::vector<Problem> before = refusals(model, dir, layout);
+  InputFiles changed = files;
+  for (const auto& [file, text] : changes.texts) changed.text[file] = text;
+  for (Problem& problem : refusals_of(model, changed)) {
+    const bool known = std::any_of(before.begin(), before.end(),
+                                   [&](const Problem& old) { return old.message() == problem.message(); });
+    const bool in_a_set_entry = std::any_of(assignments.begin(), assignments.end(), [&](const Assignment& a) {
+      return problem.entry == a.name;
+    });
+    if (!known && (before.empty() || in_a_set_entry)) result.refused.push_back(std::move(problem));
+  }
+  if (!result.refused.empty()) return result;
+  for (const Assignment& assignment : assignments)
+    if (const InputEntry* entry = layout.find(assignment.name))
+      if (auto why = range_warning(*entry, assignment.value))
+        result.warnings.push_back({entry->file, entry->record, entry->fixed_columns() ? entry->first_column : 0,
+                                   entry->name, assignment.value, *why, true});
   if (auto failure = replace_files(dir, changes.texts)) {
     result.refused.push_back({"", 0, 0, "", "", *failure});
     return result;

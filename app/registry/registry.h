@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/host/catalogue.h"
+#include "core/input_entries.h"
 
 namespace tarvo::app::registry {
 
@@ -41,17 +42,21 @@ struct Range {
 
 // One line of the registry's table of inputs, as the docs show it: the name
 // with its index placeholders ("probability[from,to]", "dbh_max[species]").
+// Name, file, kind, text limit, whether it shapes the file and the limits the
+// model holds it to come from the model's own table of entries (model); the
+// registry adds the unit, the range that makes sense and the description.
 struct InputSpec {
   const char* name;
   const char* file;
   Kind kind;
   const char* unit;  // "" when the value has none (counts, switches, text)
-  Range range;
+  Range range;       // what makes sense; a value outside earns a warning
   const char* description;
   // Changing it changes the number of entries in the file (states, species,
   // soil types, layers, the mode that chooses the records): `set` refuses it.
   bool shapes_file = false;
   int text_limit = 0;  // text entries: most characters the model keeps (0: the field's width)
+  const EntryDescription* model = nullptr;  // the model's line of it
 };
 
 // One entry as it stands in a particular set of input files.
@@ -78,7 +83,9 @@ struct InputEntry {
   std::string where() const;  // "line 3, columns 8-14" or "entry 12 (line 14)"
 };
 
-// A fault found in an input file, or a refused assignment.
+// A fault found in an input file, or a refused assignment. An error is what
+// the library refuses (or an assignment that cannot be made); a warning is a
+// value the model runs with that makes little sense, and never stops a run.
 struct Problem {
   std::string file;
   int line = 0;         // 0 when not tied to a line
@@ -86,7 +93,10 @@ struct Problem {
   std::string entry;    // registry name, when the fault is in one entry
   std::string field;    // the offending text
   std::string reason;
-  std::string message() const;  // "file:line:column: entry: reason: "field""
+  bool warning = false;
+  // "file:line:column: entry: reason: "field"", a warning with "warning: "
+  // after the place.
+  std::string message() const;
 };
 
 // The text of a model's input files, by file name ("semi_inp.txt"); a file
@@ -114,13 +124,36 @@ Layout lay_out(const ModelInfo& model, const InputFiles& files);
 // layout has no such entry or it is not a number.
 std::optional<double> number_in(const Layout& layout, std::string_view name);
 
-// Everything wrong with the input files, as the model would read them: every
-// fault at once (missing files and records, malformed fields, a token that is
-// not a number where the model wants one, values outside the ranges).
-std::vector<Problem> check(const ModelInfo& model, const InputFiles& files);
+// What the registry has to say about the values in these files that the
+// model runs with: a value outside the range that makes sense, a text the
+// model cuts, a comma that ends a fixed-column number early, values that do
+// not fit together. Warnings all; what the model refuses is the library's to
+// say (refusals).
+std::vector<Problem> warnings(const ModelInfo& model, const InputFiles& files, const Layout& layout);
 
-// Whether text is a value that the entry accepts: a number of its kind inside
-// its range, or a text that fits its field. Nothing when it is.
+// What the library refuses in the input files of model in dir, as its check
+// reports it (every fault where the file format allows reading on), each
+// named by the registry entry that stands there. A library that cannot be
+// loaded is one error.
+std::vector<Problem> refusals(const ModelInfo& model, const std::string& dir, const Layout& layout);
+// Whether a library with a check can be loaded; without one, a run leaves the
+// judgement to the model's call.
+bool library_can_check();
+
+// Everything about the input files in dir: the library's refusals as errors
+// and the registry's warnings, in file order. Files are named as the model
+// opens them.
+std::vector<Problem> check_directory(const ModelInfo& model, const std::string& dir);
+
+// In file order: by the model's input files, then line and column.
+void sort_problems(const ModelInfo& model, std::vector<Problem>& problems);
+
+// Why a value outside the range that makes sense deserves a warning; nothing
+// when it is inside or not a number.
+std::optional<std::string> range_warning(const InputEntry& entry, std::string_view text);
+
+// Whether text is a value that can stand in the entry: a number of its kind,
+// or a text that fits its field. Nothing when it is.
 std::optional<std::string> refusal(const InputEntry& entry, std::string_view text);
 
 // NAME=VALUE.
@@ -131,22 +164,24 @@ struct Assignment {
 std::optional<Assignment> parse_assignment(std::string_view text);
 
 // Applies assignments to the model's input files in dir: every assignment is
-// checked first (known name, value of the entry's kind and range, a text that
-// fits, a number that its fixed columns can hold to single precision); when
-// any is refused, no file is touched. Otherwise each changed file is written
+// checked first (known name, value of the entry's kind, a text that fits, a
+// number that its fixed columns can hold to single precision, files the
+// library accepts after the change when it accepted them before); when any
+// is refused, no file is touched. Otherwise each changed file is written
 // to a temporary file beside it and renamed over it, and every byte outside
 // the changed values stays as it was.
 struct ApplyResult {
   std::vector<Problem> refused;          // empty when the files were changed
+  std::vector<Problem> warnings;         // about the values set, when they were
   std::vector<std::string> changed_files;
 };
 ApplyResult apply(const ModelInfo& model, const std::string& dir, const std::vector<Assignment>& assignments);
 
 // The checks of apply without touching a file, for callers that set values in
-// many copies of the same inputs: files as laid out in layout, known_problems
-// the messages of check(model, files) (problem_messages), which the changes
-// may keep but not add to. texts holds the new text of each changed file,
-// and is empty when anything is refused.
+// many copies of the same inputs: files as laid out in layout. known_problems
+// (problem_messages) is no longer consulted: warnings never stop a change,
+// and what the library refuses it refuses when the run starts. texts holds
+// the new text of each changed file, and is empty when anything is refused.
 struct ChangedTexts {
   std::vector<Problem> refused;
   std::map<std::string, std::string> texts;
@@ -167,6 +202,10 @@ Rendering render(const InputEntry& entry, std::string_view value);
 
 // The registry's names closest to a name that is not one (for "did you mean").
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many = 3);
+
+// The limits outside which the model refuses the entry, as its table gives
+// them ("1 to 10", "> 0", "not 0"; "" for none).
+std::string limits_text(const InputSpec& spec);
 
 // The table of inputs of a model, one line per entry family, in file order.
 std::span<const InputSpec> input_specs(const ModelInfo& model);

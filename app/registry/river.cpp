@@ -1,5 +1,6 @@
 // River model: river_inp.txt, river_out.txt, river_dex.txt.
 #include "app/registry/tables.h"
+#include "river/inputs.h"
 #include "river/params.h"
 
 namespace tarvo::app::registry::detail {
@@ -9,102 +10,99 @@ namespace {
 using enum Kind;
 
 constexpr const char* input_file = "river_inp.txt";
-// The model's limits.
-constexpr int label_limit = static_cast<int>(river::label_limit);
-constexpr int word_limit = static_cast<int>(river::word_limit);
-constexpr int subtitle_limit = static_cast<int>(river::subtitle_limit);
-
 // Units as in the bundled example; the model takes whatever units the file is
 // written in, as long as they agree.
-const InputSpec inputs[] = {
-    {"sensitivity_name", input_file, text, "", any(),
-     "label of the parameter the run set varies (letter case ignored)", false, label_limit},
-    {"end_value", input_file, real, "", any(), "last value of the varied parameter"},
-    {"start_value", input_file, real, "", any(), "value of the varied parameter in the first run"},
-    {"increment", input_file, real, "", any(), "step of the varied parameter from run to run (0: one run)"},
-    {"subtitle", input_file, text, "", any(), "copied into the Sub_Title lines of the result files", false,
-     subtitle_limit},
-    {"start_time", input_file, real, "d", any(), "time of the first printed row"},
-    {"end_time", input_file, real, "d", any(), "time at which a run stops"},
-    {"time_step", input_file, real, "d", above(0), "length of one Runge-Kutta step"},
-    {"print_interval", input_file, integer, "", at_least(1), "steps between two printed rows"},
-    {"wt_mean", input_file, real, "°C", any(), "mean water temperature"},
-    {"wt_amp", input_file, real, "°C", at_least(0), "amplitude of the yearly water temperature cycle"},
-    {"wt_floor", input_file, real, "°C", any(), "lowest water temperature"},
-    {"temp_unit", input_file, text, "", any(), "word appended to the Temp column title", false, word_limit},
-    {"wt_peak_day", input_file, real, "d", between(0, 366), "day of the year of the warmest water"},
-    {"rad_mean", input_file, real, "W/m²", at_least(0), "mean surface radiation"},
-    {"rad_amp", input_file, real, "W/m²", at_least(0), "amplitude of the yearly radiation cycle"},
-    {"rad_unit", input_file, text, "", any(), "word appended to the Rad column title", false, word_limit},
-    {"rad_peak_day", input_file, real, "d", between(0, 366), "day of the year of the strongest radiation"},
-    {"flow_base", input_file, real, "m³/s", at_least(0), "discharge outside the flood pulse"},
-    {"flow_peak", input_file, real, "m³/s", at_least(0), "discharge at the top of the flood pulse"},
-    {"flow_unit", input_file, text, "", any(), "word appended to the Flow column title", false, word_limit},
-    {"flood_start", input_file, real, "d", any(), "day the flood pulse begins"},
-    {"flood_length", input_file, real, "d", at_least(0), "duration of the flood pulse"},
-    {"volume", input_file, real, "1000 m³", above(0), "water volume of the reach"},
-    {"spare", input_file, real, "", any(), "read and not used"},
-    {"depth", input_file, real, "m", above(0), "depth of the water column"},
-    {"ext_water", input_file, real, "1/m", at_least(0), "light extinction of the water itself"},
-    {"n_init", input_file, real, "mg/l", at_least(0), "initial dissolved nitrogen"},
-    {"p_init", input_file, real, "mg/l", at_least(0), "initial dissolved phosphorus"},
-    {"n_inflow", input_file, real, "mg/l", at_least(0), "nitrogen of the inflowing water"},
-    {"p_inflow", input_file, real, "mg/l", at_least(0), "phosphorus of the inflowing water"},
-    {"n_load", input_file, real, "g/d", at_least(0), "external nitrogen load"},
-    {"p_load", input_file, real, "g/d", at_least(0), "external phosphorus load"},
-    {"n_pulse[pulse]", input_file, real, "mg/l", at_least(0), "nitrogen added by the pulse event"},
-    {"p_pulse[pulse]", input_file, real, "mg/l", at_least(0), "phosphorus added by the pulse event"},
-    {"pulse_day[pulse]", input_file, real, "d", any(), "time of the pulse event"},
-    {"time_unit", input_file, text, "", any(), "word appended to the Time column title", false, word_limit},
-    {"n_per_c", input_file, real, "mg N/mg C", at_least(0), "first factor of nitrogen uptake per phytoplankton growth"},
-    {"p_per_c", input_file, real, "mg P/mg C", at_least(0), "first factor of phosphorus uptake per phytoplankton growth"},
-    {"y_axis_title", input_file, text, "", any(), "y-axis title of the result files", false, word_limit},
-    {"carbon_unit", input_file, text, "", any(), "word appended to the Phyto_C, Zoop_C and Fish_C titles", false,
-     word_limit},
-    {"n_uptake", input_file, real, "1", at_least(0), "second factor of nitrogen uptake"},
-    {"n_limit", input_file, integer, "", any(), "1: nitrogen limits growth; other: it does not"},
-    {"p_uptake", input_file, real, "1", at_least(0), "second factor of phosphorus uptake"},
-    {"p_limit", input_file, integer, "", any(), "1: phosphorus limits growth; other: it does not"},
-    {"n_half", input_file, real, "mg/l", at_least(0), "half-saturation nitrogen of growth"},
-    {"p_half", input_file, real, "mg/l", at_least(0), "half-saturation phosphorus of growth"},
-    {"nutrient_unit", input_file, text, "", any(), "word appended to the Nitrog and Phosph titles", false, word_limit},
-    {"smith_slope", input_file, real, "µg/l per W/m²", above(0),
+const UserLine lines[] = {
+    {"sensitivity_name", "", any(), "label of the parameter the run set varies (letter case ignored)"},
+    {"end_value", "", any(), "last value of the varied parameter"},
+    {"start_value", "", any(), "value of the varied parameter in the first run"},
+    {"increment", "", any(), "step of the varied parameter from run to run (0: one run)"},
+    {"subtitle", "", any(), "copied into the Sub_Title lines of the result files"},
+    {"start_time", "d", any(), "time of the first printed row"},
+    {"end_time", "d", any(), "time at which a run stops"},
+    {"time_step", "d", any(), "length of one Runge-Kutta step"},
+    {"print_interval", "", any(), "steps between two printed rows"},
+    {"wt_mean", "°C", any(), "mean water temperature"},
+    {"wt_amp", "°C", at_least(0), "amplitude of the yearly water temperature cycle"},
+    {"wt_floor", "°C", any(), "lowest water temperature"},
+    {"temp_unit", "", any(), "word appended to the Temp column title"},
+    {"wt_peak_day", "d", between(0, 366), "day of the year of the warmest water"},
+    {"rad_mean", "W/m²", at_least(0), "mean surface radiation"},
+    {"rad_amp", "W/m²", at_least(0), "amplitude of the yearly radiation cycle"},
+    {"rad_unit", "", any(), "word appended to the Rad column title"},
+    {"rad_peak_day", "d", between(0, 366), "day of the year of the strongest radiation"},
+    {"flow_base", "m³/s", at_least(0), "discharge outside the flood pulse"},
+    {"flow_peak", "m³/s", at_least(0), "discharge at the top of the flood pulse"},
+    {"flow_unit", "", any(), "word appended to the Flow column title"},
+    {"flood_start", "d", any(), "day the flood pulse begins"},
+    {"flood_length", "d", at_least(0), "duration of the flood pulse"},
+    {"volume", "1000 m³", above(0), "water volume of the reach"},
+    {"spare", "", any(), "read and not used"},
+    {"depth", "m", above(0), "depth of the water column"},
+    {"ext_water", "1/m", at_least(0), "light extinction of the water itself"},
+    {"n_init", "mg/l", at_least(0), "initial dissolved nitrogen"},
+    {"p_init", "mg/l", at_least(0), "initial dissolved phosphorus"},
+    {"n_inflow", "mg/l", at_least(0), "nitrogen of the inflowing water"},
+    {"p_inflow", "mg/l", at_least(0), "phosphorus of the inflowing water"},
+    {"n_load", "g/d", at_least(0), "external nitrogen load"},
+    {"p_load", "g/d", at_least(0), "external phosphorus load"},
+    {"n_pulse[pulse]", "mg/l", at_least(0), "nitrogen added by the pulse event"},
+    {"p_pulse[pulse]", "mg/l", at_least(0), "phosphorus added by the pulse event"},
+    {"pulse_day[pulse]", "d", any(), "time of the pulse event"},
+    {"time_unit", "", any(), "word appended to the Time column title"},
+    {"n_per_c", "mg N/mg C", at_least(0), "first factor of nitrogen uptake per phytoplankton growth"},
+    {"p_per_c", "mg P/mg C", at_least(0), "first factor of phosphorus uptake per phytoplankton growth"},
+    {"y_axis_title", "", any(), "y-axis title of the result files"},
+    {"carbon_unit", "", any(), "word appended to the Phyto_C, Zoop_C and Fish_C titles"},
+    {"n_uptake", "1", at_least(0), "second factor of nitrogen uptake"},
+    {"n_limit", "", any(), "1: nitrogen limits growth; other: it does not"},
+    {"p_uptake", "1", at_least(0), "second factor of phosphorus uptake"},
+    {"p_limit", "", any(), "1: phosphorus limits growth; other: it does not"},
+    {"n_half", "mg/l", at_least(0), "half-saturation nitrogen of growth"},
+    {"p_half", "mg/l", at_least(0), "half-saturation phosphorus of growth"},
+    {"nutrient_unit", "", any(), "word appended to the Nitrog and Phosph titles"},
+    {"smith_slope", "µg/l per W/m²", above(0),
      "Smith light model: chlorophyll divided by it gives the saturating light"},
-    {"steele_opt", input_file, real, "W/m²", above(0), "Steele light model: optimal light"},
-    {"light_model", input_file, integer, "", any(), "0: Smith light model; other: Steele light model"},
-    {"growth_max", input_file, real, "1/d", at_least(0), "multiplier of the depth-averaged light response"},
-    {"phyto_eff", input_file, real, "1", fraction(),
-     "fraction of gross production less respiration that becomes phytoplankton carbon"},
-    {"c_per_chl", input_file, real, "µg C/µg chl", above(0), "phytoplankton carbon per unit of chlorophyll"},
-    {"growth_temp", input_file, real, "1/°C", at_least(0), "phytoplankton growth per degree"},
-    {"phyto_resp", input_file, real, "1/(d °C)", at_least(0), "phytoplankton respiration per degree"},
-    {"phyto_mort", input_file, real, "1/d", at_least(0), "phytoplankton mortality rate"},
-    {"chl_init", input_file, real, "µg/l", at_least(0), "initial chlorophyll"},
-    {"chl_inflow", input_file, real, "µg/l", at_least(0), "chlorophyll of the inflowing water"},
-    {"chl_unit", input_file, text, "", any(), "word appended to the Chlo title", false, word_limit},
-    {"graze_max", input_file, real, "1/d", at_least(0), "maximum grazing rate of zooplankton"},
-    {"graze_half", input_file, real, "µg C/l", above(0), "half-saturation phytoplankton carbon of grazing"},
-    {"zoo_assim", input_file, real, "1", fraction(), "fraction of grazed carbon assimilated"},
-    {"zoo_eff", input_file, real, "1", fraction(),
-     "fraction of assimilation less respiration that becomes zooplankton carbon"},
-    {"c_per_zoo", input_file, real, "µg C/ind", above(0), "carbon per zooplankton animal"},
-    {"graze_temp", input_file, real, "1/°C", at_least(0), "grazing per degree"},
-    {"zoo_resp", input_file, real, "1/(d °C)", at_least(0), "zooplankton respiration per degree"},
-    {"zoo_mort", input_file, real, "1/d", at_least(0), "zooplankton mortality rate"},
-    {"zoo_init", input_file, real, "ind/l", at_least(0), "initial zooplankton density"},
-    {"zoo_inflow", input_file, real, "ind/l", at_least(0), "zooplankton density of the inflowing water"},
-    {"zoo_unit", input_file, text, "", any(), "word appended to the Zoop title", false, word_limit},
-    {"pred_max", input_file, real, "1/d", at_least(0), "maximum predation rate of fish"},
-    {"pred_half", input_file, real, "µg C/l", above(0), "half-saturation zooplankton carbon of predation"},
-    {"fish_assim", input_file, real, "1", fraction(), "fraction of eaten carbon assimilated"},
-    {"fish_eff", input_file, real, "1", fraction(), "fraction of assimilation less respiration that becomes fish carbon"},
-    {"c_per_fish", input_file, real, "µg C/g", above(0), "carbon per unit of fish"},
-    {"pred_temp", input_file, real, "1/°C", at_least(0), "predation per degree"},
-    {"fish_resp", input_file, real, "1/(d °C)", at_least(0), "fish respiration per degree"},
-    {"fish_mort", input_file, real, "1/d", at_least(0), "fish mortality rate"},
-    {"fish_init", input_file, real, "g/m³", at_least(0), "initial fish density"},
-    {"fish_unit", input_file, text, "", any(), "word appended to the Fish title", false, word_limit},
+    {"steele_opt", "W/m²", above(0), "Steele light model: optimal light"},
+    {"light_model", "", any(), "0: Smith light model; other: Steele light model"},
+    {"growth_max", "1/d", at_least(0), "multiplier of the depth-averaged light response"},
+    {"phyto_eff", "1", fraction(), "fraction of gross production less respiration that becomes phytoplankton carbon"},
+    {"c_per_chl", "µg C/µg chl", above(0), "phytoplankton carbon per unit of chlorophyll"},
+    {"growth_temp", "1/°C", at_least(0), "phytoplankton growth per degree"},
+    {"phyto_resp", "1/(d °C)", at_least(0), "phytoplankton respiration per degree"},
+    {"phyto_mort", "1/d", at_least(0), "phytoplankton mortality rate"},
+    {"chl_init", "µg/l", at_least(0), "initial chlorophyll"},
+    {"chl_inflow", "µg/l", at_least(0), "chlorophyll of the inflowing water"},
+    {"chl_unit", "", any(), "word appended to the Chlo title"},
+    {"graze_max", "1/d", at_least(0), "maximum grazing rate of zooplankton"},
+    {"graze_half", "µg C/l", above(0), "half-saturation phytoplankton carbon of grazing"},
+    {"zoo_assim", "1", fraction(), "fraction of grazed carbon assimilated"},
+    {"zoo_eff", "1", fraction(), "fraction of assimilation less respiration that becomes zooplankton carbon"},
+    {"c_per_zoo", "µg C/ind", above(0), "carbon per zooplankton animal"},
+    {"graze_temp", "1/°C", at_least(0), "grazing per degree"},
+    {"zoo_resp", "1/(d °C)", at_least(0), "zooplankton respiration per degree"},
+    {"zoo_mort", "1/d", at_least(0), "zooplankton mortality rate"},
+    {"zoo_init", "ind/l", at_least(0), "initial zooplankton density"},
+    {"zoo_inflow", "ind/l", at_least(0), "zooplankton density of the inflowing water"},
+    {"zoo_unit", "", any(), "word appended to the Zoop title"},
+    {"pred_max", "1/d", at_least(0), "maximum predation rate of fish"},
+    {"pred_half", "µg C/l", above(0), "half-saturation zooplankton carbon of predation"},
+    {"fish_assim", "1", fraction(), "fraction of eaten carbon assimilated"},
+    {"fish_eff", "1", fraction(), "fraction of assimilation less respiration that becomes fish carbon"},
+    {"c_per_fish", "µg C/g", above(0), "carbon per unit of fish"},
+    {"pred_temp", "1/°C", at_least(0), "predation per degree"},
+    {"fish_resp", "1/(d °C)", at_least(0), "fish respiration per degree"},
+    {"fish_mort", "1/d", at_least(0), "fish mortality rate"},
+    {"fish_init", "g/m³", at_least(0), "initial fish density"},
+    {"fish_unit", "", any(), "word appended to the Fish title"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(river::input_entries, lines);
+  return specs;
+}
+
 
 #define RUN_SET_RESULTS(file)                                                                                   \
   {file, "runs", "Number_of_runs", "", "number of runs of the run set (header)"},                               \
@@ -138,44 +136,10 @@ const ResultSpec results[] = {
 
 #undef RUN_SET_RESULTS
 
-// Entries 1 to 118 in file order; null marks a text entry the model ignores,
-// a family with a number its pulse index.
-struct Item {
-  const char* family;
-  int index = 0;
-};
-
-const Item file_order[] = {
-    {"sensitivity_name"}, {"end_value"}, {"start_value"}, {"increment"}, {"subtitle"},
-    {"start_time"}, {"end_time"}, {"time_step"}, {"print_interval"}, {nullptr},
-    {"wt_mean"}, {"wt_amp"}, {"wt_floor"}, {"temp_unit"}, {"wt_peak_day"}, {nullptr},
-    {"rad_mean"}, {"rad_amp"}, {"rad_unit"}, {"rad_peak_day"}, {nullptr},
-    {"flow_base"}, {"flow_peak"}, {"flow_unit"}, {"flood_start"}, {"flood_length"}, {nullptr},
-    {"volume"}, {"spare"}, {"depth"}, {"ext_water"}, {nullptr},
-    {"n_init"}, {"p_init"}, {"n_inflow"}, {"p_inflow"}, {nullptr},
-    {"n_load"}, {"p_load"}, {nullptr},
-    {"n_pulse", 1}, {"n_pulse", 2}, {"n_pulse", 3}, {"p_pulse", 1}, {"p_pulse", 2}, {"p_pulse", 3}, {nullptr},
-    {"pulse_day", 1}, {"pulse_day", 2}, {"pulse_day", 3}, {"time_unit"},
-    {"n_per_c"}, {"p_per_c"}, {nullptr},
-    {"y_axis_title"}, {"carbon_unit"},
-    {"n_uptake"}, {"n_limit"}, {"p_uptake"}, {"p_limit"}, {nullptr},
-    {"n_half"}, {"p_half"}, {"nutrient_unit"}, {"smith_slope"}, {nullptr},
-    {"steele_opt"}, {nullptr}, {"light_model"}, {"growth_max"}, {nullptr},
-    {"phyto_eff"}, {nullptr}, {"c_per_chl"}, {nullptr}, {"growth_temp"}, {"phyto_resp"}, {nullptr},
-    {"phyto_mort"}, {nullptr}, {"chl_init"}, {"chl_inflow"}, {"chl_unit"},
-    {"graze_max"}, {nullptr}, {"graze_half"}, {nullptr}, {"zoo_assim"}, {nullptr}, {"zoo_eff"}, {nullptr},
-    {"c_per_zoo"}, {nullptr}, {"graze_temp"}, {"zoo_resp"}, {nullptr}, {"zoo_mort"}, {nullptr},
-    {"zoo_init"}, {"zoo_inflow"}, {"zoo_unit"},
-    {"pred_max"}, {nullptr}, {"pred_half"}, {nullptr}, {"fish_assim"}, {nullptr}, {"fish_eff"}, {nullptr},
-    {"c_per_fish"}, {nullptr}, {"pred_temp"}, {"fish_resp"}, {nullptr}, {"fish_mort"}, {nullptr},
-    {"fish_init"}, {"fish_unit"},
-};
-static_assert(std::size(file_order) == 118);
-
 void lay_out(const InputFiles& files, Layout& layout) {
-  TokenFile file(files, input_file, inputs, layout);
-  for (const Item& item : file_order) {
-    if (item.family == nullptr) {
+  TokenFile file(files, input_file, input_table(), layout);
+  for (const river::FileEntry& item : river::file_order) {
+    if (item.family.empty()) {
       file.ignored_pair();
     } else {
       file.pair(item.family, item.index == 0 ? std::string(item.family) : indexed(item.family, {item.index}));
@@ -186,7 +150,7 @@ void lay_out(const InputFiles& files, Layout& layout) {
 }  // namespace
 
 const ModelTables& river_tables() {
-  static const ModelTables tables{inputs, results, lay_out, nullptr};
+  static const ModelTables tables{input_table(), results, lay_out, nullptr};
   return tables;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/registry/tables.h"
+#include "semi/inputs.h"
 #include "tarvo/semi.h"
 
 namespace tarvo::app::registry::detail {
@@ -13,28 +14,31 @@ using enum Kind;
 constexpr const char* input_file = "semi_inp.txt";
 constexpr int field_width = 7;
 constexpr int values_per_record = 16;
-// The model's limits, as its public header states them.
+// The most states the model holds, as its public header states it.
 constexpr int most_states = TARVO_SEMI_MAX_STATES;
-constexpr int most_stages = TARVO_SEMI_MAX_STAGES;
-constexpr int most_lag_steps = TARVO_SEMI_MAX_LAG_STEPS;
-constexpr int most_lag_lines = TARVO_SEMI_MAX_LAG_LINES;
 
-const InputSpec inputs[] = {
-    {"n_states", input_file, integer, "", between(1, most_states), "number of states (cover types)", true},
-    {"time_step", input_file, real, "decade", above(0), "length of one step (0.1 is one year)"},
-    {"print_steps", input_file, integer, "", at_least(0), "steps between two result rows (0 acts as 1)"},
-    {"end_time", input_file, real, "decade", at_least(0), "time at which the run stops"},
-    {"initial_amount[state]", input_file, real, "km²", at_least(0),
+const UserLine lines[] = {
+    {"n_states", "", at_least(1), "number of states (cover types)"},
+    {"time_step", "decade", any(), "length of one step (0.1 is one year)"},
+    {"print_steps", "", at_least(0), "steps between two result rows (0 acts as 1)"},
+    {"end_time", "decade", at_least(0), "time at which the run stops"},
+    {"initial_amount[state]", "km²", at_least(0),
      "amount in the state at time 0 (any unit of area; km² in the bundled example)"},
-    {"probability[from,to]", input_file, real, "1/step", fraction(),
+    {"probability[from,to]", "1/step", fraction(),
      "fraction of the uncommitted amount of state `from` that starts towards state `to` each step"},
-    {"stages[from,to]", input_file, integer, "", between(0, most_stages),
+    {"stages[from,to]", "", any(),
      "exponential stages of the holding time of the transition (0: it never completes)"},
-    {"holding_time[from,to]", input_file, real, "decade", at_least(0),
+    {"holding_time[from,to]", "decade", at_least(0),
      "mean holding time of the transition over all its stages (0: it never completes)"},
-    {"lag_time[from,to]", input_file, real, "decade", at_least(0),
-     "fixed lag before the stages begin, cut to whole steps"},
+    {"lag_time[from,to]", "decade", at_least(0), "fixed lag before the stages begin, cut to whole steps"},
 };
+
+// The model's own table of entries with what a person reads added.
+std::span<const InputSpec> input_table() {
+  static const std::vector<InputSpec> specs = joined_specs(semi::input_entries, lines);
+  return specs;
+}
+
 
 const ResultSpec results[] = {
     {"semi_out.txt", "n_states", "Number of states", "", "number of states (header)"},
@@ -55,7 +59,7 @@ int record_of(int first, int c) { return first + (c - 1) / values_per_record; }
 int column_of(int c) { return ((c - 1) % values_per_record) * field_width + 1; }
 
 void lay_out(const InputFiles& files, Layout& layout) {
-  FixedFile file(files, input_file, inputs, layout);
+  FixedFile file(files, input_file, input_table(), layout);
   const auto n = file.count("n_states", "n_states", 1, 1, field_width);
   file.add("time_step", "time_step", 2, 1, 7, 2);
   file.add("print_steps", "print_steps", 2, 8, 7);
@@ -84,33 +88,13 @@ void lay_out(const InputFiles& files, Layout& layout) {
 
 double number(const InputEntry* entry) { return number_of(entry).value_or(0.0); }
 
-// The lags the model can hold: at most 300 steps each, at most 100 transitions
-// with a lag; and probabilities leaving a state that add up to more than 1.
+// Probabilities leaving a state that add up to more than 1: the model runs
+// them, creating amount out of nothing.
 void cross_check(const Layout& layout, std::vector<Problem>& problems) {
   const InputEntry* n_entry = layout.find("n_states");
-  const InputEntry* dt_entry = layout.find("time_step");
-  if (n_entry == nullptr || dt_entry == nullptr) return;
+  if (n_entry == nullptr) return;
   const int n = static_cast<int>(number(n_entry));
-  const double dt = static_cast<float>(number(dt_entry));
-  if (!(dt > 0) || n < 1 || n > most_states) return;
-  const double per_unit = 1.0 / dt;
-  int steps_per_unit = static_cast<int>(per_unit);
-  if (per_unit - steps_per_unit > 0.5) ++steps_per_unit;
-  int lagged = 0;
-  for (int to = 1; to <= n; ++to) {
-    for (int from = 1; from <= n; ++from) {
-      const InputEntry* lag = layout.find(indexed("lag_time", {from, to}));
-      if (lag == nullptr) continue;
-      const double steps = std::trunc(static_cast<double>(static_cast<float>(number(lag))) * steps_per_unit);
-      if (steps > most_lag_steps)
-        problems.push_back({lag->file, lag->record, lag->first_column, lag->name, lag->value,
-                            "a lag of " + std::to_string(static_cast<long long>(steps)) + " steps; the model holds at most " +
-                                std::to_string(most_lag_steps)});
-      if (steps >= 1 && ++lagged == most_lag_lines + 1)
-        problems.push_back({lag->file, lag->record, lag->first_column, lag->name, lag->value,
-                            "more than " + std::to_string(most_lag_lines) + " transitions with a lag"});
-    }
-  }
+  if (n < 1 || n > most_states) return;
   for (int from = 1; from <= n; ++from) {
     double sum = 0;
     for (int to = 1; to <= n; ++to) sum += number(layout.find(indexed("probability", {from, to})));
@@ -126,7 +110,7 @@ void cross_check(const Layout& layout, std::vector<Problem>& problems) {
 }  // namespace
 
 const ModelTables& semi_tables() {
-  static const ModelTables tables{inputs, results, lay_out, cross_check};
+  static const ModelTables tables{input_table(), results, lay_out, cross_check};
   return tables;
 }
 

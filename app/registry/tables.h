@@ -23,6 +23,22 @@ inline Range at_least(double low) { return {low, std::nullopt}; }
 inline Range above(double low) { return {low, std::nullopt, true}; }
 inline Range fraction() { return between(0, 1); }
 
+// What the registry adds to a line of the model's table of entries.
+struct UserLine {
+  const char* name;  // the model's name of the family, in the model's order
+  const char* unit;
+  Range range;       // what makes sense
+  const char* description;
+};
+
+// The model's entries with the registry's lines joined to them, line by line
+// in the same order; a line that does not match the model's is a fault of
+// the program (std::logic_error).
+std::vector<InputSpec> joined_specs(std::span<const EntryDescription> model, std::span<const UserLine> lines);
+
+// The model's limits written as a range ("0 to 20", "> 0").
+Range range_of(const Limits& limits);
+
 // Each model's part of the registry.
 struct ModelTables {
   std::span<const InputSpec> inputs;

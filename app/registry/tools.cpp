@@ -19,6 +19,61 @@ const InputSpec& spec_named(std::span<const InputSpec> specs, std::string_view f
   throw std::logic_error("registry: no entry family \"" + std::string(family) + "\"");
 }
 
+namespace {
+
+Kind kind_of(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::real: return Kind::real;
+    case ValueKind::integer: return Kind::integer;
+    case ValueKind::text: break;
+  }
+  return Kind::text;
+}
+
+}  // namespace
+
+Range range_of(const Limits& limits) {
+  Range range;
+  if (limits.min > -std::numeric_limits<double>::infinity()) range.min = limits.min;
+  if (limits.max < std::numeric_limits<double>::infinity()) range.max = limits.max;
+  range.min_open = limits.min_open;
+  range.max_open = limits.max_open;
+  return range;
+}
+
+}  // namespace tarvo::app::registry::detail
+
+namespace tarvo::app::registry {
+
+std::string limits_text(const InputSpec& spec) {
+  if (spec.model == nullptr) return "";
+  std::string text = detail::range_of(spec.model->limits).text();
+  if (spec.model->limits.nonzero) text += text.empty() ? "not 0" : " and not 0";
+  return text;
+}
+
+}  // namespace tarvo::app::registry
+
+namespace tarvo::app::registry::detail {
+
+std::vector<InputSpec> joined_specs(std::span<const EntryDescription> model, std::span<const UserLine> lines) {
+  if (model.size() != lines.size())
+    throw std::logic_error("registry: " + std::to_string(lines.size()) + " lines for the model's " +
+                           std::to_string(model.size()) + " entries");
+  std::vector<InputSpec> specs;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const EntryDescription& entry = model[i];
+    const UserLine& line = lines[i];
+    if (entry.name != line.name)
+      throw std::logic_error("registry: line \"" + std::string(line.name) + "\" where the model has \"" +
+                             std::string(entry.name) + "\"");
+    // The model's names and files are literals, so their text ends with a NUL.
+    specs.push_back({entry.name.data(), entry.file.data(), kind_of(entry.kind), line.unit, line.range,
+                     line.description, entry.shapes_file, static_cast<int>(entry.text_limit), &entry});
+  }
+  return specs;
+}
+
 std::string indexed(std::string_view family, std::initializer_list<int> indices) {
   std::string name(family);
   if (indices.size() == 0) return name;
@@ -59,28 +114,6 @@ int Lines::line_at(std::size_t offset) const {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits with at most one point and an optional e exponent: a number as it
-// reads anywhere.
-bool is_plain_number(std::string_view text) {
-  std::size_t i = 0, digits = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  const bool point = i < text.size() && text[i] == '.';
-  if (point) ++i;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
-}
-
 // The value as a listing shows it: as written when that reads the same
 // anywhere; otherwise (a fixed-column field without its point, whose digits
 // the model scales, a d exponent, inner blanks) the number the model reads.
@@ -88,7 +121,7 @@ void show_as_read(InputEntry& entry) {
   if (entry.kind() == Kind::text || entry.value.empty()) return;
   const bool scaled = entry.fixed_columns() && entry.kind() == Kind::real && entry.implied_decimals > 0 &&
                       entry.value.find('.') == std::string::npos;
-  if (is_plain_number(entry.value) && !scaled) return;
+  if (is_decimal_number(entry.value) && !scaled) return;
   if (const auto read = number_of(&entry)) {
     char text[40];
     std::snprintf(text, sizeof text, entry.kind() == Kind::integer ? "%.0f" : "%.9g", *read);
@@ -152,9 +185,12 @@ std::optional<int> FixedFile::count(std::string_view family, std::string name, i
   try {
     if (field.find(',') != std::string_view::npos) throw InputError(name_, record, first, std::string(field), "a comma in a count");
     const int value = convert_integer_field(field, name_, record, first);
-    if (!entry.spec->range.contains(value)) {
+    // A count of 0 or below the model reads as no entries.
+    if (value <= 0) return 0;
+    if (!entry.spec->model->limits.contains(value)) {
       layout_.problems.push_back({name_, record, first, entry.name, entry.value,
-                                  "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+                                  "must be " + range_of(entry.spec->model->limits).text() +
+                                      "; the entries that depend on it cannot be found"});
       return std::nullopt;
     }
     return value;
@@ -231,9 +267,11 @@ std::optional<int> TokenFile::count_of_last() {
                                 "is not a whole number; the entries that depend on it cannot be found"});
     return std::nullopt;
   }
-  if (!entry.spec->range.contains(value)) {
+  if (value <= 0) return 0;  // no entries, as the model reads it
+  if (!entry.spec->model->limits.contains(value)) {
     layout_.problems.push_back({name_, entry.record, 0, entry.name, entry.value,
-                                "must be " + entry.spec->range.text() + "; the entries that depend on it cannot be found"});
+                                "must be " + range_of(entry.spec->model->limits).text() +
+                                    "; the entries that depend on it cannot be found"});
     return std::nullopt;
   }
   return static_cast<int>(value);

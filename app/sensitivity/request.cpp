@@ -76,6 +76,15 @@ Parameter parse_range(const std::string& text, const std::set<std::string>& log_
   return parameter;
 }
 
+std::vector<std::string> range_warnings(const Parameter& parameter, const engine::PlanInputs& inputs) {
+  std::vector<std::string> warnings;
+  for (const double end : {parameter.low, parameter.high}) {
+    const std::string value = inputs.fit(parameter.name, end);
+    if (const auto why = inputs.warning(parameter.name, value)) warnings.push_back(parameter.name + " = " + value + ": " + *why);
+  }
+  return warnings;
+}
+
 std::optional<std::string> output_refusal(const ModelInfo& model, const std::string& name) {
   const std::string family = family_of(name);
   const bool with_index = indexed(name);

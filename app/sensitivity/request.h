@@ -26,6 +26,10 @@ struct RequestError : std::runtime_error {
 Parameter parse_range(const std::string& text, const std::set<std::string>& log_names,
                       const engine::PlanInputs& inputs);
 
+// Why the ends of a range the model takes make little sense (outside the
+// range worth a warning), one line each; empty when they do.
+std::vector<std::string> range_warnings(const Parameter& parameter, const engine::PlanInputs& inputs);
+
 // Why name ("nitrogen", "nitrogen_max", "basal_area[*]", "basal_area[2]") is
 // not a result column of the model that a run prints values of, or nothing
 // when it is. The time column and the numbers of a file's header are no

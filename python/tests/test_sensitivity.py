@@ -32,8 +32,8 @@ def test_a_morris_study_returns_its_indices_and_an_unused_input_gets_none(tmp_pa
 
 def test_a_range_the_entry_cannot_take_is_refused_before_anything_runs(tmp_path, studies):
     with pytest.raises(tarvo.InputError) as raised:
-        tarvo.sensitivity("river", {"phyto_eff": (0.5, 1.5)}, ["chlorophyll"], n=16, out=tmp_path / "out")
-    assert "phyto_eff" in raised.value.message
+        tarvo.sensitivity("river", {"c_per_chl": (0, 40)}, ["chlorophyll"], n=16, out=tmp_path / "out")
+    assert "c_per_chl" in raised.value.message
     assert not (tmp_path / "out" / "results.sqlite").exists()
     with pytest.raises(tarvo.UsageError, match="power of two"):
         tarvo.sensitivity("river", {"depth": (1, 4)}, ["chlorophyll"], n=100, out=tmp_path / "out")

@@ -29,16 +29,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case cases[] = {
     {"run_pipe", {"run", "forsucc"}, "forsucc", "forest_succession", "forsucc_inp.txt", true,
-     "forsucc_inp.txt: File 'forsucc_inp.txt' does not exist or cannot be read"},
+     "forsucc_inp.txt: is a named pipe (FIFO), not a regular file: an input is read only from a regular file"},
     {"run_unchecked_pipe", {"run", "forsucc", "--no-check"}, "forsucc", "forest_succession", "forsucc_inp.txt", true,
      "tarvo: forsucc_inp.txt: is a named pipe (FIFO), not a regular file: an input is read only from a regular "
      "file"},
     {"run_unchecked_dev_zero", {"run", "morva", "--no-check"}, "morva", "morva", "m_site_inp.txt", false,
      "tarvo: m_site_inp.txt: is a character device, not a regular file: an input is read only from a regular file"},
     {"check_pipe", {"check", "morva"}, "morva", "morva", "m_species_inp.txt", true,
-     "m_species_inp.txt: File 'm_species_inp.txt' does not exist or cannot be read"},
+     "m_species_inp.txt: is a named pipe (FIFO), not a regular file: an input is read only from a regular file"},
     {"check_dev_zero", {"check", "river"}, "river", "river", "river_inp.txt", false,
-     "river_inp.txt: File 'river_inp.txt' does not exist or cannot be read"},
+     "river_inp.txt: is a character device, not a regular file: an input is read only from a regular file"},
 };
 
 class NoPlainInput : public testing::TestWithParam<Case> {};

@@ -127,15 +127,9 @@ std::vector<std::string> refused_values(const Entry& entry) {
     if (entry.width > 0) return {std::string(static_cast<std::size_t>(entry.width) + 1, 'x')};
     return {entry.name == "subtitle" ? std::string(100, 's') : "two words"};
   }
-  // Something that is no number of the kind, and a value beyond one bound.
-  std::vector<std::string> values = {entry.kind == "integer" ? "1.5" : "1.2e"};
-  if (!entry.min.empty()) {
-    const double min = std::atof(entry.min.c_str());
-    values.push_back(number_text(entry.range.rfind("> ", 0) == 0 ? min : min - 1));
-  } else if (!entry.max.empty()) {
-    values.push_back(number_text(std::atof(entry.max.c_str()) + 1));
-  }
-  return values;
+  // Something that is no number of the kind; a value beyond the range that
+  // makes sense is set, with a warning (SetWarnsOutsideTheRange).
+  return {entry.kind == "integer" ? "1.5" : "1.2e"};
 }
 
 bool same_number(const std::string& listed, const std::string& wanted, const std::string& kind) {

@@ -77,11 +77,15 @@ TEST(TreeEquations, LightResponse) {
   EXPECT_NEAR(light(1, 1.0f), 1.0037405, 1e-6);
   EXPECT_NEAR(light(5, 1.0f), 1.0025091, 1e-6);
   EXPECT_NEAR(light(3, 0.5f), 0.7117849, 1e-6);
-  // The table's 0.15 is taken as written, in double precision: the float
-  // nearest to it lies 6e-9 above it and gets a response just above 0, the
-  // float below it none.
-  EXPECT_EQ(light(1, 0.15f), static_cast<float>((1 - std::exp(-(double(0.15f) - 0.15) * 1.18855)) * 1.57851));
-  EXPECT_GT(light(1, 0.15f), 0.0f);
+  // The table's 0.15 is a single-precision real like every real of the
+  // model: at the float 0.15 the response is exactly 0, the float above it
+  // gets a response just above 0, the float below it none.
+  EXPECT_EQ(light(1, 0.15f), 0.0f);
+  EXPECT_EQ(light(1, std::nextafter(0.15f, 1.0f)),
+            static_cast<float>((1 - std::exp(-(double(std::nextafter(0.15f, 1.0f)) - double(0.15f)) *
+                                             double(1.18855f))) *
+                               double(1.57851f)));
+  EXPECT_GT(light(1, std::nextafter(0.15f, 1.0f)), 0.0f);
   EXPECT_EQ(light(1, std::nextafter(0.15f, 0.0f)), 0.0f);
   EXPECT_EQ(light(1, 0.05f), 0.0f);  // below it: 0, not negative
   EXPECT_GT(light(5, 0.05f), 0.0f);  // a tolerant class still responds there

@@ -41,7 +41,7 @@ TEST(SensitivityCommand, RefusesABadRequestBeforeAnythingRuns) {
   const Case cases[] = {
       {"unknown name", {"--range", "growht_max=0.05:0.2"}, "unknown input \"growht_max\" (did you mean growth_max", 2},
       {"LO not below HI", {"--range", "growth_max=0.2:0.05"}, "--range growth_max=0.2:0.05: LO must be below HI", 2},
-      {"outside the entry's limits", {"--range", "phyto_eff=0.5:1.5"}, "phyto_eff = 1.5 is outside what the entry", 2},
+      {"outside the model's limits", {"--range", "c_per_chl=0:40"}, "c_per_chl = 0 is outside what the entry", 2},
       {"an output the model does not print", {"--outputs", "basal_area[*]"}, "not a result column of river", 2},
       {"N not a power of two", {"--n", "100"}, "--n 100: N must be a power of two"},
       {"too few runs for the bootstrap", {"--n", "4"}, "--n 4: too few runs for the bootstrap"},
@@ -140,15 +140,15 @@ TEST(SensitivityCommand, AnInputTheOutputNeverUsesGetsATotalIndexWhoseIntervalHo
       << exported.out;
 }
 
-// The landscape model refuses probabilities of leaving a state that add up
-// to more than 1: with 0.2 leaving state 5 for state 2 in the example, a run
-// whose probability[5,1] is above 0.8 fails.
+// The landscape model refuses a lag longer than its delay lines hold (300
+// steps of the example's 0.1 decade): a run whose lag_time[5,1] is above 30
+// decades fails.
 TEST(SensitivityCommand, FailedRunsAreStoredAndTheirGroupsLeftOutWithACount) {
   SKIP_WITHOUT_MODEL("semi");
   WorkDir dir;
   const AppResult result =
       run_tarvo({"sensitivity", "semi", "-o", "out", "--method", "sobol", "--n", "16", "--range",
-                 "probability[5,1]=0.3:0.9", "--range", "probability[2,1]=0.01:0.1", "--outputs", "amount[*]",
+                 "lag_time[5,1]=10:50", "--range", "probability[2,1]=0.01:0.1", "--outputs", "amount[*]",
                  "--statistic", "last", "--bootstrap", "100", "-j", "2"},
                 dir.path());
   ASSERT_EQ(result.status, 0) << result.err << result.out;

@@ -38,8 +38,8 @@ TEST(SensitivityRequest, RangesAreCheckedAgainstTheRegistry) {
       {"growth_max=0.1", "", "expected LO:HI with two numbers"},
       {"growth_max=a:b", "", "expected LO:HI with two numbers"},
       {"=1:2", "", "expected NAME=LO:HI"},
-      {"phyto_eff=0.5:1.5", "", "phyto_eff = 1.5 is outside what the entry takes"},
-      {"depth=-1:2", "", "depth = -1 is outside what the entry takes"},
+      {"c_per_chl=0:40", "", "c_per_chl = 0 is outside what the entry takes: the model refuses 0"},
+      {"phyto_eff=0.5:1.5", "", nullptr},  // the model runs it: a warning, not a refusal
       {"wt_mean=0:20", "wt_mean", "--log wt_mean needs LO above 0"},
       {"light_model=0:1", "", "light_model is not a real number"},
       {"subtitle=0:1", "", "subtitle is not a real number"},
@@ -60,6 +60,11 @@ TEST(SensitivityRequest, RangesAreCheckedAgainstTheRegistry) {
       EXPECT_NE(std::string(error.what()).find(std::string("--range ") + c.text), std::string::npos);
     }
   }
+  // A range the model runs but that leaves the sensible one earns a warning per end.
+  const auto warnings = range_warnings(parse_range("phyto_eff=0.5:1.5", {}, river_inputs()), river_inputs());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("phyto_eff = 1.5: ", 0), 0u) << warnings[0];
+  EXPECT_TRUE(range_warnings(parse_range("phyto_eff=0.2:0.8", {}, river_inputs()), river_inputs()).empty());
   const Parameter depth = parse_range("depth=0.5:8", {"depth"}, river_inputs());
   EXPECT_EQ(depth.name, "depth");
   EXPECT_EQ(depth.low, 0.5);

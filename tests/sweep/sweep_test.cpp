@@ -191,29 +191,20 @@ TEST(Sweep, ARunTheModelRefusesIsStoredAsFailedWithItsMessage) {
   EXPECT_EQ(failed_lines, 1);
 }
 
-TEST(Sweep, ValuesFineAloneThatClashWithTheOthersAreStoredAsAFailedRunWithTheRegistrysMessage) {
+TEST(Sweep, ValuesThatOnlyEarnAWarningTogetherStillRun) {
   NEEDS_MODEL("semi");
   WorkDir dir;
-  // Each value lies in the entry's range, which the plan is checked against;
-  // the second makes the probabilities of leaving state 1 add up to more than
-  // 1, which only the whole file shows.
+  // The second value makes the probabilities of leaving state 1 add up to
+  // more than 1: a warning of `tarvo check`, which the model runs with, so
+  // it never stops a run of the sweep.
   const AppResult result =
       run_tarvo({"sweep", "semi", "-o", "out", "--set", "probability[1,2]=0.1,0.99,0.2", "-j", "2"}, dir.path());
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("Stored 3 runs (1 failed)"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Stored 3 runs"), std::string::npos) << result.out;
   const std::string store = store_of(dir);
   EXPECT_EQ(query(store, "SELECT run, status FROM runs ORDER BY run"),
-            (Rows{{"1", "ok"}, {"2", "failed"}, {"3", "ok"}}));
-  const Rows message = query(store, "SELECT message FROM runs WHERE run = 2");
-  ASSERT_EQ(message.size(), 1u);
-  EXPECT_NE(message[0][0].find("the run's values cannot be set: semi_inp.txt:4: probability[1,*]: the "
-                               "probabilities of leaving state 1 add up to more than 1"),
-            std::string::npos)
-      << message[0][0];
-  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM results WHERE run = 2"), 0);
-  // The run that failed never called the model.
-  EXPECT_FALSE(tarvo::test::file_there(dir.file("out/runs/2/semi_out.txt")));
-  EXPECT_TRUE(tarvo::test::file_there(dir.file("out/runs/3/semi_out.txt")));
+            (Rows{{"1", "ok"}, {"2", "ok"}, {"3", "ok"}}));
+  EXPECT_TRUE(tarvo::test::file_there(dir.file("out/runs/2/semi_out.txt")));
 }
 
 TEST(Sweep, APlanThatTheRegistryRefusesRunsNothing) {
@@ -223,10 +214,10 @@ TEST(Sweep, APlanThatTheRegistryRefusesRunsNothing) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("unknown input \"depht\""), std::string::npos) << unknown.err;
   EXPECT_NE(unknown.err.find("depth"), std::string::npos) << "suggests the close name: " << unknown.err;
-  dir.write("plan.csv", "depth,time_step\n2,0.25\n3,-1\n4,0\n");
+  dir.write("plan.csv", "depth,time_step\n2,0.25\n3,-1.x\n4,0\n");
   const AppResult bad = run_tarvo({"sweep", "river", "-o", "out", "--plan", "plan.csv"}, dir.path());
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("plan.csv: line 3, column 2: time_step = \"-1\""), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("plan.csv: line 3, column 2: time_step = \"-1.x\""), std::string::npos) << bad.err;
   EXPECT_FALSE(tarvo::test::file_there(dir.file("out")));
 }
 

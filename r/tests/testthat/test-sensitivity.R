@@ -18,7 +18,7 @@ test_that("a Morris study returns its indices; an unused input gets none", {
 test_that("a range the entry cannot take is refused before anything runs", {
   skip_without_subcommand("sensitivity")
   out <- tempfile()
-  expect_error(tarvo_sensitivity("river", list(phyto_eff = c(0.5, 1.5)), "chlorophyll", n = 16, out = out),
-               "phyto_eff", class = "tarvo_input_error")
+  expect_error(tarvo_sensitivity("river", list(c_per_chl = c(0, 40)), "chlorophyll", n = 16, out = out),
+               "c_per_chl", class = "tarvo_input_error")
   expect_false(file.exists(file.path(out, "results.sqlite")))
 })

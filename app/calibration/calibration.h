@@ -1,0 +1,103 @@
+// A calibration: the search for the values of named inputs that make a
+// model reproduce observations. Every evaluation is a run of the experiment
+// engine; a generation of the search is one batch, stored with its points
+// before it runs, so that the same command after a kill carries on and ends
+// exactly as an uninterrupted calibration would.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/calibration/objective.h"
+#include "app/calibration/search.h"
+#include "app/engine/experiment.h"
+#include "app/host/catalogue.h"
+
+namespace tarvo::app::calibration {
+
+// A calibrated input: its registry name and the range searched.
+struct Parameter {
+  std::string name;
+  double low = 0;
+  double high = 0;
+  bool log = false;  // searched on a log scale
+};
+
+// A setting of the calibration that cannot be used, with the reason.
+struct CalibrationError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "NAME=LO:HI" (Throws CalibrationError.)
+Parameter parse_range(const std::string& text);
+// "NAME=W,NAME=W" or one "NAME=W" (Throws CalibrationError.)
+std::map<std::string, double> parse_weights(const std::vector<std::string>& texts);
+
+// Why the parameters cannot be calibrated in the base inputs (an unknown
+// name, an entry that is not a real number, an end its entry refuses, a log
+// range that reaches 0), or nothing.
+std::vector<std::string> parameter_problems(const ModelInfo& model, const std::string& base_dir,
+                                            const std::vector<Parameter>& parameters);
+
+struct CalibrationSettings {
+  const ModelInfo* model = nullptr;
+  std::string base_dir;
+  std::string out_dir;
+  std::string observations_text;  // the file's content, for the fingerprint
+  std::vector<Parameter> parameters;
+  Metric metric = Metric::kge;
+  std::map<std::string, double> weights;
+  Algorithm algorithm = Algorithm::pso_gen;
+  int budget = 1000;
+  unsigned seed = 1;
+  int population = 0;
+  bool polish = false;
+  int jobs = 0;
+  bool slurm = false;
+  bool force = false;
+  std::vector<std::string> command_line;
+};
+
+// The settings that make two calibrations the same one: a folder that holds
+// a calibration of other observations, ranges, metric, search or budget is
+// refused.
+std::string fingerprint(const CalibrationSettings& settings);
+
+// The search box of the parameters (log10 of the ends of a log-scale range)
+// and back to values.
+SearchSettings search_settings(const CalibrationSettings& settings, std::size_t objectives);
+std::vector<double> values_of(const std::vector<Parameter>& parameters, const std::vector<double>& point);
+
+// What one generation did, for a progress line.
+struct GenerationReport {
+  int generation = 0;
+  int runs = 0;
+  int failed = 0;
+  bool resumed = false;       // answered from the store
+  double best_objective = 0;  // the best so far
+  std::vector<double> best_metrics;
+};
+
+struct CalibrationOutcome {
+  int best_run = 0;
+  std::vector<std::string> best_values;  // as set in the inputs, one per parameter
+  Score best;
+  int runs = 0;
+  int generations = 0;
+  int resumed_generations = 0;
+  std::string best_dir;  // OUT/best
+};
+
+// Runs the calibration: opens (or resumes) the experiment in OUT, searches,
+// stores the table calibration, the observations and the meta entries, and
+// lays out OUT/best with the best values set and that run's results.
+// Throws CalibrationError, ObservationError (an observation no run
+// printed), engine::EngineError (engine::Interrupted on Ctrl-C), and
+// std::runtime_error when OUT/best cannot be laid out.
+CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring& scoring,
+                             const std::function<void(const GenerationReport&)>& report);
+
+}  // namespace tarvo::app::calibration

@@ -10,12 +10,13 @@ DataFrames in the tidy layout of ``tarvo export``.
     result.results.head()
 """
 
+from .calibrate import Calibration, calibrate
 from .errors import InputError, OutputError, TarvoError
 from .models import example, inputs, models
 from .read import read
 from .run import Result, run
 from .sweep import sweep
 
-__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
-           "sweep"]
+__all__ = ["Calibration", "InputError", "OutputError", "Result", "TarvoError", "calibrate", "example", "inputs",
+           "models", "read", "run", "sweep"]
 __version__ = "1.0.0"

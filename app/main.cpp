@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/commands/commands.h"
+#include "app/engine/provenance.h"
 
 namespace tarvo::app {
 
@@ -66,7 +67,8 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   if (command == "--version" || command == "version") {
-    std::printf("tarvo %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION);
+    std::printf("tarvo %s (commit %s)\n(`tarvo --help` lists the commands)\n", TARVO_VERSION,
+                engine::build_commit().c_str());
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");

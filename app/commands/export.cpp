@@ -100,8 +100,8 @@ int export_sweep(const std::string& source, const std::string& output, bool comm
   int status = exit_ok;
   try {
     if (comment) std::fprintf(out, "# tarvo %s\r\n", TARVO_VERSION);
-    sweep::write_sweep_table(source, out);
-  } catch (const sweep::StoreError& error) {
+    engine::write_sweep_table(source, out);
+  } catch (const engine::StoreError& error) {
     complain(error.what());
     status = exit_failure;
   }

@@ -17,18 +17,17 @@
 #include "app/commands/commands.h"
 #include "app/host/locations.h"
 #include "app/engine/checksum.h"
+#include "app/engine/experiment.h"
 #include "app/engine/named_inputs.h"
 #include "app/engine/plan.h"
-#include "app/engine/runner.h"
 #include "app/engine/slurm.h"
-#include "app/engine/store.h"
 #include "app/host/text.h"
 
 namespace tarvo::app {
 
 namespace {
 
-using namespace tarvo::app::sweep;
+using namespace tarvo::app::engine;
 
 constexpr const char* sweep_help =
     "Usage: tarvo sweep MODEL [BASE_DIR] -o OUT PLAN [OPTIONS]\n"
@@ -39,9 +38,13 @@ constexpr const char* sweep_help =
     "of `tarvo inputs MODEL`), each run in its own folder OUT/runs/<run>/ made\n"
     "from the base inputs in BASE_DIR (default: the bundled example) with the\n"
     "run's values set, several runs at once. Every run is stored in\n"
-    "OUT/results.sqlite as it ends: tables runs (run, the planned inputs, status,\n"
-    "message, seconds, host), results (run and the columns of `tarvo export`) and\n"
-    "meta. Names and values are checked before anything runs.\n"
+    "OUT/results.sqlite as it ends: tables plan (every run, its batch and state),\n"
+    "runs (run, the planned inputs, status, message, seconds, host, batch, and\n"
+    "nonfinite: where its results first hold a NaN or an infinity), the view\n"
+    "results (run, the columns of `tarvo export`, the run set's parameter and\n"
+    "parameter_value), file_headers and meta (the plan, seeds, version, commit,\n"
+    "compiler, system, host, command line). Names and values are checked before\n"
+    "anything runs.\n"
     "\n"
     "PLAN, one of:\n"
     "  --set NAME=V1,V2,...      listed values\n"
@@ -59,11 +62,15 @@ constexpr const char* sweep_help =
     "  -j N            N runs at once (default: the number of processors)\n"
     "  --replicates K  gap model: K copies of each plan point with seeds 1..K\n"
     "  --no-keep       remove each run's folder once its results are stored\n"
+    "  --outputs NAME,...  store only these result columns (names of `tarvo\n"
+    "                  inputs --markdown`; NAME[*] takes every index)\n"
+    "  --summary       store the minimum, maximum, mean and last value of each\n"
+    "                  series instead of its rows (table summaries, view summary)\n"
     "  --force         replace a sweep of another plan that OUT holds\n"
     "  --slurm         write OUT/sweep.sbatch, a Slurm job array over the plan, and\n"
     "                  submit it with sbatch; then `tarvo sweep --collect OUT`\n"
-    "  --partition P, --time HH:MM:SS, --tasks K (default: one per 10 runs, at\n"
-    "                  most 100)   the job's partition, time limit and array size;\n"
+    "  --partition P, --time HH:MM:SS, --tasks K (default: one per 100 runs, at\n"
+    "                  most 1000)  the job's partition, time limit and array size;\n"
     "                  -j N gives each task N CPUs and N runs at once (default 1)\n"
     "  --dry-run       with --slurm: write the script, do not submit it\n"
     "\n"
@@ -77,261 +84,43 @@ constexpr const char* sweep_help =
 
 constexpr int exit_interrupted = 130;
 
-// The files of a sweep's folder.
-struct SweepFolder {
-  std::string out;
-  std::string store() const { return join_path(out, "results.sqlite"); }
-  std::string base() const { return join_path(out, "base"); }
-  std::string runs() const { return join_path(out, "runs"); }
-  std::string parts() const { return join_path(out, "parts"); }
-  std::string part(int task) const { return join_path(parts(), std::to_string(task) + ".sqlite"); }
-  std::string plan() const { return join_path(out, "plan.csv"); }
-  std::string settings() const { return join_path(out, "sweep.conf"); }
-  std::string script() const { return join_path(out, "sweep.sbatch"); }
-  std::string logs() const { return join_path(out, "logs"); }
-};
-
 // An error that ends the command with a message and a status.
 struct Stop {
   int status;
   std::string message;
 };
 
-// Only one sweep works in a folder at a time. A record lock belongs to this
-// process alone: the runs' child processes do not inherit it, and it goes
-// when the process ends, however it ends.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& out) {
-    const std::string path = join_path(out, ".lock");
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw Stop{exit_failure, "cannot create " + path};
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (::fcntl(fd_, F_SETLK, &whole) != 0)
-      throw Stop{exit_failure, "another tarvo sweep is working in " + out + "; wait for it to end"};
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-// What the sweep's folder records of its plan, for workers and for resuming:
-// sweep.conf (key=value lines) and plan.csv (one row per run).
-struct Recorded {
-  const ModelInfo* model = nullptr;
-  int replicates = 0;  // 0: no seed column
-  int tasks = 0;       // Slurm array size, 0 when never sent
-  int jobs = 0;        // runs at once in each Slurm task (its CPUs), 0: not given
-  bool keep = true;
-  std::string given;
-  std::vector<std::string> names;
-  std::vector<PlannedRun> runs;
-};
-
-// An absolute path of a folder that need not exist yet.
-std::string absolute_folder(const std::string& path) {
-  std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
-  while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
-  return absolute;
+// The whole command line, for the provenance.
+std::vector<std::string> command_line_of(const Arguments& arguments) {
+  std::vector<std::string> words = {"tarvo", "sweep"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
 }
 
-// Writes a file whole or not at all (a temporary file renamed over it), so
-// that a sweep killed while writing its records leaves the old ones.
-bool write_whole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  if (!write_file(temporary, text)) return false;
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
+std::vector<std::string_view> split_list(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = trim(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    if (!piece.empty()) pieces.push_back(piece);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
   }
-  return true;
+  return pieces;
 }
 
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
-std::string plan_table(const Recorded& recorded) {
-  std::string text = "run";
-  if (recorded.replicates > 0) text += ",seed";
-  for (const std::string& name : recorded.names) text += "," + csv_field(name);
+// The plan as a table (run numbers, seeds, values), whose checksum tells
+// one plan from another.
+std::string plan_table(const Plan& plan, int replicates) {
+  std::string text = replicates > 0 ? "replicates " + std::to_string(replicates) + "\n" : std::string();
+  for (const std::string& name : plan.names) text += csv_field(name) + ",";
   text += "\n";
-  for (const PlannedRun& run : recorded.runs) {
-    text += std::to_string(run.run);
-    if (run.seed) text += "," + std::to_string(*run.seed);
-    for (const std::string& value : run.values) text += "," + csv_field(value);
+  for (const std::vector<std::string>& point : plan.points) {
+    for (const std::string& value : point) text += csv_field(value) + ",";
     text += "\n";
   }
   return text;
-}
-
-std::string settings_text(const Recorded& recorded) {
-  return "model=" + std::string(recorded.model->name) + "\nreplicates=" + std::to_string(recorded.replicates) +
-         "\ntasks=" + std::to_string(recorded.tasks) + "\njobs=" + std::to_string(recorded.jobs) +
-         "\nkeep=" + (recorded.keep ? "1" : "0") +
-         "\ngiven=" + one_line(recorded.given) + "\n";
-}
-
-Recorded read_recorded(const SweepFolder& folder) {
-  const auto settings = read_file(folder.settings());
-  const auto table = read_file(folder.plan());
-  if (!settings || !table)
-    throw Stop{exit_failure, folder.out + " holds no sweep (" + folder.settings() + " or " + folder.plan() +
-                                 " is missing)"};
-  Recorded recorded;
-  std::map<std::string, std::string> values;
-  for (std::string_view line : split_lines(*settings)) {
-    const auto equals = line.find('=');
-    if (equals != std::string_view::npos) values[std::string(line.substr(0, equals))] = line.substr(equals + 1);
-  }
-  recorded.model = find_model(values["model"]);
-  if (recorded.model == nullptr) throw Stop{exit_failure, folder.settings() + ": unknown model"};
-  recorded.replicates = parse_integer(values["replicates"]).value_or(0);
-  recorded.tasks = parse_integer(values["tasks"]).value_or(0);
-  recorded.jobs = parse_integer(values["jobs"]).value_or(0);
-  recorded.keep = values["keep"] != "0";
-  recorded.given = values["given"];
-  const auto cells = parse_csv(*table, folder.plan());
-  if (cells.empty()) throw Stop{exit_failure, folder.plan() + " is empty"};
-  const std::size_t first_name = recorded.replicates > 0 ? 2 : 1;
-  for (std::size_t c = first_name; c < cells[0].size(); ++c) recorded.names.push_back(cells[0][c]);
-  for (std::size_t r = 1; r < cells.size(); ++r) {
-    if (cells[r].size() != cells[0].size()) throw Stop{exit_failure, folder.plan() + ": a damaged row"};
-    PlannedRun run;
-    run.run = parse_integer(cells[r][0]).value_or(0);
-    if (recorded.replicates > 0) run.seed = parse_integer(cells[r][1]).value_or(1);
-    run.values.assign(cells[r].begin() + static_cast<std::ptrdiff_t>(first_name), cells[r].end());
-    recorded.runs.push_back(std::move(run));
-  }
-  return recorded;
-}
-
-std::map<std::string, std::string> read_base(const ModelInfo& model, const std::string& dir) {
-  std::map<std::string, std::string> base;
-  for (std::string_view input : model.inputs) {
-    const std::string path = join_path(dir, input);
-    const auto text = read_file(path);
-    if (!text) throw Stop{exit_usage, "the base inputs lack " + path};
-    base[std::string(input)] = *text;
-  }
-  return base;
-}
-
-std::map<std::string, std::string> checksums(const std::map<std::string, std::string>& base) {
-  std::map<std::string, std::string> sums;
-  for (const auto& [name, text] : base) sums["checksum " + name] = sha256_hex(text);
-  return sums;
-}
-
-std::vector<PlannedColumn> columns_of(const Recorded& recorded, const PlanInputs& inputs) {
-  std::vector<PlannedColumn> columns;
-  const std::set<std::string> taken = {"run", "seed", "status", "message", "seconds", "host"};
-  for (const std::string& name : recorded.names) {
-    if (taken.count(lower(name)) != 0) throw Stop{exit_usage, "an input named " + name + " cannot be planned"};
-    if (const auto why = inputs.unknown(name)) throw Stop{exit_failure, "the sweep's plan names " + *why};
-    PlannedColumn column{name, PlannedColumn::Type::real};
-    switch (inputs.kind(name)) {
-      case PlanInputs::Kind::real:
-        column.type = PlannedColumn::Type::real;
-        break;
-      case PlanInputs::Kind::integer:
-        column.type = PlannedColumn::Type::integer;
-        break;
-      case PlanInputs::Kind::text:
-        column.type = PlannedColumn::Type::text;
-        break;
-    }
-    columns.push_back(column);
-  }
-  return columns;
-}
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  ::gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
-Library open_library() {
-  Library library = load_library();
-  if (library.handle == nullptr) {
-    std::string tried;
-    for (const std::string& path : library.tried) tried += "\n  " + path;
-    throw Stop{exit_failure, "cannot load the tarvo library (" + library.error + "); looked at:" + tried +
-                                 "\nSet TARVO_LIBRARY to the path of libtarvo.so."};
-  }
-  return library;
-}
-
-std::string program_path() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "tarvo";
-}
-
-// Merges the parts of Slurm tasks into the store. Returns the runs added and,
-// per task whose runs are not all stored, a line saying so.
-struct Collected {
-  int added = 0;
-  std::vector<std::string> missing;
-};
-
-Collected collect_parts(const SweepFolder& folder, const Recorded& recorded, Store& store) {
-  Collected collected;
-  if (recorded.tasks <= 0) return collected;
-  for (int task = 1; task <= recorded.tasks; ++task) {
-    const std::string part = folder.part(task);
-    if (file_exists(part)) collected.added += static_cast<int>(store.merge(part).size());
-  }
-  const std::set<int> stored = store.stored_runs();
-  for (int task = 1; task <= recorded.tasks; ++task) {
-    const auto [first, last] = task_share(static_cast<int>(recorded.runs.size()), recorded.tasks, task);
-    int missing = 0;
-    for (int i = first; i < last; ++i)
-      if (stored.count(recorded.runs[static_cast<std::size_t>(i)].run) == 0) ++missing;
-    if (missing == 0) continue;
-    collected.missing.push_back("task " + std::to_string(task) + ": " + std::to_string(missing) + " of " +
-                                std::to_string(last - first) + " runs missing" +
-                                (file_exists(folder.part(task)) ? "" : " (no part file: the task did not run)"));
-  }
-  return collected;
-}
-
-std::vector<PlannedRun> not_stored(const std::vector<PlannedRun>& runs, const std::set<int>& stored) {
-  std::vector<PlannedRun> todo;
-  for (const PlannedRun& run : runs)
-    if (stored.count(run.run) == 0) todo.push_back(run);
-  return todo;
-}
-
-void remove_sweep(const SweepFolder& folder) {
-  std::error_code ignored;
-  for (const std::string& path :
-       {folder.store(), folder.store() + "-wal", folder.store() + "-shm", folder.store() + "-journal", folder.runs(),
-        folder.parts(), folder.logs(), folder.base(), folder.plan(), folder.settings(), folder.script()})
-    std::filesystem::remove_all(path, ignored);
-}
-
-// The runs a Slurm task makes at once: the CPUs Slurm gave it. Without a
-// CPU count (no --cpus-per-task) a task has one CPU, whatever the node has.
-int task_processors() {
-  if (const char* cpus = std::getenv("SLURM_CPUS_PER_TASK")) {
-    if (const auto count = parse_integer(cpus); count && *count > 0) return *count;
-  }
-  if (std::getenv("SLURM_JOB_ID") != nullptr) return 1;
-  return usable_processors();
 }
 
 // ---- the options ----
@@ -352,6 +141,8 @@ struct Options {
   std::string worker;
   int task = 0;
   std::string collect;
+  std::vector<std::string> outputs;
+  bool summary = false;
 };
 
 int positive(const std::string& option, const std::string& text) {
@@ -420,6 +211,10 @@ Options parse_options(const Arguments& arguments) {
       options.task = positive(argument, value());
     } else if (argument == "--collect") {
       options.collect = value();
+    } else if (argument == "--outputs") {
+      for (std::string_view name : split_list(value())) options.outputs.emplace_back(name);
+    } else if (argument == "--summary") {
+      options.summary = true;
     } else if (argument.starts_with("-") && argument != "-") {
       throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
     } else {
@@ -435,59 +230,31 @@ Options parse_options(const Arguments& arguments) {
 
 int run_worker(const Options& options) {
   if (options.task == 0) throw Stop{exit_usage, "--worker needs --task K"};
-  SweepFolder folder{absolute_folder(options.worker)};
-  const Recorded recorded = read_recorded(folder);
-  if (options.task > recorded.tasks)
-    throw Stop{exit_usage, "--task " + std::to_string(options.task) + ": the sweep has " +
-                               std::to_string(recorded.tasks) + " tasks"};
-  const Library library = open_library();
-  const RegistryInputs inputs(*recorded.model, folder.base());
-  make_directories(folder.parts());
-  Store store = Store::open(folder.part(options.task), columns_of(recorded, inputs), recorded.replicates > 0,
-                            Store::Journal::rollback);
-  const auto [first, last] = task_share(static_cast<int>(recorded.runs.size()), recorded.tasks, options.task);
-  const std::vector<PlannedRun> share(recorded.runs.begin() + first, recorded.runs.begin() + last);
-  const std::vector<PlannedRun> todo = not_stored(share, store.stored_runs());
-
-  SweepWork work;
-  work.model = recorded.model;
-  work.runs_dir = folder.runs();
-  work.names = recorded.names;
-  work.base = read_base(*recorded.model, folder.base());
-  work.inputs = &inputs;
-  work.jobs = options.jobs > 0 ? options.jobs : recorded.jobs > 0 ? recorded.jobs : task_processors();
-  work.keep = recorded.keep;
-  work.total = static_cast<int>(share.size());
-  work.already = work.total - static_cast<int>(todo.size());
-  std::printf("tarvo sweep: task %d of %d on %s: %zu of its %d runs to do, %d at once\n", options.task,
-              recorded.tasks, host_name().c_str(), todo.size(), work.total, work.jobs);
-  std::fflush(stdout);
-  const SweepTally tally = run_sweep(library, work, todo, store);
-  std::printf("tarvo sweep: task %d stored %d runs (%d failed) in %s\n", options.task, tally.stored, tally.failed,
-              folder.part(options.task).c_str());
-  return tally.interrupted ? exit_interrupted : exit_ok;
+  try {
+    Experiment::run_task(options.worker, options.task, options.jobs);
+  } catch (const Interrupted& stopped) {
+    complain(stopped.what());
+    return exit_interrupted;
+  }
+  return exit_ok;
 }
 
-int run_collect(const Options& options) {
-  SweepFolder folder{absolute_folder(options.collect)};
-  FolderLock lock(folder.out);
-  const Recorded recorded = read_recorded(folder);
-  const RegistryInputs inputs(*recorded.model, folder.base());
-  Store store = Store::open(folder.store(), columns_of(recorded, inputs), recorded.replicates > 0,
-                            Store::Journal::wal);
-  const Collected collected = collect_parts(folder, recorded, store);
-  const std::size_t stored = store.stored_runs().size();
-  std::printf("Collected %d new runs from the parts of %d tasks; %s holds %zu of the %zu runs.\n", collected.added,
-              recorded.tasks, folder.store().c_str(), stored, recorded.runs.size());
+int run_collect(const Options& options, const Arguments& arguments) {
+  Experiment experiment = Experiment::reopen(options.collect, command_line_of(arguments));
+  const Experiment::Collected collected = experiment.collect();
+  const long long stored = experiment.stored();
+  const long long planned = experiment.planned();
+  std::printf("Collected %lld new runs from the parts of the Slurm tasks; %s holds %lld of the %lld runs.\n",
+              collected.added, experiment.store_path().c_str(), stored, planned);
   for (const std::string& line : collected.missing) std::printf("  %s\n", line.c_str());
-  if (stored < recorded.runs.size()) {
-    std::printf("Run the sweep command again without --slurm to do the missing runs here.\n");
+  if (stored < planned) {
+    std::printf("Run the sweep command again (without --slurm, or with it) to do the missing runs.\n");
     return exit_failure;
   }
   return exit_ok;
 }
 
-int run_plan(const Options& options) {
+const ModelInfo& chosen_model(const Options& options) {
   if (options.positional.empty()) throw Stop{exit_usage, "which model? One of " + std::string(model_names())};
   if (options.positional.size() > 2) throw Stop{exit_usage, "too many arguments"};
   if (options.out.empty()) throw Stop{exit_usage, "where do the results go? Give -o OUT"};
@@ -495,145 +262,84 @@ int run_plan(const Options& options) {
   if (model == nullptr)
     throw Stop{exit_usage,
                "unknown model \"" + options.positional[0] + "\"; the models are " + std::string(model_names())};
-  if (options.replicates > 0 && model->name != "morva")
-    throw Stop{exit_usage, "--replicates is for the gap model (morva), whose runs draw random numbers"};
-  const std::string base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*model);
-  if (base_dir.empty()) throw Stop{exit_failure, "no bundled example of " + std::string(model->name) + " was found"};
-  const std::map<std::string, std::string> base = read_base(*model, base_dir);
+  if (options.replicates > 0 && model->seed_function.empty())
+    throw Stop{exit_usage, "--replicates is for a model whose runs draw random numbers (the gap model, morva)"};
+  return *model;
+}
+
+// The plan, checked whole before anything is written.
+Plan checked_plan(const Options& options, const ModelInfo& model, const std::string& base_dir) {
+  const RegistryInputs inputs(model, base_dir);
+  if (!inputs.problems().empty())
+    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
+                               " (`tarvo check " + std::string(model.name) + " " + base_dir + "` lists every fault)"};
+  try {
+    return make_plan(options.plan, inputs);
+  } catch (const PlanError& error) {
+    throw Stop{exit_usage, std::string("the plan is refused: ") + error.what()};
+  }
+}
+
+ExperimentSetup setup_of(const Options& options, const ModelInfo& model, const std::string& base_dir,
+                         const Plan& plan, const Arguments& arguments) {
+  ExperimentSetup setup;
+  setup.model = &model;
+  setup.base_dir = base_dir;
+  setup.out_dir = options.out;
+  setup.method = "sweep";
+  setup.names = plan.names;
+  setup.outputs = {options.outputs, options.summary};
+  setup.jobs = options.jobs;
+  setup.keep = options.keep;
+  setup.where = options.slurm ? Where::slurm : Where::local;
+  setup.force = options.force;
+  setup.fingerprint = sha256_hex(plan_table(plan, options.replicates));
+  setup.command_line = command_line_of(arguments);
+  if (options.plan.lhs_runs > 0) setup.seeds["hypercube"] = std::to_string(options.plan.lhs_seed);
+  if (options.replicates > 0) setup.seeds["replicates"] = "1.." + std::to_string(options.replicates);
+  setup.replicates = options.replicates > 0;
+  setup.slurm = {options.tasks, options.jobs, options.partition, options.time_limit, options.dry_run};
+  setup.progress = true;
+  return setup;
+}
+
+int run_plan(const Options& options, const Arguments& arguments) {
+  const ModelInfo& model = chosen_model(options);
+  const std::string base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(model);
+  if (base_dir.empty()) throw Stop{exit_failure, "no bundled example of " + std::string(model.name) + " was found"};
   if (options.slurm) {
     const std::string problem = slurm_option_problem(options.partition, options.time_limit);
     if (!problem.empty()) throw Stop{exit_usage, problem};
   }
-
-  // The whole plan is checked before anything is written.
-  const RegistryInputs inputs(*model, base_dir);
-  if (!inputs.problems().empty())
-    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
-                               " (`tarvo check " + std::string(model->name) + " " + base_dir + "` lists every fault)"};
-  Plan plan;
-  try {
-    plan = make_plan(options.plan, inputs);
-  } catch (const PlanError& error) {
-    throw Stop{exit_usage, std::string("the plan is refused: ") + error.what()};
-  }
-  Recorded recorded;
-  recorded.model = model;
-  recorded.replicates = options.replicates;
-  recorded.keep = options.keep;
-  recorded.names = plan.names;
-  recorded.given = plan.given + (options.replicates > 0 ? " --replicates " + std::to_string(options.replicates) : "");
-  const int copies = std::max(options.replicates, 1);
-  for (std::size_t p = 0; p < plan.points.size(); ++p) {
-    for (int s = 1; s <= copies; ++s) {
-      PlannedRun run;
-      run.run = static_cast<int>(p) * copies + s;
-      run.values = plan.points[p];
-      if (options.replicates > 0) run.seed = s;
-      recorded.runs.push_back(std::move(run));
-    }
-  }
-  const std::vector<PlannedColumn> columns = columns_of(recorded, inputs);
-
-  SweepFolder folder{absolute_folder(options.out)};
-  if (!make_directories(folder.out)) throw Stop{exit_failure, "cannot create " + folder.out};
-  FolderLock lock(folder.out);
-
-  // The same plan on the same base inputs resumes; another one is refused.
-  const std::string table = plan_table(recorded);
-  std::map<std::string, std::string> identity = checksums(base);
-  identity["model"] = std::string(model->name);
-  identity["plan_table"] = table;
-  if (file_exists(folder.store())) {
-    std::map<std::string, std::string> before;
-    {
-      const Store existing = Store::open_existing(folder.store());
-      before = existing.meta();
-    }
-    std::string differs;
-    for (const auto& [key, value] : identity)
-      if (before[key] != value) differs = key == "plan_table" ? "plan" : key == "model" ? "model" : "base inputs";
-    if (!differs.empty()) {
-      if (!options.force)
-        throw Stop{exit_usage, folder.out + " holds a sweep of another " + differs + " (" + before["plan"] +
-                                   "); use --force to replace it, or another -o"};
-      remove_sweep(folder);
-    }
-  }
-  const Recorded previous = file_exists(folder.settings()) ? read_recorded(folder) : Recorded{};
-  recorded.tasks = previous.model != nullptr ? previous.tasks : 0;
-
-  // The base inputs, the plan and its settings, as workers and later calls read them.
-  make_directories(folder.base());
-  for (const auto& [name, text] : base)
-    if (!write_whole(join_path(folder.base(), name), text)) throw Stop{exit_failure, "cannot write in " + folder.base()};
-  if (!write_whole(folder.plan(), table)) throw Stop{exit_failure, "cannot write " + folder.plan()};
-  if (options.slurm) {
-    recorded.jobs = options.jobs;
-    const int runs = static_cast<int>(recorded.runs.size());
-    recorded.tasks = options.tasks > 0 ? std::min(options.tasks, runs) : std::clamp((runs + 9) / 10, 1, 100);
-  }
-  if (!write_whole(folder.settings(), settings_text(recorded)))
-    throw Stop{exit_failure, "cannot write " + folder.settings()};
-
-  Store store = Store::open(folder.store(), columns, options.replicates > 0, Store::Journal::wal);
-  {
-    std::map<std::string, std::string> meta = store.meta();
-    std::map<std::string, std::string> entries = identity;
-    entries["tarvo_version"] = TARVO_VERSION;
-    entries["plan"] = recorded.given;
-    entries["base_dir"] = absolute_path(base_dir);
-    entries["started"] = meta.count("started") != 0 ? meta["started"] : utc_now();
-    store.set_meta(entries);
-  }
+  const Plan plan = checked_plan(options, model, base_dir);
+  Experiment experiment = Experiment::open(setup_of(options, model, base_dir, plan, arguments));
+  const std::string given =
+      plan.given + (options.replicates > 0 ? " --replicates " + std::to_string(options.replicates) : "");
+  experiment.set_meta({{"plan", given}});
+  if (experiment.planned() == 0) experiment.append_replicated(plan.points, options.replicates);
   // Runs that Slurm tasks stored are taken in before anything is redone.
-  if (previous.tasks > 0) {
-    const Collected collected = collect_parts(folder, previous, store);
-    if (collected.added > 0) std::printf("Took in %d runs stored by Slurm tasks.\n", collected.added);
-  }
-  const std::vector<PlannedRun> todo = not_stored(recorded.runs, store.stored_runs());
-  const Library library = open_library();
-
+  const Experiment::Collected collected = experiment.collect();
+  if (collected.added > 0) std::printf("Took in %lld runs stored by Slurm tasks.\n", collected.added);
   if (options.slurm) {
-    make_directories(folder.logs());
-    make_directories(folder.parts());
-    SlurmJob job{program_path(), absolute_path(library.path), folder.out, recorded.tasks, options.jobs,
-                 options.partition, options.time_limit};
-    if (!write_whole(folder.script(), sbatch_script(job))) throw Stop{exit_failure, "cannot write " + folder.script()};
-    std::printf("Wrote %s: a job array of %d tasks over %zu runs.\n", folder.script().c_str(), recorded.tasks,
-                recorded.runs.size());
-    if (options.dry_run) return exit_ok;
-    std::string id;
-    try {
-      id = submit(folder.out);
-    } catch (const std::runtime_error& error) {
-      throw Stop{exit_failure, error.what()};
-    }
-    std::printf("Submitted job %s. When it has ended: tarvo sweep --collect %s\n", id.c_str(), folder.out.c_str());
+    const std::string id = experiment.submit(0);
+    if (!id.empty())
+      std::printf("Submitted job %s. When it has ended: tarvo sweep --collect %s\n", id.c_str(),
+                  experiment.out_dir().c_str());
     return exit_ok;
   }
-
-  SweepWork work;
-  work.model = model;
-  work.runs_dir = folder.runs();
-  work.names = recorded.names;
-  work.base = base;
-  work.inputs = &inputs;
-  work.jobs = options.jobs > 0 ? options.jobs : usable_processors();
-  work.keep = options.keep;
-  work.total = static_cast<int>(recorded.runs.size());
-  work.already = work.total - static_cast<int>(todo.size());
-  if (work.already > 0)
-    std::printf("tarvo sweep: %d of %d runs already stored; %zu to do.\n", work.already, work.total, todo.size());
+  const long long total = experiment.planned();
+  const long long already = experiment.stored();
+  if (already > 0)
+    std::printf("tarvo sweep: %lld of %lld runs already stored; %lld to do.\n", already, total, total - already);
   std::fflush(stdout);
-  make_directories(folder.runs());
-  const SweepTally tally = run_sweep(library, work, todo, store);
-  if (tally.interrupted) {
-    std::printf("Interrupted: %d runs stored in %s, %d left. Run the same command again to finish.\n",
-                work.already + tally.stored, folder.store().c_str(), work.total - work.already - tally.stored);
+  try {
+    const BatchTally tally = experiment.run(0);
+    std::printf("Stored %d runs (%d failed) in %s; it holds all %lld runs of the plan.\n", tally.stored,
+                tally.failed, experiment.store_path().c_str(), total);
+  } catch (const Interrupted& stopped) {
+    std::printf("%s\n", stopped.what());
     return exit_interrupted;
   }
-  std::printf("Stored %d runs (%d failed) in %s; it holds all %d runs of the plan.\n", tally.stored, tally.failed,
-              folder.store().c_str(), work.total);
   return exit_ok;
 }
 
@@ -649,13 +355,18 @@ int command_sweep(const Arguments& arguments) {
   try {
     const Options options = parse_options(arguments);
     if (!options.worker.empty()) return run_worker(options);
-    if (!options.collect.empty()) return run_collect(options);
-    return run_plan(options);
+    if (!options.collect.empty()) return run_collect(options, arguments);
+    return run_plan(options, arguments);
   } catch (const Stop& stop) {
     if (stop.status == exit_usage) return usage_error("sweep", stop.message);
     complain(stop.message);
     return stop.status;
-  } catch (const StoreError& error) {
+  } catch (const Interrupted& error) {
+    complain(error.what());
+    return exit_interrupted;
+  } catch (const Refused& error) {
+    return usage_error("sweep", error.what());
+  } catch (const EngineError& error) {
     complain(error.what());
     return exit_failure;
   } catch (const PlanError& error) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string sha256_hex(std::string_view data) {
   return hex;
 }
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

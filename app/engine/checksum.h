@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 std::string sha256_hex(std::string_view data);
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -1,4 +1,5 @@
-// The experiment engine as its clients see it: an experiment is a folder OUT
+// The experiment engine as its clients see it (working: sweeps, sensitivity
+// designs and optimisers run through it): an experiment is a folder OUT
 // with its store OUT/results.sqlite, a model, base inputs, the inputs it
 // varies and the outputs it keeps. Runs are appended in batches (stored
 // before anything runs), run on the local processors or a Slurm array, and
@@ -22,22 +23,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/engine/errors.h"
 #include "app/host/catalogue.h"
 
 namespace tarvo::app::engine {
-
-// Anything that keeps an experiment from going on: a store that cannot be
-// opened or written, an OUT that holds another experiment, a batch that does
-// not exist. The message says what and where.
-struct EngineError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Ctrl-C (or TERM, HUP) during run(): what was stored stays stored; the same
-// command resumes.
-struct Interrupted : EngineError {
-  using EngineError::EngineError;
-};
 
 // Which result columns each run keeps.
 struct OutputChoice {
@@ -46,6 +35,16 @@ struct OutputChoice {
 };
 
 enum class Where { local, slurm };
+
+// How runs go to a Slurm cluster: a job array of tasks, each running a share
+// of the runs on the CPUs it was given.
+struct SlurmSettings {
+  int tasks = 0;           // 0: one task per 100 runs, at most 1,000
+  int cpus = 0;            // CPUs of each task (its runs at once), 0: the cluster's default (one)
+  std::string partition;   // empty: the cluster's default
+  std::string time_limit;  // HH:MM:SS, empty: the partition's default
+  bool dry_run = false;    // write the job script, do not submit it
+};
 
 struct ExperimentSetup {
   const ModelInfo* model = nullptr;
@@ -62,6 +61,9 @@ struct ExperimentSetup {
                                         // an OUT whose fingerprint differs is refused unless force
   std::vector<std::string> command_line;
   std::map<std::string, std::string> seeds;  // every seed, by what it seeds, for the provenance
+  bool replicates = false;              // runs carry a seed of the model's random numbers
+  SlurmSettings slurm;                  // with where == slurm
+  bool progress = false;                // progress lines on standard output while runs go
 };
 
 // One series of a run: a result column of one file and run-set run, in row
@@ -100,6 +102,9 @@ class Experiment {
   // Opens OUT, creating it, or resuming the experiment it holds when the
   // setup's fingerprint matches (EngineError otherwise, unless force).
   static Experiment open(const ExperimentSetup& setup);
+  // Opens the experiment that out holds, as it was set up (EngineError when
+  // out holds none).
+  static Experiment reopen(const std::string& out, const std::vector<std::string>& command_line = {});
 
   Experiment(Experiment&&) noexcept;
   Experiment& operator=(Experiment&&) noexcept;
@@ -113,12 +118,33 @@ class Experiment {
   int append(const std::vector<std::vector<double>>& points, std::string_view state = {});
   int append_text(const std::vector<std::vector<std::string>>& points, std::string_view state = {});
 
+  // Appends copies of every point with seeds 1..replicates (run p * K + s
+  // has seed s), for a model whose runs draw random numbers.
+  int append_replicated(const std::vector<std::vector<std::string>>& points, int replicates,
+                        std::string_view state = {});
+
   // The batches in the store, in order (what a resumed method reads back).
   std::vector<BatchInfo> batches() const;
 
-  // Runs the runs of batch that are not stored yet; returns once all are.
-  // Throws Interrupted on Ctrl-C.
+  // Runs the runs of batch that are not stored yet (every batch's when 0);
+  // returns once all are. Throws Interrupted on Ctrl-C. With Slurm: submits
+  // a job array, waits for it to leave the queue and collects its parts.
   BatchTally run(int batch);
+
+  // Slurm without waiting: writes OUT/sweep.sbatch over the runs not stored
+  // and submits it (unless a dry run). Returns the job id ("" for a dry run).
+  std::string submit(int batch);
+  // Merges the parts of the Slurm tasks that are complete into the store;
+  // lines say which tasks' runs are missing.
+  struct Collected {
+    long long added = 0;
+    std::vector<std::string> missing;
+  };
+  Collected collect();
+
+  // Runs planned and stored (of batch, every batch when 0).
+  long long planned(int batch = 0) const;
+  long long stored(int batch = 0) const;
 
   // Every run of batch, in the order of its points, with its chosen outputs.
   std::vector<RunOutputs> results(int batch) const;
@@ -134,9 +160,16 @@ class Experiment {
   std::map<std::string, std::string> meta() const;
 
   const std::string& out_dir() const;
+  std::string store_path() const;
+
+  // Task k of the Slurm array of the experiment in out: runs its share,
+  // storing them into a part on the node's own disk, moved into OUT/parts/
+  // once complete. Returns the runs stored.
+  static BatchTally run_task(const std::string& out, int task, int jobs);
+
+  struct State;  // the engine's own (app/engine/experiment_state.h)
 
  private:
-  struct State;
   explicit Experiment(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };

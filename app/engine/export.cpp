@@ -2,15 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "app/engine/plan.h"
+#include "app/engine/series.h"
 #include "app/engine/store.h"
+#include "app/host/catalogue.h"
 #include "app/host/text.h"
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 namespace {
 
@@ -25,10 +27,10 @@ std::string number_text(double value) {
   return std::string(text, end.ptr);
 }
 
-std::string cell_text(sqlite3_stmt* statement, int column, bool null_is_nan) {
+std::string cell_text(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
-      return null_is_nan ? "NaN" : "";
+      return "";
     case SQLITE_INTEGER:
       return std::to_string(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT:
@@ -40,49 +42,132 @@ std::string cell_text(sqlite3_stmt* statement, int column, bool null_is_nan) {
   }
 }
 
+std::string text_of(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
+}
+
+class Query {
+ public:
+  Query(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK)
+      throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
+  }
+  ~Query() { sqlite3_finalize(statement_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  bool step() {
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) return true;
+    if (code != SQLITE_DONE) throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+    sqlite3_reset(statement_);
+    return false;
+  }
+  sqlite3_stmt* operator*() const { return statement_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// One exported result line of a run, with the keys that put it in the order
+// of the result files.
+struct Line {
+  int file = 0;
+  int set_run = 0;
+  int row = 0;
+  int position = 0;
+  std::string text;  // model, file, set_run, row, time, variable, value, unit
+};
+
+int file_index(const ModelInfo* model, const std::string& file) {
+  if (model != nullptr)
+    for (std::size_t i = 0; i < model->results.size(); ++i)
+      if (model->results[i] == file) return static_cast<int>(i);
+  return 99;
+}
+
+std::string line_text(const std::string& model, const std::string& file, int set_run, int row,
+                      const std::string& time, const std::string& variable, const std::string& value,
+                      const std::string& unit) {
+  return csv_field(model) + "," + csv_field(file) + "," + std::to_string(set_run) + "," + std::to_string(row) + "," +
+         time + "," + csv_field(variable) + "," + value + "," + csv_field(unit);
+}
+
+void add_header_lines(Query& headers, const std::string& model_name, const ModelInfo* model,
+                      std::vector<Line>& lines) {
+  while (headers.step()) {
+    const std::string file = text_of(*headers, 0);
+    const int set_run = sqlite3_column_int(*headers, 1);
+    const std::string value = sqlite3_column_type(*headers, 3) == SQLITE_NULL
+                                  ? "NaN"
+                                  : number_text(sqlite3_column_double(*headers, 3));
+    lines.push_back({file_index(model, file), set_run, 0, sqlite3_column_int(*headers, 5),
+                     line_text(model_name, file, set_run, 0, "", text_of(*headers, 2), value, text_of(*headers, 4))});
+  }
+}
+
+void add_value_lines(Query& values, const std::string& model_name, const ModelInfo* model,
+                     std::vector<Line>& lines) {
+  while (values.step()) {
+    const std::string file = text_of(*values, 0);
+    const int set_run = sqlite3_column_int(*values, 1);
+    const int first_row = sqlite3_column_int(*values, 4);
+    const int position = sqlite3_column_int(*values, 5);
+    const std::string variable = text_of(*values, 2);
+    const std::string unit = text_of(*values, 3);
+    const std::vector<double> times = numbers_of_fixed_width(text_of(*values, 7), sqlite3_column_int(*values, 6));
+    const std::vector<double> numbers = numbers_of_json(text_of(*values, 8));
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      const int row = first_row + static_cast<int>(k);
+      const std::string time = k < times.size() ? number_text(times[k]) : "";
+      lines.push_back({file_index(model, file), set_run, row, position,
+                       line_text(model_name, file, set_run, row, time, variable, number_text(numbers[k]), unit)});
+    }
+  }
+}
+
 }  // namespace
 
 void write_sweep_table(const std::string& path, std::FILE* out) {
-  Store store = Store::open_existing(path);
-  std::vector<std::string> run_columns = store.run_columns();
+  Store store = Store::open_read_only(path);
+  sqlite3* db = store.handle();
+  const std::vector<std::string> run_columns = store.run_columns();
   if (run_columns.empty()) throw StoreError(path + " holds no table of runs: is it a sweep's results.sqlite?");
-  const std::vector<std::string> result_columns = {"model", "file", "set_run", "row", "time",
-                                                   "variable", "value", "unit"};
-  std::string select = "SELECT runs.run";
-  std::string header = "run";
-  for (const std::string& name : result_columns) {
-    select += ", results." + quoted_identifier(name);
-    header += "," + name;
-  }
+  const std::string model_name = store.meta()["model"];
+  const ModelInfo* model = find_model(model_name);
+  std::string select = "SELECT run";
+  std::string header = "run,model,file,set_run,row,time,variable,value,unit";
   for (const std::string& name : run_columns) {
-    if (name == "run") continue;
-    select += ", runs." + quoted_identifier(name);
+    if (name == "run" || name == "batch" || name == "nonfinite") continue;
+    select += ", " + quoted_identifier(name);
     header += "," + csv_field(name);
   }
-  // results.run is there for a run with rows and NULL for a failed run.
-  select += ", results.run FROM runs LEFT JOIN results ON results.run = runs.run ORDER BY runs.run, results.rowid";
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(store.handle(), select.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(store.handle()));
+  Query runs(db, select + " FROM runs ORDER BY run");
+  Query headers(db, "SELECT file, set_run, variable, value, unit, position FROM file_headers WHERE run = ?");
+  Query values(db, "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.position, v.time_width, v.times, "
+                   "v.\"values\" FROM series_values v JOIN series s ON s.series = v.series WHERE v.run = ?");
   std::fprintf(out, "%s\r\n", header.c_str());
-  const int columns = sqlite3_column_count(statement);
-  const int value_column = 7;  // run, model, file, set_run, row, time, variable, value
-  int code;
-  std::string line;
-  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-    const bool has_rows = sqlite3_column_type(statement, columns - 1) != SQLITE_NULL;
-    line.clear();
-    for (int c = 0; c < columns - 1; ++c) {
-      if (c > 0) line += ',';
-      line += cell_text(statement, c, has_rows && c == value_column);
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), out);
+  const int columns = sqlite3_column_count(*runs);
+  std::vector<Line> lines;
+  std::string text;
+  while (runs.step()) {
+    const sqlite3_int64 run = sqlite3_column_int64(*runs, 0);
+    std::string run_cells;
+    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(*runs, c);
+    lines.clear();
+    sqlite3_bind_int64(*headers, 1, run);
+    add_header_lines(headers, model_name, model, lines);
+    sqlite3_bind_int64(*values, 1, run);
+    add_value_lines(values, model_name, model, lines);
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+      return std::tie(a.file, a.set_run, a.row, a.position) < std::tie(b.file, b.set_run, b.row, b.position);
+    });
+    text.clear();
+    if (lines.empty()) text = std::to_string(run) + ",,,,,,,," + run_cells + "\r\n";
+    for (const Line& line : lines) text += std::to_string(run) + "," + line.text + run_cells + "\r\n";
+    std::fwrite(text.data(), 1, text.size(), out);
   }
-  const bool failed = code != SQLITE_DONE;
-  const std::string message = sqlite3_errmsg(store.handle());
-  sqlite3_finalize(statement);
-  if (failed) throw StoreError("SQLite: " + message);
 }
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

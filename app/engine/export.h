@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 // Writes the table of the store at path to out (CRLF line ends, like every
 // table `tarvo export` writes). Throws StoreError.
 void write_sweep_table(const std::string& path, std::FILE* out);
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -9,7 +9,7 @@
 #include "app/registry/registry.h"
 #include "app/host/text.h"
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 namespace reg = tarvo::app::registry;
 
@@ -98,15 +98,4 @@ std::string RegistryInputs::changed_texts(const std::vector<std::string>& names,
   return why;
 }
 
-std::vector<ResultRow> result_rows(const ModelInfo& model, const std::string& dir) {
-  std::vector<ResultRow> rows;
-  for (std::string_view file : model.results) {
-    for (reg::TidyRow& tidy : reg::tidy_rows(join_path(dir, file))) {
-      rows.push_back({std::move(tidy.file), tidy.set_run, tidy.row, std::move(tidy.time), std::move(tidy.variable),
-                      std::move(tidy.value), std::move(tidy.unit)});
-    }
-  }
-  return rows;
-}
-
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

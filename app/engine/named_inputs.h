@@ -12,7 +12,7 @@
 #include "app/engine/plan.h"
 #include "app/engine/store.h"
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 // The named inputs of a model as its input files in base_dir lay them out.
 class RegistryInputs : public PlanInputs {
@@ -37,8 +37,4 @@ class RegistryInputs : public PlanInputs {
   std::unique_ptr<State> state_;
 };
 
-// The tidy rows of every result file of the model in dir. Throws
-// std::runtime_error (with the file and line) when one cannot be read.
-std::vector<ResultRow> result_rows(const ModelInfo& model, const std::string& dir);
-
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -9,7 +9,7 @@
 
 #include "app/host/text.h"
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 namespace {
 
@@ -330,4 +330,4 @@ Plan make_plan(const PlanRequest& request, const PlanInputs& inputs) {
   return plan;
 }
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

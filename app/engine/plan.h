@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 // A plan that cannot be made, with the first offending option or cell.
 struct PlanError : std::runtime_error {
@@ -71,4 +71,4 @@ std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::
 // an unterminated quote.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text, const std::string& file_name);
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,50 +19,55 @@
 #include "app/engine/named_inputs.h"
 #include "app/host/text.h"
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // The signal that asked the sweep to stop, 0 while none has.
 volatile std::sig_atomic_t stop_signal = 0;
+int signal_catchers = 0;  // StopSignals alive
 
 extern "C" void ask_to_stop(int signal) { stop_signal = signal; }
 
-// Catches Ctrl-C, TERM and HUP while the sweep runs (without restarting
-// system calls, so that the wait for the children ends at once) and gives
-// the old handlers back afterwards.
-class StopSignals {
- public:
-  StopSignals() {
-    stop_signal = 0;
-    struct sigaction action {};
-    action.sa_handler = ask_to_stop;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &action, &old_[i]);
-    // A reader of the progress lines that goes away (`| head`) must not end
-    // the sweep half way.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &old_pipe_);
-  }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &old_[i], nullptr);
-    ::sigaction(SIGPIPE, &old_pipe_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-  static void restore_defaults_in_child() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
-  }
+void restore_defaults_in_child() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
 
- private:
-  static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction old_[3] {};
-  struct sigaction old_pipe_ {};
-};
+// At most this many ended runs wait to be stored before the next run starts.
+constexpr std::size_t most_waiting = 4;
+
+// Runs are fetched from the plan this many at a time.
+constexpr int share_size = 512;
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  outermost_ = signal_catchers++ == 0;
+  if (!outermost_) return;
+  stop_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = ask_to_stop;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) ::sigaction(stop_signals[i], &action, &old_[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &old_[3]);
+}
+
+StopSignals::~StopSignals() {
+  --signal_catchers;
+  if (!outermost_) return;
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) ::sigaction(stop_signals[i], &old_[i], nullptr);
+  ::sigaction(SIGPIPE, &old_[3], nullptr);
+}
+
+bool StopSignals::stop_requested() { return stop_signal != 0; }
+
+namespace {
 
 std::string folder_of(const SweepWork& work, int run) { return join_path(work.runs_dir, std::to_string(run)); }
 
@@ -73,7 +80,7 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
   const pid_t parent = ::getpid();
   ChildSteps steps;
   steps.before = [&library, &work, &run, dir, parent]() -> std::string {
-    StopSignals::restore_defaults_in_child();
+    restore_defaults_in_child();
     // A run must not outlive its sweep: a sweep started again would redo it
     // in the same folder.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -95,15 +102,15 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
       if (!write_file(join_path(dir, name), text)) return "cannot write " + join_path(dir, name);
     }
     if (run.seed) {
-      auto* seed = reinterpret_cast<void (*)(std::int32_t)>(::dlsym(library.handle, "tarvo_morva_seed"));
-      if (seed == nullptr) return "the library " + library.path + " has no tarvo_morva_seed";
+      auto* seed = reinterpret_cast<void (*)(std::int32_t)>(::dlsym(library.handle, work.seed_function.c_str()));
+      if (seed == nullptr) return "the library " + library.path + " has no " + work.seed_function;
       seed(*run.seed);
     }
     return {};
   };
   steps.after = [&work, dir](std::string& handover) -> std::string {
     try {
-      handover = rows_text(result_rows(*work.model, dir));
+      handover = handover_text(run_series(*work.model, dir, work.outputs));
     } catch (const std::exception& error) {
       return std::string("the results cannot be read: ") + error.what();
     }
@@ -130,6 +137,7 @@ RunRecord record_of(const PlannedRun& run, const CallOutcome& outcome, const std
   record.run = run.run;
   record.values = run.values;
   record.seed = run.seed;
+  record.batch = run.batch;
   record.seconds = outcome.seconds;
   record.host = host;
   const std::string said = without_final_line_end(outcome.error_output);
@@ -153,16 +161,17 @@ RunRecord record_of(const PlannedRun& run, const CallOutcome& outcome, const std
 
 class Progress {
  public:
-  Progress(const SweepWork& work, int todo)
-      : total_(work.total), already_(work.already), todo_(todo), terminal_(::isatty(STDOUT_FILENO) != 0),
+  explicit Progress(const SweepWork& work)
+      : total_(work.total), already_(work.already), todo_(work.total - work.already),
+        terminal_(!work.quiet && ::isatty(STDOUT_FILENO) != 0), quiet_(work.quiet),
         start_(Clock::now()) {}
 
   void count(bool ok) {
     ++done_;
     if (!ok) ++failed_;
-    if (!terminal_ && todo_ > 0) {
+    if (!terminal_ && !quiet_ && todo_ > 0) {
       // One line per tenth of the runs to do.
-      const int tenth = done_ * 10 / todo_;
+      const long long tenth = done_ * 10 / todo_;
       if (tenth > tenths_shown_) {
         tenths_shown_ = tenth;
         std::printf("tarvo sweep: %s\n", status().c_str());
@@ -188,33 +197,34 @@ class Progress {
  private:
   std::string status() const {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const double rate = seconds > 0 ? done_ / seconds : 0;
+    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
     char text[256];
-    std::snprintf(text, sizeof text, "%d/%d runs stored, %d failed, %.1f runs/s", already_ + done_, total_,
+    std::snprintf(text, sizeof text, "%lld/%lld runs stored, %lld failed, %.1f runs/s", already_ + done_, total_,
                   failed_, rate);
     std::string line = text;
     if (done_ > 0 && done_ < todo_) {
-      const double left = (todo_ - done_) / rate;
+      const double left = static_cast<double>(todo_ - done_) / rate;
       std::snprintf(text, sizeof text, ", %.0f s left", left);
       line += text;
     }
     return line;
   }
 
-  int total_;
-  int already_;
-  int todo_;
+  long long total_;
+  long long already_;
+  long long todo_;
   bool terminal_;
+  bool quiet_;
   Clock::time_point start_;
   Clock::time_point last_shown_;
   bool shown_ = false;
-  int done_ = 0;
-  int failed_ = 0;
-  int tenths_shown_ = 0;
+  long long done_ = 0;
+  long long failed_ = 0;
+  long long tenths_shown_ = 0;
 };
 
 struct Active {
-  const PlannedRun* run;
+  std::shared_ptr<const PlannedRun> run;
   StartedCall call;
 };
 
@@ -225,6 +235,200 @@ bool cut_off(const CallOutcome& outcome) {
   const bool cut = outcome.signal == SIGINT || outcome.signal == SIGTERM || outcome.signal == SIGHUP;
   if (cut && stop_signal == 0) stop_signal = outcome.signal;
   return cut;
+}
+
+void remove_folder(const std::string& dir) {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+// The runs of a sweep under way: ready (made, waiting to be let go), under
+// way (calling the model), handing over their results, ending, ended (to be
+// stored). Each job slot has the next run ready beside it, which goes the
+// moment a slot frees; a run's parsing of its results no longer holds a
+// slot. No run starts while more than a few ended runs wait to be stored.
+class SweepLoop {
+ public:
+  SweepLoop(const Library& library, const SweepWork& work, const RunSource& source, Store& store)
+      : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()) {}
+
+  SweepTally run();
+
+ private:
+  void store_outcome(const PlannedRun& run, const CallOutcome& outcome);
+  void stop_all();
+  std::shared_ptr<const PlannedRun> next_run();
+  std::size_t waiting() const;
+  void start_runs();
+  void take_output(int timeout_ms);
+
+  const Library& library_;
+  const SweepWork& work_;
+  const RunSource& source_;
+  Store& store_;
+  Progress progress_;
+  std::string host_;
+  SweepTally tally_;
+  std::deque<PlannedRun> share_;  // runs fetched from the plan, not started
+  int last_fetched_ = 0;
+  bool source_empty_ = false;
+  std::vector<Active> active_;  // runs ready, under way or handing over their results
+  std::vector<Active> ending_;  // runs whose child has said all it will and is ending
+  std::vector<Active> ended_;   // runs whose child has ended, to be stored
+  std::vector<pollfd> watched_;
+  struct Watcher {
+    std::vector<Active>* runs;
+    std::size_t index;
+  };
+  std::vector<Watcher> watcher_;  // the run each watched descriptor belongs to
+};
+
+void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome) {
+  const std::string dir = folder_of(work_, run.run);
+  if (cut_off(outcome)) return remove_folder(dir);
+  const RunRecord record = record_of(run, outcome, host_);
+  store_.store_run(record, record.ok ? std::string_view(outcome.handed_over) : std::string_view(),
+                   work_.outputs.summary);
+  ++tally_.stored;
+  if (!record.ok) ++tally_.failed;
+  progress_.count(record.ok);
+  if (!work_.keep) remove_folder(dir);  // a run that failed before it could remove its folder
+}
+
+void SweepLoop::stop_all() {
+  for (std::vector<Active>* calls : {&active_, &ending_, &ended_})
+    for (Active& a : *calls) {
+      ::kill(a.call.pid, SIGKILL);
+      finish_call(a.call);
+      remove_folder(folder_of(work_, a.run->run));
+    }
+  active_.clear();
+  ending_.clear();
+  ended_.clear();
+}
+
+std::shared_ptr<const PlannedRun> SweepLoop::next_run() {
+  if (share_.empty() && !source_empty_) {
+    for (PlannedRun& run : source_(last_fetched_, share_size)) share_.push_back(std::move(run));
+    source_empty_ = share_.empty();
+    if (!share_.empty()) last_fetched_ = share_.back().run;
+  }
+  if (share_.empty()) return nullptr;
+  auto run = std::make_shared<const PlannedRun>(std::move(share_.front()));
+  share_.pop_front();
+  return run;
+}
+
+std::size_t SweepLoop::waiting() const {
+  std::size_t count = ending_.size() + ended_.size();
+  for (const Active& a : active_)
+    if (call_returned(a.call)) ++count;
+  return count;
+}
+
+void SweepLoop::start_runs() {
+  if (stop_signal != 0 || waiting() > most_waiting) return;
+  const auto jobs = static_cast<std::size_t>(work_.jobs);
+  std::size_t under_way = 0;
+  std::size_t ready = 0;
+  for (const Active& a : active_) {
+    if (a.call.go_fd >= 0)
+      ++ready;
+    else if (!call_returned(a.call) && !call_ending(a.call))
+      ++under_way;
+  }
+  for (Active& a : active_) {
+    if (under_way >= jobs) break;
+    if (a.call.go_fd < 0) continue;
+    let_go(a.call);
+    --ready;
+    ++under_way;
+  }
+  while (under_way < jobs || ready < jobs) {
+    std::shared_ptr<const PlannedRun> run = next_run();
+    if (run == nullptr) return;
+    const bool go_now = under_way < jobs;
+    StartedCall call = start_call(library_, *work_.model, folder_of(work_, run->run),
+                                  steps_of(library_, work_, *run), /*wait=*/!go_now);
+    if (!call.outcome.started) {
+      store_outcome(*run, call.outcome);
+      continue;
+    }
+    ++(go_now ? under_way : ready);
+    active_.push_back({std::move(run), std::move(call)});
+  }
+}
+
+// Reads what the runs under way have written, waiting up to timeout_ms for
+// something to happen; a run whose child has closed its pipes moves to
+// ending, and one whose child has ended moves on to ended.
+void SweepLoop::take_output(int timeout_ms) {
+  watched_.clear();
+  watcher_.clear();
+  for (std::size_t i = 0; i < active_.size(); ++i)
+    for (int fd : {active_[i].call.error_fd, active_[i].call.status_fd})
+      if (fd >= 0) {
+        watched_.push_back({fd, POLLIN, 0});
+        watcher_.push_back({&active_, i});
+      }
+  for (std::size_t i = 0; i < ending_.size(); ++i) {
+    watched_.push_back({ending_[i].call.exit_fd, POLLIN, 0});
+    watcher_.push_back({&ending_, i});
+  }
+  std::vector<bool> exited(ending_.size(), false);
+  if (::poll(watched_.data(), watched_.size(), timeout_ms) > 0)
+    for (std::size_t w = 0; w < watched_.size(); ++w) {
+      if (watched_[w].revents == 0) continue;
+      if (watcher_[w].runs == &ending_)
+        exited[watcher_[w].index] = true;
+      else
+        read_output(active_[watcher_[w].index].call, watched_[w].fd);
+    }
+  // Where the system cannot tell when a child has ended, the wait for it
+  // is short: it has closed its pipes on its way out.
+  for (std::size_t i = ending_.size(); i-- > 0;)
+    if (exited[i] || ending_[i].call.exit_fd < 0) {
+      ended_.push_back(std::move(ending_[i]));
+      ending_.erase(ending_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  for (std::size_t i = active_.size(); i-- > 0;)
+    if (call_ending(active_[i].call)) {
+      ending_.push_back(std::move(active_[i]));
+      active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+SweepTally SweepLoop::run() {
+  try {
+    while (stop_signal == 0) {
+      start_runs();
+      if (active_.empty() && ending_.empty() && ended_.empty()) break;
+      take_output(250);
+      // A slot goes to the next run as soon as a model call returns; the
+      // ended runs are stored one by one, with the output of the others
+      // taken and their slots refilled in between, so that no slot waits
+      // while this process writes the store.
+      start_runs();
+      while (!ended_.empty()) {
+        Active run = std::move(ended_.back());
+        ended_.pop_back();
+        store_outcome(*run.run, finish_call(run.call));
+        take_output(0);
+        start_runs();
+      }
+      progress_.show();
+    }
+  } catch (...) {
+    progress_.clear();
+    stop_all();
+    throw;
+  }
+  progress_.clear();
+  if (stop_signal != 0) {
+    tally_.interrupted = true;
+    stop_all();
+  }
+  return tally_;
 }
 
 }  // namespace
@@ -245,160 +449,10 @@ std::string host_name() {
   return name;
 }
 
-SweepTally run_sweep(const Library& library, const SweepWork& work, const std::vector<PlannedRun>& todo,
-                     Store& store) {
+SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store) {
   StopSignals signals;
-  SweepTally tally;
-  Progress progress(work, static_cast<int>(todo.size()));
-  const std::string host = host_name();
-  const std::string model(work.model->name);
-  std::vector<Active> active;  // runs ready, under way or handing over their results
-  std::vector<Active> ending;  // runs whose child has said all it will and is ending
-  std::vector<Active> ended;   // runs whose child has ended, to be stored
-  std::size_t next = 0;
-
-  auto store_outcome = [&](const PlannedRun& run, const CallOutcome& outcome) {
-    const std::string dir = folder_of(work, run.run);
-    if (cut_off(outcome)) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-      return;
-    }
-    const RunRecord record = record_of(run, outcome, host);
-    store.store_run(model, record, record.ok ? std::string_view(outcome.handed_over) : std::string_view());
-    ++tally.stored;
-    if (!record.ok) ++tally.failed;
-    progress.count(record.ok);
-    if (!work.keep) {  // a run that failed before it could remove its folder
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  };
-
-  auto stop_all = [&] {
-    for (std::vector<Active>* calls : {&active, &ending, &ended})
-      for (Active& a : *calls) {
-        ::kill(a.call.pid, SIGKILL);
-        finish_call(a.call);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_of(work, a.run->run), ignored);
-      }
-    active.clear();
-    ending.clear();
-    ended.clear();
-  };
-
-  // A run is under way from the moment it is let go until its model call
-  // returns; its parsing of the results and its ending no longer hold a job
-  // slot. Each slot has the next run ready beside it (its folder made, its
-  // values set), which goes the moment a slot frees.
-  auto start_runs = [&] {
-    if (stop_signal != 0) return;
-    const auto jobs = static_cast<std::size_t>(work.jobs);
-    std::size_t under_way = 0;
-    std::size_t ready = 0;
-    for (const Active& a : active) {
-      if (a.call.go_fd >= 0)
-        ++ready;
-      else if (!call_returned(a.call) && !call_ending(a.call))
-        ++under_way;
-    }
-    for (Active& a : active) {
-      if (under_way >= jobs) break;
-      if (a.call.go_fd < 0) continue;
-      let_go(a.call);
-      --ready;
-      ++under_way;
-    }
-    while (next < todo.size() && (under_way < jobs || ready < jobs)) {
-      const PlannedRun& run = todo[next++];
-      const bool go_now = under_way < jobs;
-      StartedCall call = start_call(library, *work.model, folder_of(work, run.run), steps_of(library, work, run),
-                                    /*wait=*/!go_now);
-      if (!call.outcome.started) {
-        store_outcome(run, call.outcome);
-        continue;
-      }
-      ++(go_now ? under_way : ready);
-      active.push_back({&run, std::move(call)});
-    }
-  };
-
-  // Reads what the runs under way have written, waiting up to timeout_ms
-  // for something to happen; a run whose child has closed its pipes moves
-  // to ending, and one whose child has ended moves on to ended.
-  std::vector<pollfd> watched;
-  struct Watcher {
-    std::vector<Active>* runs;
-    std::size_t index;
-  };
-  std::vector<Watcher> watcher;  // the run each watched descriptor belongs to
-  auto take_output = [&](int timeout_ms) {
-    watched.clear();
-    watcher.clear();
-    for (std::size_t i = 0; i < active.size(); ++i)
-      for (int fd : {active[i].call.error_fd, active[i].call.status_fd})
-        if (fd >= 0) {
-          watched.push_back({fd, POLLIN, 0});
-          watcher.push_back({&active, i});
-        }
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-      watched.push_back({ending[i].call.exit_fd, POLLIN, 0});
-      watcher.push_back({&ending, i});
-    }
-    std::vector<bool> exited(ending.size(), false);
-    if (::poll(watched.data(), watched.size(), timeout_ms) > 0)
-      for (std::size_t w = 0; w < watched.size(); ++w) {
-        if (watched[w].revents == 0) continue;
-        if (watcher[w].runs == &ending)
-          exited[watcher[w].index] = true;
-        else
-          read_output(active[watcher[w].index].call, watched[w].fd);
-      }
-    // Where the system cannot tell when a child has ended, the wait for it
-    // is short: it has closed its pipes on its way out.
-    for (std::size_t i = ending.size(); i-- > 0;)
-      if (exited[i] || ending[i].call.exit_fd < 0) {
-        ended.push_back(std::move(ending[i]));
-        ending.erase(ending.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    for (std::size_t i = active.size(); i-- > 0;)
-      if (call_ending(active[i].call)) {
-        ending.push_back(std::move(active[i]));
-        active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-  };
-
-  try {
-    while (stop_signal == 0) {
-      start_runs();
-      if (active.empty() && ending.empty() && ended.empty()) break;
-      take_output(250);
-      // A slot goes to the next run as soon as a model call returns; the
-      // ended runs are stored one by one, with the output of the others
-      // taken and their slots refilled in between, so that no slot waits
-      // while this process writes the store.
-      start_runs();
-      while (!ended.empty()) {
-        Active run = std::move(ended.back());
-        ended.pop_back();
-        store_outcome(*run.run, finish_call(run.call));
-        take_output(0);
-        start_runs();
-      }
-      progress.show();
-    }
-  } catch (...) {
-    progress.clear();
-    stop_all();
-    throw;
-  }
-  progress.clear();
-  if (stop_signal != 0) {
-    tally.interrupted = true;
-    stop_all();
-  }
-  return tally;
+  SweepLoop loop(library, work, source, store);
+  return loop.run();
 }
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

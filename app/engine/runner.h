@@ -4,6 +4,9 @@
 // folders, so that the store and the folders stay consistent.
 #pragma once
 
+#include <signal.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,16 +15,10 @@
 #include "app/host/catalogue.h"
 #include "app/host/locations.h"
 #include "app/engine/named_inputs.h"
+#include "app/engine/series.h"
 #include "app/engine/store.h"
 
-namespace tarvo::app::sweep {
-
-// One run of the plan.
-struct PlannedRun {
-  int run = 0;                      // 1, 2, ...: its id and the name of its folder
-  std::vector<std::string> values;  // one per planned input
-  std::optional<int> seed;          // replicates of the gap model
-};
+namespace tarvo::app::engine {
 
 struct SweepWork {
   const ModelInfo* model = nullptr;
@@ -31,19 +28,44 @@ struct SweepWork {
   const RegistryInputs* inputs = nullptr;      // the same, laid out, to set the planned inputs in
   int jobs = 1;
   bool keep = true;                            // keep each run's folder once stored
-  int total = 0;                               // runs of the plan (for the progress line)
-  int already = 0;                             // of them stored before
+  OutputFilter outputs;                        // the result columns kept
+  std::string seed_function;                   // the library's function that seeds a run, for replicates
+  long long total = 0;                         // runs of the plan (for the progress line)
+  long long already = 0;                       // of them stored before
+  bool quiet = false;                          // no progress lines (a method's batches)
 };
 
+// The runs to do, a share at a time: those after the run given, at most
+// the number given; an empty share once there are none.
+using RunSource = std::function<std::vector<PlannedRun>(int after, int most)>;
+
 struct SweepTally {
-  int stored = 0;
-  int failed = 0;
+  long long stored = 0;
+  long long failed = 0;
   bool interrupted = false;
 };
 
-// Runs todo and stores each run in store as it ends.
-SweepTally run_sweep(const Library& library, const SweepWork& work, const std::vector<PlannedRun>& todo,
-                     Store& store);
+// Runs the runs of source and stores each in store as it ends. No new run
+// starts while more than a few ended runs wait to be stored, so that memory
+// does not grow with the number of runs.
+SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store);
+
+// Catches Ctrl-C, TERM and HUP while it lives (without restarting system
+// calls) and gives the old handlers back afterwards; a reader of the
+// progress lines that goes away (`| head`) does not end the process.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  // Whether a stop signal came since the outermost StopSignals was made.
+  static bool stop_requested();
+
+ private:
+  struct ::sigaction old_[4] {};
+  bool outermost_ = false;
+};
 
 // The number of processors this process may use.
 int usable_processors();
@@ -51,4 +73,4 @@ int usable_processors();
 // This machine's name, for the runs table.
 std::string host_name();
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 std::string shell_quote(const std::string& text) {
   std::string quoted = "'";
@@ -103,4 +103,4 @@ std::string submit(const std::string& out) {
   return semicolon == std::string::npos ? id : id.substr(0, semicolon);
 }
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvo::app::sweep {
+namespace tarvo::app::engine {
 
 struct SlurmJob {
   std::string program;     // this tarvo command, absolute
@@ -36,4 +36,4 @@ std::string submit(const std::string& out);
 // as [first, last) indices into the plan.
 std::pair<int, int> task_share(int runs, int tasks, int k);
 
-}  // namespace tarvo::app::sweep
+}  // namespace tarvo::app::engine

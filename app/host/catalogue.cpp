@@ -9,19 +9,19 @@ namespace {
 const std::vector<ModelInfo>& catalogue() {
   static const std::vector<ModelInfo> models = {
       {"semi", "semi", "semi-Markov landscape model: amounts moving among up to 20 states",
-       "semi_", false, {"semi_inp.txt"}, {"semi_out.txt"}, ResultLayout::landscape},
+       "semi_", false, {"semi_inp.txt"}, {"semi_out.txt"}, ResultLayout::landscape, ""},
       {"forsucc", "forest_succession",
        "forest succession: mean trees of one to four species competing for light and space",
        "forsucc", true, {"forsucc_inp.txt"}, {"forsucc_out.txt", "forsucc_dex.txt"},
-       ResultLayout::run_set},
+       ResultLayout::run_set, ""},
       {"river", "river", "river reach: nutrients, phytoplankton, zooplankton and fish",
-       "river", true, {"river_inp.txt"}, {"river_out.txt", "river_dex.txt"}, ResultLayout::run_set},
+       "river", true, {"river_inp.txt"}, {"river_out.txt", "river_dex.txt"}, ResultLayout::run_set, ""},
       {"cerio", "cerio", "cladoceran stage structure: a water-flea population, its eggs and algae",
        "cerio_", false, {"cerio_inp.txt"}, {"cerio_out.txt", "cerio_dex.txt"},
-       ResultLayout::run_set},
+       ResultLayout::run_set, ""},
       {"morva", "morva", "forest gap model: individual trees on a grid of plots, year by year",
        "morva_", false, {"m_control_inp.txt", "m_site_inp.txt", "m_species_inp.txt"},
-       {"m_print_out.txt", "m_tracer_out.txt"}, ResultLayout::gap},
+       {"m_print_out.txt", "m_tracer_out.txt"}, ResultLayout::gap, "tarvo_morva_seed"},
   };
   return models;
 }

@@ -25,6 +25,9 @@ struct ModelInfo {
   std::vector<std::string_view> inputs;
   std::vector<std::string_view> results;
   ResultLayout layout;
+  // The library's function that seeds a run's random numbers (for
+  // replicates), empty for a model whose runs draw none.
+  std::string_view seed_function;
 };
 
 // All five, in the order the command lists them.

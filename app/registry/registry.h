@@ -225,6 +225,7 @@ struct TidyRow {
   std::string variable;
   std::string value;
   std::string unit;
+  std::string parameter;  // on a run's "parameter_value" row: the name of the parameter the run set varies
 };
 
 // The numbers of one result file (path; its base name says which file it is).

@@ -142,7 +142,7 @@ struct Sink {
   std::vector<TidyRow>& rows;
   void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
            double value, const std::string& unit) {
-    rows.push_back({model, file, set_run, row, time, variable, exported_number(text, value), unit});
+    rows.push_back({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
   }
   void add(int set_run, int row, const std::string& time, const ResultColumn& column, const std::string& text,
            double value) {
@@ -169,6 +169,7 @@ void tidy_run_set(const std::string& path, const std::string& text, Sink& sink) 
   const ResultColumn time = time_column(sink.file, file.header.first_title);
   for (const RunSetRun& run : file.runs) {
     sink.add(run.number, 0, "", "parameter_value", run.value_text, run.value, "");
+    sink.rows.back().parameter = run.parameter;
     if (file.statistics) {
       for (const char* statistic : {"max", "min", "avg", "rms", "end"}) {
         const auto found = run.statistics.find(statistic);

@@ -15,13 +15,13 @@
 
 namespace {
 
-using tarvo::app::sweep::PlanError;
-using tarvo::app::sweep::PlanInputs;
-using tarvo::app::sweep::PlanRequest;
-using tarvo::app::sweep::evenly_spaced;
-using tarvo::app::sweep::latin_hypercube;
-using tarvo::app::sweep::make_plan;
-using tarvo::app::sweep::parse_csv;
+using tarvo::app::engine::PlanError;
+using tarvo::app::engine::PlanInputs;
+using tarvo::app::engine::PlanRequest;
+using tarvo::app::engine::evenly_spaced;
+using tarvo::app::engine::latin_hypercube;
+using tarvo::app::engine::make_plan;
+using tarvo::app::engine::parse_csv;
 
 // A few named inputs with kinds and ranges, standing in for a model's.
 class TableInputs : public PlanInputs {

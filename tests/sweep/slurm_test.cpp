@@ -28,7 +28,7 @@ bool cerio_built() {
 
 Rows all_results(const std::string& store) {
   return query(store, "SELECT run, model, file, set_run, row, time, variable, value, unit FROM results "
-                      "ORDER BY run, rowid");
+                      "ORDER BY run, file, set_run, row, variable");
 }
 
 Rows all_runs(const std::string& store) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,11 +92,13 @@ inline int wait_for(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The rows of the results table of a run, in stored order, without the run:
-// model, file, set_run, row, time, variable, value, unit.
+// The rows of the results view of a run, without the run, sorted: model,
+// file, set_run, row, time, variable, value, unit.
 inline std::vector<std::vector<std::string>> stored_rows(const std::string& store, int run) {
-  return query(store, "SELECT model, file, set_run, row, time, variable, value, unit FROM results "
-                      "WHERE run = " + std::to_string(run) + " ORDER BY rowid");
+  auto rows = query(store, "SELECT model, file, set_run, row, time, variable, value, unit FROM results "
+                           "WHERE run = " + std::to_string(run));
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 }  // namespace tarvo::test

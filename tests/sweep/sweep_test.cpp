@@ -4,6 +4,7 @@
 // run, replicates of the gap model, and the export of the results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -41,11 +42,12 @@ std::string store_of(const WorkDir& dir, const std::string& out = "out") {
 }
 
 // The tidy rows `tarvo export DIR` writes for the result files in dir, in the
-// form stored_rows gives them.
+// form stored_rows gives them (sorted, without the numbers of the files'
+// headers, which the store keeps apart).
 Rows exported_rows(const std::string& dir) {
   const AppResult exported = run_tarvo({"export", dir}, "/");
   EXPECT_EQ(exported.status, 0) << exported.err;
-  auto cells = tarvo::app::sweep::parse_csv(exported.out, "export");
+  auto cells = tarvo::app::engine::parse_csv(exported.out, "export");
   Rows rows;
   for (std::size_t i = 1; i < cells.size(); ++i) {
     auto row = cells[i];
@@ -61,8 +63,9 @@ Rows exported_rows(const std::string& dir) {
     };
     row[4] = number(row[4]);
     row[6] = number(row[6]);
-    rows.push_back(row);
+    if (row[3] != "0") rows.push_back(row);
   }
+  std::sort(rows.begin(), rows.end());
   return rows;
 }
 
@@ -168,13 +171,14 @@ TEST(Sweep, ARunTheModelRefusesIsStoredAsFailedWithItsMessage) {
   // The export: a line per result row, the failed run as one line.
   const AppResult exported = run_tarvo({"export", "out/results.sqlite"}, dir.path());
   ASSERT_EQ(exported.status, 0) << exported.err;
-  const auto cells = tarvo::app::sweep::parse_csv(exported.out, "export");
+  const auto cells = tarvo::app::engine::parse_csv(exported.out, "export");
   ASSERT_FALSE(cells.empty());
   EXPECT_EQ(cells[0], (std::vector<std::string>{"run", "model", "file", "set_run", "row", "time", "variable",
                                                 "value", "unit", "time_step", "status", "message", "seconds",
                                                 "host"}));
   EXPECT_EQ(static_cast<long long>(cells.size()) - 1,
-            count_of_query(store, "SELECT count(*) FROM results") + 1);
+            count_of_query(store, "SELECT count(*) FROM results") +
+                count_of_query(store, "SELECT count(*) FROM file_headers") + 1);
   int failed_lines = 0;
   for (const auto& row : cells) {
     if (row.size() > 10 && row[0] == "2") {

@@ -1,0 +1,146 @@
+// The batches of an experiment: appending them, running them on the local
+// processors, reading their results back.
+#include <cmath>
+#include <set>
+
+#include "app/engine/experiment_state.h"
+#include "app/host/text.h"
+
+namespace tarvo::app::engine {
+
+namespace {
+
+// Appending is checked for Ctrl-C this often, so that a plan of a million
+// rows stops at once.
+constexpr std::size_t rows_between_checks = 4096;
+
+void check_stop() {
+  if (StopSignals::stop_requested()) throw Interrupted("Interrupted before the batch was stored; nothing of it was.");
+}
+
+}  // namespace
+
+int Experiment::append(const std::vector<std::vector<double>>& points, std::string_view state) {
+  const std::vector<PlannedColumn>& columns = state_->layout.columns;
+  std::vector<std::vector<std::string>> texts;
+  texts.reserve(points.size());
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    if (points[p].size() != columns.size())
+      throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(points[p].size()) +
+                        " values for " + std::to_string(columns.size()) + " inputs");
+    std::vector<std::string> row;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const double value = points[p][c];
+      if (!std::isfinite(value)) throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name +
+                                                   " is not a finite number");
+      row.push_back(columns[c].type == PlannedColumn::Type::integer
+                        ? std::to_string(std::llround(value))
+                        : state_->inputs->fit(columns[c].name, value));
+    }
+    texts.push_back(std::move(row));
+  }
+  return append_text(texts, state);
+}
+
+int Experiment::append_text(const std::vector<std::vector<std::string>>& points, std::string_view state) {
+  return append_replicated(points, 0, state);
+}
+
+int Experiment::append_replicated(const std::vector<std::vector<std::string>>& points, int replicates,
+                                  std::string_view state) {
+  if (replicates > 0 && !state_->layout.with_seed)
+    throw EngineError("this experiment's runs carry no seed; open it with replicates");
+  const std::vector<PlannedColumn>& columns = state_->layout.columns;
+  const int first = state_->store->next_run();
+  const int copies = std::max(replicates, 1);
+  std::vector<PlannedRun> runs;
+  runs.reserve(points.size() * static_cast<std::size_t>(copies));
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    if (p % rows_between_checks == 0) check_stop();
+    if (points[p].size() != columns.size())
+      throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(points[p].size()) +
+                        " values for " + std::to_string(columns.size()) + " inputs");
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      if (const auto why = state_->inputs->refusal(columns[c].name, points[p][c]))
+        throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name + " = \"" + points[p][c] +
+                          "\": " + *why);
+    for (int s = 1; s <= copies; ++s) {
+      PlannedRun run;
+      run.run = first + static_cast<int>(p) * copies + (s - 1);
+      run.values = points[p];
+      if (state_->layout.with_seed) run.seed = s;
+      runs.push_back(std::move(run));
+    }
+  }
+  check_stop();
+  return state_->store->append_batch(runs, state);
+}
+
+std::vector<BatchInfo> Experiment::batches() const {
+  std::vector<BatchInfo> batches;
+  for (StoredBatch& stored : state_->store->batches())
+    batches.push_back(BatchInfo{stored.batch, stored.runs, std::move(stored.state),
+                                stored.stored == static_cast<int>(stored.runs.size())});
+  return batches;
+}
+
+long long Experiment::planned(int batch) const { return state_->store->count_planned(batch); }
+long long Experiment::stored(int batch) const { return state_->store->count_stored(batch); }
+
+BatchTally Experiment::run(int batch) {
+  if (state_->setup.where == Where::slurm) {
+    submit(batch);
+    return {};
+  }
+  Store& store = *state_->store;
+  const long long total = store.count_planned(batch);
+  const long long already = store.count_stored(batch);
+  if (total == 0 && batch != 0) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
+  SweepWork work = state_->work(total, already, state_->setup.jobs);
+  make_directories(state_->folder.runs());
+  const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
+  const SweepTally tally = run_sweep(state_->loaded_library(), work, source, store);
+  if (tally.interrupted) {
+    const long long now = already + tally.stored;
+    throw Interrupted("Interrupted: " + std::to_string(now) + " runs stored in " + store_path() + ", " +
+                      std::to_string(total - now) + " left. Run the same command again to finish.");
+  }
+  return {static_cast<int>(tally.stored), static_cast<int>(tally.failed)};
+}
+
+std::vector<RunOutputs> Experiment::results(int batch) const {
+  std::vector<RunOutputs> outputs;
+  const std::vector<StoredBatch> stored = state_->store->batches();
+  for (const StoredBatch& b : stored) {
+    if (b.batch != batch) continue;
+    for (int run : b.runs) {
+      StoredRun read = state_->store->stored_run(run, state_->filter.summary);
+      RunOutputs out;
+      out.run = run;
+      out.ok = read.ok;
+      out.message = read.message;
+      out.values = std::move(read.values);
+      for (StoredSeries& series : read.series)
+        out.series.push_back({std::move(series.file), series.set_run, std::move(series.variable),
+                              std::move(series.unit), std::move(series.times), std::move(series.values)});
+      outputs.push_back(std::move(out));
+    }
+    return outputs;
+  }
+  throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
+}
+
+void Experiment::write_table(const std::string& table, const std::vector<std::string>& columns,
+                             const std::vector<std::vector<Cell>>& rows) {
+  static const std::set<std::string> own = {"meta",  "batches", "plan", "runs", "series", "series_values",
+                                            "file_headers", "summaries", "results", "summary"};
+  if (own.count(table) != 0) throw EngineError("the table " + table + " belongs to the engine");
+  if (columns.empty()) throw EngineError("a table needs columns: " + table);
+  state_->store->write_table(table, columns, rows);
+}
+
+void Experiment::set_meta(const std::map<std::string, std::string>& entries) { state_->store->set_meta(entries); }
+
+std::map<std::string, std::string> Experiment::meta() const { return state_->store->meta(); }
+
+}  // namespace tarvo::app::engine

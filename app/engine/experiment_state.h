@@ -1,0 +1,40 @@
+// What an open experiment holds, shared by its local and its Slurm halves.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "app/engine/experiment.h"
+#include "app/engine/folder.h"
+#include "app/engine/named_inputs.h"
+#include "app/engine/runner.h"
+#include "app/engine/series.h"
+#include "app/engine/store.h"
+#include "app/host/locations.h"
+
+namespace tarvo::app::engine {
+
+struct Experiment::State {
+  ExperimentSetup setup;
+  Folder folder;
+  std::unique_ptr<FolderLock> lock;
+  std::unique_ptr<StopSignals> signals;
+  std::map<std::string, std::string> base;  // base input files: name -> text
+  std::unique_ptr<RegistryInputs> inputs;
+  StoreLayout layout;
+  OutputFilter filter;
+  std::optional<Store> store;
+  std::optional<Library> library;
+
+  ~State();
+  const Library& loaded_library();
+  SweepWork work(long long total, long long already, int jobs) const;
+};
+
+// The library, or EngineError saying where it was looked for.
+Library open_library();
+
+// The runs a Slurm task makes at once: the CPUs Slurm gave it.
+int task_processors();
+
+}  // namespace tarvo::app::engine

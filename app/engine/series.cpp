@@ -1,0 +1,299 @@
+#include "app/engine/series.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <list>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "app/host/text.h"
+#include "app/registry/registry.h"
+
+namespace tarvo::app::engine {
+
+namespace reg = tarvo::app::registry;
+
+bool OutputFilter::keeps(std::string_view variable) const {
+  if (columns.empty()) return true;
+  const auto bracket = variable.find('[');
+  const std::string_view family = variable.substr(0, bracket);
+  for (const std::string& name : columns) {
+    if (name == variable) return true;
+    if (bracket != std::string_view::npos && name.size() == family.size() + 3 && name.starts_with(family) &&
+        name.ends_with("[*]"))
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+double value_of(std::string_view printed) {
+  if (printed == "NaN" || printed == "nan" || printed == "-nan") return std::nan("");
+  if (printed == "Inf" || printed == "inf") return HUGE_VAL;
+  if (printed == "-Inf" || printed == "-inf") return -HUGE_VAL;
+  const std::string text(trim(printed));
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? std::nan("") : value;
+}
+
+}  // namespace
+
+std::string stored_text(double value) {
+  if (std::isnan(value)) return "null";
+  if (std::isinf(value)) return value > 0 ? "9e999" : "-9e999";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end.ptr);
+}
+
+namespace {
+
+// The order of a file's columns in its rows: a column first met in a later
+// row goes right after the column it follows there, so that every row's
+// columns keep their order (a species that appears in a later report of the
+// gap model sits among the others, not after them).
+class ColumnOrder {
+ public:
+  void add(const std::string& variable, const std::string* previous) {
+    if (where_.count(variable) != 0) return;
+    auto at = previous == nullptr ? order_.begin() : std::next(where_.at(*previous));
+    where_[variable] = order_.insert(at, variable);
+  }
+  std::unordered_map<std::string, int> positions() const {
+    std::unordered_map<std::string, int> positions;
+    int next = 0;
+    for (const std::string& variable : order_) positions[variable] = next++;
+    return positions;
+  }
+
+ private:
+  std::list<std::string> order_;
+  std::unordered_map<std::string, std::list<std::string>::iterator> where_;
+};
+
+struct FileRows {
+  std::string file;
+  std::vector<reg::TidyRow> rows;
+};
+
+// The pieces of one file's rows: a series is cut into pieces where a row is missing.
+void add_pieces(const FileRows& file, const OutputFilter& filter, RunSeries& series) {
+  ColumnOrder order;
+  std::map<int, std::pair<std::string, std::string>> parameters;  // set_run -> name, value
+  const std::string* previous = nullptr;
+  int header_position = 0;
+  for (std::size_t i = 0; i < file.rows.size(); ++i) {
+    const reg::TidyRow& row = file.rows[i];
+    if (row.row == 0) {
+      if (row.variable == "parameter_value") parameters[row.set_run] = {row.parameter, stored_number(row.value)};
+      series.headers.push_back({row.file, row.set_run, row.variable, stored_number(row.value), row.unit,
+                                header_position++});
+      continue;
+    }
+    const bool same_row = i > 0 && file.rows[i - 1].row == row.row && file.rows[i - 1].set_run == row.set_run;
+    order.add(row.variable, same_row ? previous : nullptr);
+    previous = &row.variable;
+  }
+  const auto positions = order.positions();
+  std::map<std::pair<int, std::string>, std::size_t> open;  // (set_run, variable) -> its last piece
+  for (const reg::TidyRow& row : file.rows) {
+    if (row.row == 0 || !filter.keeps(row.variable)) continue;
+    const auto key = std::make_pair(row.set_run, row.variable);
+    auto found = open.find(key);
+    if (found == open.end() ||
+        series.pieces[found->second].first_row + static_cast<int>(series.pieces[found->second].values.size()) !=
+            row.row) {
+      SeriesPiece piece{row.file, row.set_run, row.variable, row.unit, "", "", row.row, positions.at(row.variable),
+                        {}, {}};
+      if (const auto parameter = parameters.find(row.set_run); parameter != parameters.end())
+        std::tie(piece.parameter, piece.parameter_value) = parameter->second;
+      series.pieces.push_back(std::move(piece));
+      found = open.insert_or_assign(key, series.pieces.size() - 1).first;
+    }
+    SeriesPiece& piece = series.pieces[found->second];
+    if (!row.time.empty()) piece.times.push_back(stored_number(row.time));
+    piece.values.push_back(stored_number(row.value));
+    if (series.nonfinite.empty() && !std::isfinite(value_of(row.value)))
+      series.nonfinite = row.file + ":" + row.variable + " first at " +
+                         (row.time.empty() ? "row " + std::to_string(row.row) : row.time);
+  }
+}
+
+void summarise(RunSeries& series) {
+  for (SeriesPiece& piece : series.pieces) {
+    piece.values = summary_of(piece.values);
+    piece.times.clear();
+    piece.first_row = 1;
+  }
+}
+
+}  // namespace
+
+std::string stored_number(std::string_view printed) { return stored_text(value_of(printed)); }
+
+RunSeries run_series(const ModelInfo& model, const std::string& dir, const OutputFilter& filter) {
+  RunSeries series;
+  for (std::string_view file : model.results) {
+    FileRows rows{std::string(file), reg::tidy_rows(join_path(dir, file))};
+    add_pieces(rows, filter, series);
+  }
+  if (filter.summary) summarise(series);
+  return series;
+}
+
+std::vector<std::string> summary_of(const std::vector<std::string>& values) {
+  double low = HUGE_VAL, high = -HUGE_VAL, sum = 0;
+  int counted = 0;
+  for (const std::string& text : values) {
+    const double value = text == "null" ? std::nan("") : std::strtod(text.c_str(), nullptr);
+    if (std::isnan(value)) continue;
+    low = std::min(low, value);
+    high = std::max(high, value);
+    sum += value;
+    ++counted;
+  }
+  if (counted == 0) return {"null", "null", "null", values.empty() ? "null" : values.back()};
+  return {stored_text(low), stored_text(high), stored_text(sum / counted), values.back()};
+}
+
+std::string json_array(const std::vector<std::string>& values) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) json += ',';
+    json += values[i];
+  }
+  return json + "]";
+}
+
+std::string fixed_width(const std::vector<std::string>& values, int& width) {
+  std::size_t widest = 0;
+  for (const std::string& value : values) widest = std::max(widest, value.size());
+  width = static_cast<int>(widest);
+  std::string text;
+  text.reserve(widest * values.size());
+  for (const std::string& value : values) text.append(value).append(widest - value.size(), ' ');
+  return text;
+}
+
+std::vector<double> numbers_of_json(std::string_view json) {
+  std::vector<double> numbers;
+  std::size_t at = json.find('[');
+  if (at == std::string_view::npos) return numbers;
+  ++at;
+  while (at < json.size() && json[at] != ']') {
+    std::size_t end = json.find_first_of(",]", at);
+    if (end == std::string_view::npos) end = json.size();
+    const std::string_view piece = trim(json.substr(at, end - at));
+    double value = std::nan("");
+    if (piece == "9e999") {
+      value = HUGE_VAL;
+    } else if (piece == "-9e999") {
+      value = -HUGE_VAL;
+    } else if (piece != "null") {
+      std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    }
+    numbers.push_back(value);
+    at = end < json.size() && json[end] == ',' ? end + 1 : end;
+  }
+  return numbers;
+}
+
+std::vector<double> numbers_of_fixed_width(std::string_view text, int width) {
+  std::vector<double> numbers;
+  if (width <= 0) return numbers;
+  for (std::size_t at = 0; at + static_cast<std::size_t>(width) <= text.size(); at += static_cast<std::size_t>(width))
+    numbers.push_back(numbers_of_json("[" + std::string(trim(text.substr(at, static_cast<std::size_t>(width)))) + "]")
+                          .front());
+  return numbers;
+}
+
+namespace {
+
+// Tabs and line ends cannot stand in a field of a hand-over line.
+void append_field(std::string& line, std::string_view text) {
+  line += '\t';
+  for (char c : text) line += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+int integer_field(std::string_view text) {
+  int value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+    throw std::runtime_error("a damaged hand-over of results: \"" + std::string(text) + "\"");
+  return value;
+}
+
+}  // namespace
+
+std::string handover_text(const RunSeries& series) {
+  std::string text;
+  for (const HeaderNumber& header : series.headers) {
+    text += 'H';
+    for (std::string_view field : {std::string_view(header.file), std::string_view(header.variable),
+                                   std::string_view(header.value), std::string_view(header.unit)})
+      append_field(text, field);
+    append_field(text, std::to_string(header.set_run));
+    append_field(text, std::to_string(header.position));
+    text += '\n';
+  }
+  for (const SeriesPiece& piece : series.pieces) {
+    text += 'S';
+    for (std::string_view field : {std::string_view(piece.file), std::string_view(piece.variable),
+                                   std::string_view(piece.unit), std::string_view(piece.parameter),
+                                   std::string_view(piece.parameter_value)})
+      append_field(text, field);
+    int width = 0;
+    const std::string times = fixed_width(piece.times, width);
+    for (int number : {piece.set_run, piece.first_row, piece.position, width}) append_field(text, std::to_string(number));
+    append_field(text, times);
+    append_field(text, json_array(piece.values));
+    text += '\n';
+  }
+  if (!series.nonfinite.empty()) {
+    text += 'N';
+    append_field(text, series.nonfinite);
+    text += '\n';
+  }
+  return text;
+}
+
+HandedOver parse_handover(std::string_view text) {
+  HandedOver handed;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    const std::vector<std::string_view> f = fields_of(line);
+    if (f[0] == "H" && f.size() == 7) {
+      handed.headers.push_back({f[1], f[2], f[3], f[4], integer_field(f[5]), integer_field(f[6])});
+    } else if (f[0] == "S" && f.size() == 12) {
+      handed.pieces.push_back({f[1], f[2], f[3], f[4], f[5], integer_field(f[6]), integer_field(f[7]),
+                               integer_field(f[8]), integer_field(f[9]), f[10], f[11]});
+    } else if (f[0] == "N" && f.size() == 2) {
+      handed.nonfinite = f[1];
+    } else {
+      throw std::runtime_error("a damaged hand-over of results: \"" + std::string(line.substr(0, 80)) + "\"");
+    }
+  }
+  return handed;
+}
+
+}  // namespace tarvo::app::engine

@@ -1,0 +1,200 @@
+// The engine as its clients use it: batches appended with a method's state,
+// run, read back per run in the order of their points; the state found again
+// when the experiment is opened anew; chosen outputs and summaries; a
+// method's own table; refusals before anything is stored.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "app/engine/experiment.h"
+#include "app/engine/series.h"
+#include "sweep/sweep_support.h"
+
+namespace {
+
+using tarvo::app::engine::BatchInfo;
+using tarvo::app::engine::EngineError;
+using tarvo::app::engine::Experiment;
+using tarvo::app::engine::ExperimentSetup;
+using tarvo::app::engine::Refused;
+using tarvo::app::engine::RunOutputs;
+using tarvo::app::engine::Series;
+using tarvo::test::WorkDir;
+using tarvo::test::count_of_query;
+using tarvo::test::query;
+
+bool cerio_built() { return (std::string(",") + TARVO_PARTS + ",").find(",cerio,") != std::string::npos; }
+
+#define NEEDS_CERIO() \
+  if (!cerio_built()) GTEST_SKIP() << "cerio is not in this build"
+
+ExperimentSetup cerio_setup(const WorkDir& dir) {
+  ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
+  ExperimentSetup setup;
+  setup.model = tarvo::app::find_model("cerio");
+  setup.base_dir = tarvo::test::example_folder("cerio");
+  setup.out_dir = dir.file("out");
+  setup.method = "calibration";
+  setup.names = {"ingest_max[3]"};
+  setup.jobs = 2;
+  setup.keep = false;
+  setup.fingerprint = "a test";
+  return setup;
+}
+
+const Series* find_series(const RunOutputs& run, const std::string& file, const std::string& variable) {
+  for (const Series& series : run.series)
+    if (series.file == file && series.variable == variable && series.set_run == 1) return &series;
+  return nullptr;
+}
+
+TEST(Experiment, BatchesRunAndReadBackInTheOrderOfTheirPointsWithTheirState) {
+  NEEDS_CERIO();
+  WorkDir dir;
+  std::vector<RunOutputs> first;
+  {
+    Experiment experiment = Experiment::open(cerio_setup(dir));
+    const int one = experiment.append({{2.5}, {3.5}}, "generation 1");
+    const int two = experiment.append_text({{"3.0"}}, "generation 2");
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(two, 2);
+    EXPECT_EQ(experiment.run(one).stored, 2);
+    first = experiment.results(one);
+  }
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].run, 1);
+  EXPECT_EQ(first[1].run, 2);
+  EXPECT_EQ(first[1].values, (std::vector<std::string>{"3.5"}));
+  for (const RunOutputs& run : first) {
+    EXPECT_TRUE(run.ok) << run.message;
+    const Series* adults = find_series(run, "cerio_out.txt", "females_adult");
+    ASSERT_NE(adults, nullptr);
+    EXPECT_GT(adults->values.size(), 10u);
+    EXPECT_EQ(adults->times.size(), adults->values.size());
+  }
+  // Another gain, other numbers.
+  EXPECT_NE(find_series(first[0], "cerio_out.txt", "females_adult")->values,
+            find_series(first[1], "cerio_out.txt", "females_adult")->values);
+
+  // Opened again, the experiment has both batches with their states; the
+  // second has not run.
+  Experiment again = Experiment::open(cerio_setup(dir));
+  const std::vector<BatchInfo> batches = again.batches();
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0].state, "generation 1");
+  EXPECT_TRUE(batches[0].complete);
+  EXPECT_EQ(batches[1].state, "generation 2");
+  EXPECT_FALSE(batches[1].complete);
+  EXPECT_EQ(batches[1].runs, (std::vector<int>{3}));
+  EXPECT_EQ(again.run(2).stored, 1);
+  EXPECT_EQ(again.run(2).stored, 0) << "a stored run is not run again";
+  EXPECT_TRUE(again.batches()[1].complete);
+  // What was read back equals the view of the store.
+  const std::string store = again.store_path();
+  const Series* adults = find_series(first[0], "cerio_out.txt", "females_adult");
+  const auto rows = query(store, "SELECT value FROM results WHERE run = 1 AND file = 'cerio_out.txt' AND "
+                                 "variable = 'females_adult' AND set_run = 1 ORDER BY row");
+  ASSERT_EQ(rows.size(), adults->values.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i][0], tarvo::test::number_text(adults->values[i])) << "row " << i + 1;
+}
+
+TEST(Experiment, ChosenOutputsAndSummariesStoreOnlyWhatWasAskedFor) {
+  NEEDS_CERIO();
+  WorkDir everything_dir, chosen_dir, summary_dir;
+  ExperimentSetup chosen = cerio_setup(chosen_dir);
+  chosen.outputs.columns = {"females_adult", "algae[*]"};
+  ExperimentSetup summary = cerio_setup(summary_dir);
+  summary.outputs.columns = {"females_adult"};
+  summary.outputs.summary = true;
+  std::vector<RunOutputs> all, some, four;
+  for (auto [setup, into] : {std::pair{cerio_setup(everything_dir), &all}, std::pair{chosen, &some},
+                             std::pair{summary, &four}}) {
+    Experiment experiment = Experiment::open(setup);
+    const int batch = experiment.append({{2.0}});
+    experiment.run(batch);
+    *into = experiment.results(batch);
+  }
+  std::set<std::string> variables;
+  for (const Series& series : some[0].series) variables.insert(series.variable);
+  EXPECT_EQ(variables, (std::set<std::string>{"females_adult", "algae[1]", "algae[2]"}));
+  const Series* full = find_series(all[0], "cerio_out.txt", "females_adult");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(find_series(some[0], "cerio_out.txt", "females_adult")->values, full->values);
+
+  // The summary: minimum, maximum, mean and last of the full series.
+  const Series* summarised = find_series(four[0], "cerio_out.txt", "females_adult");
+  ASSERT_NE(summarised, nullptr);
+  double low = HUGE_VAL, high = -HUGE_VAL, sum = 0;
+  for (double value : full->values) {
+    low = std::min(low, value);
+    high = std::max(high, value);
+    sum += value;
+  }
+  ASSERT_EQ(summarised->values.size(), 4u);
+  EXPECT_EQ(summarised->values[0], low);
+  EXPECT_EQ(summarised->values[1], high);
+  EXPECT_DOUBLE_EQ(summarised->values[2], sum / static_cast<double>(full->values.size()));
+  EXPECT_EQ(summarised->values[3], full->values.back());
+  EXPECT_EQ(count_of_query(summary_dir.file("out/results.sqlite"), "SELECT count(*) FROM results"), 0);
+  EXPECT_EQ(count_of_query(summary_dir.file("out/results.sqlite"),
+                           "SELECT count(*) FROM summary WHERE variable = 'females_adult' AND set_run = 1"),
+            1);
+}
+
+TEST(Experiment, RefusesWhatItCannotDoBeforeAnythingIsStored) {
+  NEEDS_CERIO();
+  WorkDir dir;
+  ExperimentSetup misspelt = cerio_setup(dir);
+  misspelt.outputs.columns = {"females_adutl"};
+  try {
+    Experiment::open(misspelt);
+    ADD_FAILURE() << "an unknown output was taken";
+  } catch (const Refused& refused) {
+    EXPECT_NE(std::string(refused.what()).find("not a result column of cerio (did you mean females_adult"),
+              std::string::npos)
+        << refused.what();
+  }
+  EXPECT_FALSE(tarvo::test::file_there(dir.file("out/results.sqlite")));
+
+  Experiment experiment = Experiment::open(cerio_setup(dir));
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> points;
+  };
+  for (const Case& c : {Case{"a value the entry refuses", {{"1.0"}, {"not a number"}}},
+                        Case{"a point without its value", {{"1.0"}, {}}}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(experiment.append_text(c.points, "refused"), EngineError);
+  }
+  EXPECT_TRUE(experiment.batches().empty());
+  EXPECT_THROW(experiment.results(7), EngineError);
+
+  // The other experiment in the same folder is refused, unless forced.
+  ExperimentSetup other = cerio_setup(dir);
+  other.fingerprint = "another test";
+  EXPECT_THROW(Experiment::open(other), Refused);
+}
+
+TEST(Experiment, AMethodsOwnTableAndFactsGoIntoTheStore) {
+  NEEDS_CERIO();
+  WorkDir dir;
+  Experiment experiment = Experiment::open(cerio_setup(dir));
+  experiment.write_table("calibration", {"generation", "run", "objective"},
+                         {{std::int64_t{1}, std::int64_t{4}, 0.25}, {std::int64_t{1}, std::int64_t{5}, std::nullopt}});
+  experiment.write_table("calibration", {"generation", "run", "objective", "kge"},
+                         {{std::int64_t{2}, std::int64_t{6}, 0.5, std::string("0.75")}});
+  experiment.set_meta({{"calibration_best_run", "4"}});
+  EXPECT_EQ(experiment.meta().at("calibration_best_run"), "4");
+  EXPECT_EQ(experiment.meta().at("method"), "calibration");
+  EXPECT_FALSE(experiment.meta().at("commit").empty());
+  EXPECT_EQ(query(experiment.store_path(), "SELECT generation, run, objective, kge FROM calibration ORDER BY run"),
+            (std::vector<std::vector<std::string>>{{"1", "4", "0.25", "<null>"},
+                                                   {"1", "5", "<null>", "<null>"},
+                                                   {"2", "6", "0.5", "0.75"}}));
+  EXPECT_THROW(experiment.write_table("runs", {"run"}, {}), EngineError);
+}
+
+}  // namespace

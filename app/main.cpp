@@ -27,6 +27,8 @@ constexpr const char* main_help =
     "                                 result files as one tidy CSV table\n"
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
+    "  calibrate MODEL [DIR] -o OUT --observations OBS.csv --range NAME=LO:HI ...\n"
+    "                                 search input values that reproduce observations\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -57,6 +59,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
   if (command == "sweep") return command_sweep(arguments);
+  if (command == "calibrate") return command_calibrate(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

@@ -14,7 +14,7 @@
 
 namespace tarvo::app::calibration {
 
-using sweep::sha256_hex;
+using engine::sha256_hex;
 
 namespace {
 
@@ -231,6 +231,8 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   for (const Parameter& parameter : settings.parameters) setup.names.push_back(parameter.name);
   setup.outputs.columns = scoring.variables();
   setup.jobs = settings.jobs;
+  // Thousands of runs: their folders go once stored; OUT/best keeps the best.
+  setup.keep = false;
   setup.where = settings.slurm ? engine::Where::slurm : engine::Where::local;
   setup.force = settings.force;
   setup.fingerprint = fingerprint(settings);

@@ -11,7 +11,7 @@
 
 namespace tarvo::app::calibration {
 
-using sweep::sha256_hex;
+using engine::sha256_hex;
 
 namespace {
 

@@ -156,6 +156,12 @@ std::string metrics_text(const std::vector<std::string>& names, const std::vecto
   return text;
 }
 
+double objective_sum(const HistoryRow& row) {
+  double sum = 0;
+  for (const double value : row.objectives) sum += value;
+  return sum;
+}
+
 int show(const std::string& out) {
   const History history = read_history(out);
   std::printf("Calibration of %s in %s: %zu runs in %zu generations.\n", history.model.c_str(), out.c_str(),
@@ -169,11 +175,18 @@ int show(const std::string& out) {
   for (std::size_t i = 0; i < history.parameters.size(); ++i)
     std::printf("  %-24s %s\n", history.parameters[i].c_str(), value_text(best->values[i]).c_str());
   std::printf("Their fit: %s\n", metrics_text(history.metrics, best->metrics).c_str());
-  std::printf("\n%10s %6s  %-s\n", "generation", "runs", "best of the generation / best so far");
-  for (const GenerationLine& line : generation_lines(history))
-    std::printf("%10d %6d  %s / %s\n", line.generation, line.runs,
-                metrics_text(history.metrics, line.best->metrics).c_str(),
-                metrics_text(history.metrics, line.best_so_far->metrics).c_str());
+  // Per generation: the objective of its best run and of the best so far
+  // (the sum of the objectives where there are several), and the metrics of
+  // the best so far.
+  std::printf("\n%10s %6s %12s %12s", "generation", "runs", "objective", "best so far");
+  for (const std::string& metric : history.metrics) std::printf(" %14s", metric.c_str());
+  std::printf("\n");
+  for (const GenerationLine& line : generation_lines(history)) {
+    std::printf("%10d %6d %12s %12s", line.generation, line.runs, value_text(objective_sum(*line.best)).c_str(),
+                value_text(objective_sum(*line.best_so_far)).c_str());
+    for (const double metric : line.best_so_far->metrics) std::printf(" %14s", value_text(metric).c_str());
+    std::printf("\n");
+  }
   return exit_ok;
 }
 

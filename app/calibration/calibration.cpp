@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/calibration/history.h"
 #include "app/engine/checksum.h"
 #include "app/host/locations.h"
 #include "app/host/model_call.h"
@@ -60,9 +61,7 @@ class EngineGenerations : public GenerationStore {
       batches_.push_back(batch.batch);
       points_.push_back(points_of_state(batch.state));
     }
-    const auto meta = experiment_.meta();
-    const auto written = meta.find("calibration_rows_through");
-    if (written != meta.end()) rows_through_ = parse_integer(written->second).value_or(-1);
+    rows_through_ = last_stored_generation(experiment_.store_path());
     columns_ = {"generation", "run"};
     for (const Parameter& parameter : settings_.parameters) columns_.push_back(parameter.name);
     for (const std::string& column : scoring_.metric_columns()) columns_.push_back(column);
@@ -99,8 +98,7 @@ class EngineGenerations : public GenerationStore {
     if (number > rows_through_) {
       experiment_.write_table("calibration", columns_, rows);
       rows_through_ = number;
-      experiment_.set_meta({{"calibration_rows_through", std::to_string(number)},
-                            {"calibration_best_run", std::to_string(best_.run)}});
+      experiment_.set_meta({{"calibration_best_run", std::to_string(best_.run)}});
     }
     line.best_objective = best_rank_;
     line.best_metrics = best_.score.metrics;

@@ -108,6 +108,22 @@ History read_history(const std::string& out_or_store) {
   return history;
 }
 
+int last_stored_generation(const std::string& store) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(store.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return -1;
+  }
+  const Database db(raw);
+  sqlite3_busy_timeout(db.get(), 5000);
+  sqlite3_stmt* raw_statement = nullptr;
+  if (sqlite3_prepare_v2(db.get(), "SELECT max(generation) FROM calibration", -1, &raw_statement, nullptr) != SQLITE_OK)
+    return -1;  // no table yet
+  const Statement statement(raw_statement);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW || sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return -1;
+  return sqlite3_column_int(statement.get(), 0);
+}
+
 std::vector<GenerationLine> generation_lines(const History& history) {
   std::vector<GenerationLine> lines;
   const HistoryRow* so_far = nullptr;

@@ -29,6 +29,10 @@ struct History {
 // CalibrationError when it holds no calibration.
 History read_history(const std::string& out_or_store);
 
+// The last generation whose rows the table calibration of the store holds
+// (each generation's rows are written in one transaction), -1 for none.
+int last_stored_generation(const std::string& store);
+
 // The best of each generation, and the best so far.
 struct GenerationLine {
   int generation = 0;

@@ -308,7 +308,7 @@ int command_calibrate(const Arguments& arguments) {
     complain(error.what());
     return exit_usage;
   } catch (const engine::Interrupted& error) {
-    complain(std::string(error.what()) + "; run the same command again to carry on");
+    complain(error.what());
     return exit_interrupted;
   } catch (const std::runtime_error& error) {
     complain(error.what());

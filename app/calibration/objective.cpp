@@ -3,17 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tarvo::app::calibration {
 
 namespace {
-
-std::string number_text(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
 
 const SimulatedSeries* series_of(const std::vector<SimulatedSeries>& series, const Observation& row) {
   for (const SimulatedSeries& one : series)
@@ -23,7 +16,7 @@ const SimulatedSeries* series_of(const std::vector<SimulatedSeries>& series, con
 
 std::string where(const Observations& observations, const Observation& row) {
   return observations.path + ":" + std::to_string(row.line) + ": " + row.variable + " at time " +
-         number_text(row.time) + ": ";
+         message_number(row.time) + ": ";
 }
 
 }  // namespace
@@ -88,8 +81,8 @@ Score Scoring::score(const std::vector<SimulatedSeries>& series) const {
       if (!value) {
         result.problem = where(observations_, row) + "outside the times " + row.file + " printed (" +
                          (one->times.empty() ? std::string("none")
-                                             : number_text(one->times.front()) + " to " +
-                                                   number_text(one->times.back())) +
+                                             : message_number(one->times.front()) + " to " +
+                                                   message_number(one->times.back())) +
                          ")";
         return result;
       }

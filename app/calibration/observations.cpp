@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <tuple>
@@ -98,12 +99,6 @@ std::string did_you_mean(const std::vector<std::string>& names) {
   return text + "?)";
 }
 
-std::string number_text(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
-
 // The variable, file and set_run of a row; false when any is refused.
 bool read_place(const std::vector<std::string>& fields, const Header& header, int line, const ObservedModel& model,
                 Observation& row, Faults& faults) {
@@ -173,8 +168,8 @@ bool read_time(const std::vector<std::string>& fields, const Header& header, int
   if (const auto window = model.printed_times(row.file)) {
     if (row.time < window->first || row.time > window->second) {
       faults.add(line, "time", text,
-                 "outside the times " + row.file + " prints (" + number_text(window->first) + " to " +
-                     number_text(window->second) + ")");
+                 "outside the times " + row.file + " prints (" + message_number(window->first) + " to " +
+                     message_number(window->second) + ")");
       return false;
     }
   }
@@ -185,6 +180,12 @@ bool read_time(const std::vector<std::string>& fields, const Header& header, int
 
 ObservationError::ObservationError(std::vector<registry::Problem> found)
     : std::runtime_error(joined_messages(found)), problems(std::move(found)) {}
+
+std::string message_number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
 
 bool Observations::every_row_has_sd() const {
   return std::all_of(rows.begin(), rows.end(), [](const Observation& row) { return row.sd.has_value(); });

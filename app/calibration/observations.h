@@ -74,6 +74,9 @@ class RegistryObservedModel : public ObservedModel {
   std::optional<std::pair<double, double>> times_;
 };
 
+// A number as the messages show it (nine significant digits at most).
+std::string message_number(double value);
+
 // The fields of one CSV line (RFC 4180 quoting within the line; a quoted
 // field may not span lines). Nothing when a quote is not closed.
 std::optional<std::vector<std::string>> csv_line_fields(std::string_view line);

@@ -89,14 +89,8 @@ struct Options {
   std::string metric = "kge";
   std::vector<std::string> weights;
   std::string algorithm = "pso_gen";
-  int budget = 1000;
-  unsigned seed = 1;
-  int population = 0;
-  bool polish = false;
-  int jobs = 0;
-  bool slurm = false;
-  bool force = false;
   std::string show;
+  CalibrationSettings given;  // the settings the options give as they are
 };
 
 int whole_number(const std::string& option, const std::string& text, int least) {
@@ -128,13 +122,13 @@ Options parse_options(const Arguments& arguments) {
     else if (argument == "--metric") options.metric = value();
     else if (argument == "--weights") options.weights.push_back(value());
     else if (argument == "--algorithm") options.algorithm = value();
-    else if (argument == "--budget") options.budget = whole_number("--budget", value(), 1);
-    else if (argument == "--seed") options.seed = static_cast<unsigned>(whole_number("--seed", value(), 0));
-    else if (argument == "--population") options.population = whole_number("--population", value(), 2);
-    else if (argument == "--polish") options.polish = true;
-    else if (argument == "-j" || argument == "--jobs") options.jobs = whole_number("-j", value(), 1);
-    else if (argument == "--slurm") options.slurm = true;
-    else if (argument == "--force") options.force = true;
+    else if (argument == "--budget") options.given.budget = whole_number("--budget", value(), 1);
+    else if (argument == "--seed") options.given.seed = static_cast<unsigned>(whole_number("--seed", value(), 0));
+    else if (argument == "--population") options.given.population = whole_number("--population", value(), 2);
+    else if (argument == "--polish") options.given.polish = true;
+    else if (argument == "-j" || argument == "--jobs") options.given.jobs = whole_number("-j", value(), 1);
+    else if (argument == "--slurm") options.given.slurm = true;
+    else if (argument == "--force") options.given.force = true;
     else if (argument == "--show") options.show = value();
     else if (argument.starts_with("-") && argument != "-") throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
     else options.positional.push_back(argument);
@@ -196,7 +190,7 @@ CalibrationSettings settings_of(const Options& options, const Arguments& argumen
   if (options.out.empty()) throw Stop{exit_usage, "where do the results go? Give -o OUT"};
   if (options.observations.empty()) throw Stop{exit_usage, "what was observed? Give --observations OBS.csv"};
   if (options.ranges.empty()) throw Stop{exit_usage, "what to calibrate? Give --range NAME=LO:HI for each input"};
-  CalibrationSettings settings;
+  CalibrationSettings settings = options.given;
   settings.model = find_model(options.positional[0]);
   if (settings.model == nullptr)
     throw Stop{exit_usage, "unknown model \"" + options.positional[0] + "\"; the models are " + std::string(model_names())};
@@ -217,13 +211,6 @@ CalibrationSettings settings_of(const Options& options, const Arguments& argumen
   if (!algorithm) throw Stop{exit_usage, "--algorithm " + options.algorithm + ": one of pso_gen, gaco, nsga2"};
   settings.algorithm = *algorithm;
   settings.weights = parse_weights(options.weights);
-  settings.budget = options.budget;
-  settings.seed = options.seed;
-  settings.population = options.population;
-  settings.polish = options.polish;
-  settings.jobs = options.jobs;
-  settings.slurm = options.slurm;
-  settings.force = options.force;
   settings.command_line = {"tarvo", "calibrate"};
   settings.command_line.insert(settings.command_line.end(), arguments.begin(), arguments.end());
   return settings;

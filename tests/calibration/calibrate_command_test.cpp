@@ -26,14 +26,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
-
-#define NEEDS_MODEL(folder) \
-  if (!built(folder)) GTEST_SKIP() << folder << " is not in this build"
-
 void write_text(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;

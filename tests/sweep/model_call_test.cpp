@@ -21,12 +21,8 @@ namespace {
 
 using tarvo::app::ChildSteps;
 using tarvo::app::StartedCall;
+using tarvo::test::built;
 using tarvo::test::example_folder;
-
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
 
 // The semi-Markov model: the quickest of the five.
 const tarvo::app::ModelInfo& semi() { return *tarvo::app::find_model("semi"); }

@@ -18,6 +18,15 @@
 
 namespace tarvo::test {
 
+// Whether this build has the model of that source folder.
+inline bool built(const char* folder) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + folder + ",") != std::string::npos;
+}
+
+#define NEEDS_MODEL(folder) \
+  if (!::tarvo::test::built(folder)) GTEST_SKIP() << folder << " is not in this build"
+
 // A double to the last bit.
 inline std::string number_text(double value) {
   char text[40];

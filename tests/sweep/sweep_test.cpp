@@ -29,14 +29,6 @@ using tarvo::test::wait_for;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
-
-#define NEEDS_MODEL(folder) \
-  if (!built(folder)) GTEST_SKIP() << folder << " is not in this build"
-
 std::string store_of(const WorkDir& dir, const std::string& out = "out") {
   return dir.file(out + "/results.sqlite");
 }

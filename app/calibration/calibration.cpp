@@ -232,6 +232,8 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   // Thousands of runs: their folders go once stored; OUT/best keeps the best.
   setup.keep = false;
   setup.where = settings.slurm ? engine::Where::slurm : engine::Where::local;
+  // On Slurm, -j is the CPUs of each task of a generation's job array.
+  setup.slurm.cpus = settings.slurm ? settings.jobs : 0;
   setup.force = settings.force;
   setup.fingerprint = fingerprint(settings);
   setup.command_line = settings.command_line;

@@ -235,6 +235,33 @@ TEST(CalibrateCommand, KilledAtThreeMomentsAndResumedEndsAsAnUninterruptedOne) {
   EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs"), 600);
 }
 
+// Stage histories longer than the cladoceran model keeps (dur_max[3] above
+// 750 days at a quarter-day step) make runs fail: they score the worst value,
+// are stored with their message, and the search goes on to a run that fits.
+TEST(CalibrateCommand, FailedRunsScoreTheWorstValueAndTheSearchGoesOn) {
+  NEEDS_MODEL("cerio");
+  const Truth truth = {"cerio", "cerio_out.txt", {"increment=0"}, {"ingest_max[3]=3"}, {"total"}, 10};
+  WorkDir dir;
+  write_text(dir.file("obs.csv"), observations_of(dir, truth, 0));
+  make_inputs(dir, "cerio", "base", truth.base_settings);
+  const AppResult done = run_tarvo({"calibrate", "cerio", "base", "-o", "out", "--observations", "obs.csv", "--range",
+                                    "dur_max[3]=100:5000", "--range", "ingest_max[3]=1.5:4.5", "--budget", "100",
+                                    "--population", "20"},
+                                   dir.path());
+  ASSERT_EQ(done.status, 0) << done.err;
+  const std::string store = dir.file("out/results.sqlite");
+  EXPECT_GT(count_of_query(store, "SELECT count(*) FROM runs WHERE status = 'failed' AND message LIKE "
+                                  "'%dur_max[3]: a history of % time steps; the model keeps at most 3000%'"),
+            0);
+  EXPECT_EQ(query(store, "SELECT DISTINCT c.objective = 1e30, c.kge IS NULL FROM calibration c JOIN runs r ON "
+                         "r.run = c.run WHERE r.status = 'failed'"),
+            (Rows{{"1", "1"}}));
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM calibration"), 100);
+  EXPECT_EQ(count_of_query(store, "SELECT r.status = 'ok' FROM runs r WHERE r.run = (SELECT value FROM meta WHERE "
+                                  "key = 'calibration_best_run')"),
+            1);
+}
+
 TEST(CalibrateCommand, RefusesBeforeAnythingRuns) {
   NEEDS_MODEL("river");
   struct Case {

@@ -20,6 +20,7 @@
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 #include <pagmo/types.hpp>
+#include <tbb/global_control.h>
 
 #include "app/host/text.h"
 
@@ -231,6 +232,12 @@ SearchPlan plan_search(const SearchSettings& settings) {
 
 SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator) {
   const SearchPlan plan = plan_search(settings);
+  // pagmo checks a generation's vectors in parallel with TBB, whose worker
+  // threads would then live beside the evaluations; but the runs are child
+  // processes forked from this one, and a fork while another thread holds a
+  // lock (of the allocator, say) leaves the child waiting on it for ever.
+  // The checks are cheap: TBB does them on this thread alone.
+  const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   Generations generations(evaluator, settings.objectives);
   BoxProblem box{settings.lower, settings.upper, settings.objectives, &generations};
   const pagmo::problem problem(box);

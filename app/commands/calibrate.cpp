@@ -105,8 +105,7 @@ Options parse_options(const Arguments& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
     std::optional<std::string> attached;
-    if (argument.starts_with("--") && argument.find('=') != std::string::npos && !argument.starts_with("--range") &&
-        !argument.starts_with("--weights")) {
+    if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
       attached = argument.substr(argument.find('=') + 1);
       argument = argument.substr(0, argument.find('='));
     }
@@ -290,6 +289,9 @@ int command_calibrate(const Arguments& arguments) {
     return stop.status;
   } catch (const ObservationError& error) {
     complain(std::string("the observations are refused:\n") + error.what());
+    return exit_usage;
+  } catch (const engine::Refused& error) {
+    complain(error.what());
     return exit_usage;
   } catch (const CalibrationError& error) {
     complain(error.what());

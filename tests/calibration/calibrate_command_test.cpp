@@ -318,8 +318,8 @@ TEST(CalibrateCommand, AnotherCalibrationInTheSameFolderIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const AppResult refused = run_tarvo(c.command, dir.path());
-    EXPECT_NE(refused.status, 0);
-    EXPECT_FALSE(refused.err.empty());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
   }
   EXPECT_EQ(count_of_query(dir.file("out/results.sqlite"), "SELECT count(*) FROM runs"), 20);
 }

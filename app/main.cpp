@@ -70,7 +70,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   if (command == "--version" || command == "version") {
-    std::printf("tarvo %s (commit %s)\n(`tarvo --help` lists the commands)\n", TARVO_VERSION,
+    std::printf("tarvo %s\nbuilt from commit %s\n(`tarvo --help` lists the commands)\n", TARVO_VERSION,
                 engine::build_commit().c_str());
     return exit_ok;
   }

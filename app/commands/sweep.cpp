@@ -212,7 +212,8 @@ Options parse_options(const Arguments& arguments) {
     } else if (argument == "--collect") {
       options.collect = value();
     } else if (argument == "--outputs") {
-      for (std::string_view name : split_list(value())) options.outputs.emplace_back(name);
+      const std::string list = value();
+      for (std::string_view name : split_list(list)) options.outputs.emplace_back(name);
     } else if (argument == "--summary") {
       options.summary = true;
     } else if (argument.starts_with("-") && argument != "-") {

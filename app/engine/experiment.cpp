@@ -26,21 +26,6 @@ std::string utc_now() {
   return text;
 }
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // The names of the model's result columns, without indices; for a run-set
 // model also those of its statistics ("nitrogen_max").
 std::vector<std::string> result_families(const ModelInfo& model) {
@@ -60,9 +45,12 @@ std::string output_refusal(const ModelInfo& model, const std::string& name) {
   const std::string family = name.substr(0, name.find('['));
   if (std::find(families.begin(), families.end(), family) != families.end()) return {};
   std::vector<std::string> close = families;
-  std::stable_sort(close.begin(), close.end(), [&](const std::string& a, const std::string& b) {
-    return edit_distance(a, family) < edit_distance(b, family);
-  });
+  // Names that begin with what was typed first, then the fewest edits away.
+  auto rank = [&](const std::string& candidate) {
+    return std::make_pair(!candidate.starts_with(family), registry::edit_distance(candidate, family));
+  };
+  std::stable_sort(close.begin(), close.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   close.resize(std::min<std::size_t>(close.size(), 3));
   std::string message = "--outputs " + name + ": not a result column of " + std::string(model.name);
   for (std::size_t i = 0; i < close.size(); ++i)

@@ -171,6 +171,7 @@ class Experiment {
 
  private:
   explicit Experiment(std::unique_ptr<State> state);
+  BatchTally run_on_slurm(int batch);
   std::unique_ptr<State> state_;
 };
 

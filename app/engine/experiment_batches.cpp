@@ -1,9 +1,13 @@
 // The batches of an experiment: appending them, running them on the local
 // processors, reading their results back.
 #include <cmath>
+#include <filesystem>
 #include <set>
 
+#include <unistd.h>
+
 #include "app/engine/experiment_state.h"
+#include "app/engine/slurm.h"
 #include "app/host/text.h"
 
 namespace tarvo::app::engine {
@@ -16,6 +20,11 @@ constexpr std::size_t rows_between_checks = 4096;
 
 void check_stop() {
   if (StopSignals::stop_requested()) throw Interrupted("Interrupted before the batch was stored; nothing of it was.");
+}
+
+void remove_scratch(const std::string& scratch) {
+  std::error_code ignored;
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace
@@ -88,24 +97,51 @@ long long Experiment::planned(int batch) const { return state_->store->count_pla
 long long Experiment::stored(int batch) const { return state_->store->count_stored(batch); }
 
 BatchTally Experiment::run(int batch) {
-  if (state_->setup.where == Where::slurm) {
-    submit(batch);
-    return {};
-  }
+  if (state_->setup.where == Where::slurm) return run_on_slurm(batch);
   Store& store = *state_->store;
   const long long total = store.count_planned(batch);
   const long long already = store.count_stored(batch);
   if (total == 0 && batch != 0) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   SweepWork work = state_->work(total, already, state_->setup.jobs);
-  make_directories(state_->folder.runs());
+  const std::string scratch = state_->setup.keep ? std::string() : scratch_runs_folder();
+  if (!scratch.empty()) work.runs_dir = scratch;
+  make_directories(work.runs_dir);
   const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
-  const SweepTally tally = run_sweep(state_->loaded_library(), work, source, store);
+  SweepTally tally;
+  try {
+    tally = run_sweep(state_->loaded_library(), work, source, store);
+  } catch (...) {
+    remove_scratch(scratch);
+    throw;
+  }
+  remove_scratch(scratch);
   if (tally.interrupted) {
     const long long now = already + tally.stored;
     throw Interrupted("Interrupted: " + std::to_string(now) + " runs stored in " + store_path() + ", " +
                       std::to_string(total - now) + " left. Run the same command again to finish.");
   }
   return {static_cast<int>(tally.stored), static_cast<int>(tally.failed)};
+}
+
+// The job array's tasks are waited for, then their parts collected; runs of
+// tasks that died stay missing (the next run() sends them again).
+BatchTally Experiment::run_on_slurm(int batch) {
+  const long long before = stored(batch);
+  const std::string job = submit(batch);
+  while (!job.empty() && job_listed(job)) {
+    for (int tenth = 0; tenth < 50; ++tenth) {
+      if (StopSignals::stop_requested())
+        throw Interrupted("Interrupted while Slurm job " + job + " runs; it goes on. Collect its runs later with "
+                          "tarvo sweep --collect " + out_dir());
+      ::usleep(100000);
+    }
+  }
+  collect();
+  const long long now = stored(batch);
+  if (now < planned(batch))
+    throw EngineError(std::to_string(planned(batch) - now) + " runs of batch " + std::to_string(batch) +
+                      " are missing after Slurm job " + job + " (see " + state_->folder.logs() + ")");
+  return {static_cast<int>(now - before), 0};
 }
 
 std::vector<RunOutputs> Experiment::results(int batch) const {

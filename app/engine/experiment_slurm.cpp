@@ -152,7 +152,9 @@ BatchTally run_share(const Folder& folder, const TaskRecord& record, int task, i
   for (std::string_view name : record.model->inputs) base[std::string(name)] = read_file(join_path(folder.base(), name)).value_or("");
   SweepWork work;
   work.model = record.model;
-  work.runs_dir = folder.runs();
+  // Folders that are not kept stay on the node.
+  const std::string scratch = record.keep ? std::string() : scratch_runs_folder();
+  work.runs_dir = scratch.empty() ? folder.runs() : scratch;
   for (const PlannedColumn& column : record.columns) work.names.push_back(column.name);
   work.base = base;
   work.inputs = &inputs;
@@ -173,9 +175,11 @@ BatchTally run_share(const Folder& folder, const TaskRecord& record, int task, i
       if (done.count(share[next].run) == 0) runs.push_back(share[next]);
     return runs;
   };
-  make_directories(folder.runs());
+  make_directories(work.runs_dir);
   const SweepTally tally = run_sweep(open_library(), work, source, store);
   store.finish();
+  std::error_code ignored;
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
   if (tally.interrupted) throw Interrupted("task " + std::to_string(task) + " was interrupted; its part stays out of " +
                                            folder.parts() + " and its runs will be redone");
   return {static_cast<int>(tally.stored), static_cast<int>(tally.failed)};

@@ -127,6 +127,31 @@ void add_value_lines(Query& values, const std::string& model_name, const ModelIn
   }
 }
 
+// A store of summaries: one line per run and series, its four numbers and
+// the run's columns; a failed run as one line with the series' columns empty.
+void write_summary_table(sqlite3* db, const std::string& select_runs, const std::string& header, std::FILE* out) {
+  Query runs(db, select_runs);
+  Query summaries(db, "SELECT model, file, set_run, variable, unit, parameter, parameter_value, min, max, mean, last "
+                      "FROM summary WHERE run = ? ORDER BY file, set_run, variable");
+  std::fprintf(out, "%s\r\n", header.c_str());
+  const int columns = sqlite3_column_count(*runs);
+  std::string text;
+  while (runs.step()) {
+    const sqlite3_int64 run = sqlite3_column_int64(*runs, 0);
+    std::string run_cells;
+    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(*runs, c);
+    text.clear();
+    sqlite3_bind_int64(*summaries, 1, run);
+    while (summaries.step()) {
+      text += std::to_string(run);
+      for (int c = 0; c < 11; ++c) text += "," + cell_text(*summaries, c);
+      text += run_cells + "\r\n";
+    }
+    if (text.empty()) text = std::to_string(run) + ",,,,,,,,,,," + run_cells + "\r\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
+}
+
 }  // namespace
 
 void write_sweep_table(const std::string& path, std::FILE* out) {
@@ -142,6 +167,11 @@ void write_sweep_table(const std::string& path, std::FILE* out) {
     if (name == "run" || name == "batch" || name == "nonfinite") continue;
     select += ", " + quoted_identifier(name);
     header += "," + csv_field(name);
+  }
+  if (store.meta()["outputs"].starts_with("summary:")) {
+    std::string summary_header = "run,model,file,set_run,variable,unit,parameter,parameter_value,min,max,mean,last";
+    summary_header += header.substr(std::string("run,model,file,set_run,row,time,variable,value,unit").size());
+    return write_summary_table(db, select + " FROM runs ORDER BY run", summary_header, out);
   }
   Query runs(db, select + " FROM runs ORDER BY run");
   Query headers(db, "SELECT file, set_run, variable, value, unit, position FROM file_headers WHERE run = ?");

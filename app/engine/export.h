@@ -1,6 +1,8 @@
 // A sweep's results as one CSV table: every result row with its run's
 // planned values, status and message joined in; failed runs, which have no
-// result rows, as one line each with the result columns empty.
+// result rows, as one line each with the result columns empty. A sweep of
+// summaries gives one line per run and series instead: its minimum, maximum,
+// mean and last value.
 #pragma once
 
 #include <cstdio>

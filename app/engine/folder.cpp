@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -42,6 +43,17 @@ FolderLock::FolderLock(const std::string& out) {
 
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::string scratch_runs_folder() {
+  std::vector<std::string> bases = {"/dev/shm"};
+  if (const char* dir = std::getenv("TMPDIR"); dir != nullptr && *dir != '\0') bases.emplace_back(dir);
+  for (const std::string& base : bases) {
+    if (!directory_exists(base) || ::access(base.c_str(), W_OK) != 0) continue;
+    const std::string folder = join_path(base, "tarvo-runs-" + std::to_string(::getpid()));
+    if (make_directories(folder)) return folder;
+  }
+  return {};
 }
 
 std::string write_refusal(const std::string& out) {

@@ -41,6 +41,12 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// A folder of this process's own for run folders that are not kept: in
+// memory (/dev/shm) where there is one, else in $TMPDIR, else empty. A run
+// writes its result files row by row, which on a busy disk costs more than
+// the run.
+std::string scratch_runs_folder();
+
 // Why a process cannot write into out (read-only storage, no permission), or empty.
 std::string write_refusal(const std::string& out);
 

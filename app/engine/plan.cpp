@@ -230,7 +230,10 @@ std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::
   return points;
 }
 
-std::vector<std::vector<std::string>> parse_csv(const std::string& text, const std::string& file_name) {
+std::vector<std::vector<std::string>> parse_csv(const std::string& whole_text, const std::string& file_name) {
+  // A byte-order mark, as spreadsheet programs write it, is not part of the first name.
+  const std::string_view text =
+      std::string_view(whole_text).starts_with("\xEF\xBB\xBF") ? std::string_view(whole_text).substr(3) : whole_text;
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row;
   std::string cell;

@@ -67,7 +67,8 @@ std::vector<double> evenly_spaced(double from, double to, int count);
 std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed);
 
 // The cells of a CSV text (RFC 4180: quoted fields, doubled quotes, CRLF or
-// LF line ends); blank lines are skipped. Throws PlanError naming the line of
+// LF line ends, a UTF-8 byte-order mark at the start ignored); blank lines
+// are skipped. Throws PlanError naming the line of
 // an unterminated quote.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text, const std::string& file_name);
 

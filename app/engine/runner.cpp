@@ -56,6 +56,9 @@ StopSignals::StopSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old_[3]);
+  // A file grown past the size limit fails its write (and the store says
+  // so) instead of ending the process.
+  ::sigaction(SIGXFSZ, &ignore, &old_[4]);
 }
 
 StopSignals::~StopSignals() {
@@ -63,6 +66,7 @@ StopSignals::~StopSignals() {
   if (!outermost_) return;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) ::sigaction(stop_signals[i], &old_[i], nullptr);
   ::sigaction(SIGPIPE, &old_[3], nullptr);
+  ::sigaction(SIGXFSZ, &old_[4], nullptr);
 }
 
 bool StopSignals::stop_requested() { return stop_signal != 0; }
@@ -319,12 +323,9 @@ std::shared_ptr<const PlannedRun> SweepLoop::next_run() {
   return run;
 }
 
-std::size_t SweepLoop::waiting() const {
-  std::size_t count = ending_.size() + ended_.size();
-  for (const Active& a : active_)
-    if (call_returned(a.call)) ++count;
-  return count;
-}
+// Runs whose results have been handed over and wait to be stored (a run
+// still reading its result files holds them in its own process).
+std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size(); }
 
 void SweepLoop::start_runs() {
   if (stop_signal != 0 || waiting() > most_waiting) return;

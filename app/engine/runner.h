@@ -63,7 +63,7 @@ class StopSignals {
   static bool stop_requested();
 
  private:
-  struct ::sigaction old_[4] {};
+  struct ::sigaction old_[5] {};
   bool outermost_ = false;
 };
 

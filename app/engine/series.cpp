@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/host/text.h"
@@ -123,12 +124,27 @@ void add_pieces(const FileRows& file, const OutputFilter& filter, RunSeries& ser
   }
 }
 
+// Each series' pieces become one piece of four numbers.
 void summarise(RunSeries& series) {
+  std::vector<SeriesPiece> whole;
+  std::map<std::tuple<std::string, int, std::string>, std::size_t> at;
   for (SeriesPiece& piece : series.pieces) {
+    const auto key = std::make_tuple(piece.file, piece.set_run, piece.variable);
+    const auto found = at.find(key);
+    if (found == at.end()) {
+      at[key] = whole.size();
+      whole.push_back(std::move(piece));
+    } else {
+      std::vector<std::string>& values = whole[found->second].values;
+      values.insert(values.end(), piece.values.begin(), piece.values.end());
+    }
+  }
+  for (SeriesPiece& piece : whole) {
     piece.values = summary_of(piece.values);
     piece.times.clear();
     piece.first_row = 1;
   }
+  series.pieces = std::move(whole);
 }
 
 }  // namespace

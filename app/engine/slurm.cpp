@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -58,6 +59,19 @@ std::string sbatch_script(const SlurmJob& job) {
   script += "exec " + shell_quote(job.program) + " sweep --worker " + shell_quote(job.out) +
             " --task \"$SLURM_ARRAY_TASK_ID\"\n";
   return script;
+}
+
+bool job_listed(const std::string& id) {
+  if (id.empty() || id.find_first_not_of("0123456789_") != std::string::npos) return false;
+  std::FILE* listing = ::popen(("squeue -h -j " + id + " 2>/dev/null").c_str(), "r");
+  if (listing == nullptr) throw std::runtime_error(std::string("cannot run squeue: ") + std::strerror(errno));
+  std::string said;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, listing)) > 0) said.append(buffer, got);
+  const int status = ::pclose(listing);
+  if (status != 0 && said.empty()) return false;  // squeue forgets a job soon after it ended
+  return said.find_first_not_of(" \n") != std::string::npos;
 }
 
 std::pair<int, int> task_share(int runs, int tasks, int k) {

@@ -32,6 +32,10 @@ std::string shell_quote(const std::string& text);
 // std::runtime_error with what sbatch said.
 std::string submit(const std::string& out);
 
+// Whether Slurm still lists job id (queued or running), as squeue says.
+// Throws std::runtime_error when squeue cannot be run.
+bool job_listed(const std::string& id);
+
 // The runs of task k (1..tasks) of a plan of `runs` runs: a contiguous share,
 // as [first, last) indices into the plan.
 std::pair<int, int> task_share(int runs, int tasks, int k);

@@ -183,7 +183,7 @@ std::string schema_sql(const StoreLayout& layout) {
          " variable TEXT NOT NULL, value REAL, unit TEXT NOT NULL, position INTEGER NOT NULL);"
          "CREATE INDEX file_headers_by_run ON file_headers (run);"
          "CREATE TABLE summaries (run INTEGER NOT NULL, series INTEGER NOT NULL, min REAL, max REAL, mean REAL,"
-         " last REAL, PRIMARY KEY (run, series));"
+         " last REAL, PRIMARY KEY (run, series)) WITHOUT ROWID;"
          "CREATE VIEW results AS SELECT v.run AS run, " + sql_text(layout.model) + " AS model, s.file AS file,"
          " s.set_run AS set_run, v.first_row + x.key AS row,"
          " CASE WHEN v.time_width > 0 THEN CAST(substr(v.times, x.key * v.time_width + 1, v.time_width) AS REAL)"
@@ -262,6 +262,11 @@ StoreLayout Store::stored_layout() const {
 
 Store Store::open_read_only(const std::string& path) {
   Store store(open_file(path, SQLITE_OPEN_READONLY));
+  try {
+    store.layout_ = store.stored_layout();
+  } catch (const StoreError&) {
+    // Not the store of an experiment: what reads it says so.
+  }
   return store;
 }
 
@@ -346,6 +351,15 @@ std::string cell_text(Statement& statement, int at) {
   if (statement.column_null(at)) return {};
   if (sqlite3_column_type(statement.raw(), at) == SQLITE_FLOAT) return stored_text(statement.column_real(at));
   return statement.column_text(at);
+}
+
+// The runs of the plan (of batch, every batch when 0) where condition holds.
+long long count_in_plan(sqlite3* db, const std::string& condition, int batch) {
+  Statement statement(db, "SELECT count(*) FROM plan WHERE " + condition + " AND (? = 0 OR batch = ?)");
+  statement.integer(1, batch);
+  statement.integer(2, batch);
+  statement.step();
+  return statement.column_integer(0);
 }
 
 }  // namespace
@@ -442,21 +456,9 @@ std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
   return runs;
 }
 
-long long Store::count_planned(int batch) const {
-  Statement statement(db_, "SELECT count(*) FROM plan WHERE ? = 0 OR batch = ?");
-  statement.integer(1, batch);
-  statement.integer(2, batch);
-  statement.step();
-  return statement.column_integer(0);
-}
+long long Store::count_planned(int batch) const { return count_in_plan(db_, "1", batch); }
 
-long long Store::count_stored(int batch) const {
-  Statement statement(db_, "SELECT count(*) FROM plan WHERE state != 'planned' AND (? = 0 OR batch = ?)");
-  statement.integer(1, batch);
-  statement.integer(2, batch);
-  statement.step();
-  return statement.column_integer(0);
-}
+long long Store::count_stored(int batch) const { return count_in_plan(db_, "state != 'planned'", batch); }
 
 std::set<int> Store::stored_runs() const {
   std::set<int> runs;
@@ -650,7 +652,7 @@ StoredRun Store::stored_run(int run, bool summary) const {
   }
   Statement statement(db_, summary ? "SELECT s.file, s.set_run, s.variable, s.unit, 1, 0, NULL, NULL, "
                                      "m.min, m.max, m.mean, m.last FROM summaries m "
-                                     "JOIN series s ON s.series = m.series WHERE m.run = ? ORDER BY m.rowid"
+                                     "JOIN series s ON s.series = m.series WHERE m.run = ? ORDER BY m.series"
                                    : "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.time_width, "
                                      "v.times, v.\"values\" FROM series_values v JOIN series s ON s.series = v.series "
                                      "WHERE v.run = ? ORDER BY v.rowid");

@@ -333,8 +333,6 @@ Rendering render(const InputEntry& entry, std::string_view value) {
   return render_fixed_real(entry, std::strtod(text.c_str(), nullptr));
 }
 
-namespace {
-
 std::size_t edit_distance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -349,8 +347,6 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   }
   return row[b.size()];
 }
-
-}  // namespace
 
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many) {
   const std::string wanted = lower(name);

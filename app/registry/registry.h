@@ -160,6 +160,10 @@ struct Rendering {
 };
 Rendering render(const InputEntry& entry, std::string_view value);
 
+// The number of single-character insertions, removals and replacements that
+// turn a into b.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
 // The registry's names closest to a name that is not one (for "did you mean").
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many = 3);
 

@@ -43,8 +43,14 @@ TEST(CommandLine, HelpNamesTheVersionOptionAndItAnswers) {
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
   const AppResult version = run_tarvo({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  // The version line, then where the commands are listed.
+  // The version line, the commit the program was built from (a hash, or
+  // "unknown" outside a checkout), then where the commands are listed.
   EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("tarvo ") + TARVO_VERSION + "\n");
+  const auto commit = version.out.find("built from commit ");
+  ASSERT_NE(commit, std::string::npos) << version.out;
+  const std::string hash = version.out.substr(commit + 18, version.out.find('\n', commit) - commit - 18);
+  EXPECT_TRUE(hash == "unknown" || (hash.size() >= 7 && hash.find_first_not_of("0123456789abcdef") == std::string::npos))
+      << hash;
   EXPECT_NE(version.out.find("--help"), std::string::npos) << version.out;
 }
 

@@ -165,14 +165,17 @@ TEST(SweepPlan, HypercubeOfNamedInputsScalesToTheirRangesAndIsCrossedWithSets) {
 }
 
 TEST(SweepPlan, PlanFileGivesOneRunPerRow) {
-  tarvo::test::WorkDir dir;
-  dir.write("plan.csv", "depth,label\r\n1.5,\"a,b\"\r\n\r\n2,\"say \"\"hi\"\"\"\r\n");
-  TableInputs inputs;
-  PlanRequest request;
-  request.plan_file = dir.file("plan.csv");
-  const auto plan = make_plan(request, inputs);
-  EXPECT_EQ(plan.names, (std::vector<std::string>{"depth", "label"}));
-  EXPECT_EQ(plan.points, (std::vector<std::vector<std::string>>{{"1.5", "a,b"}, {"2", "say \"hi\""}}));
+  // As written by hand, and as a spreadsheet saves it: with a byte-order mark.
+  for (const char* start : {"", "\xEF\xBB\xBF"}) {
+    tarvo::test::WorkDir dir;
+    dir.write("plan.csv", std::string(start) + "depth,label\r\n1.5,\"a,b\"\r\n\r\n2,\"say \"\"hi\"\"\"\r\n");
+    TableInputs inputs;
+    PlanRequest request;
+    request.plan_file = dir.file("plan.csv");
+    const auto plan = make_plan(request, inputs);
+    EXPECT_EQ(plan.names, (std::vector<std::string>{"depth", "label"}));
+    EXPECT_EQ(plan.points, (std::vector<std::vector<std::string>>{{"1.5", "a,b"}, {"2", "say \"hi\""}}));
+  }
 }
 
 // A bad plan is refused whole, naming the first offending option or cell.

@@ -124,6 +124,12 @@ void expect_recovered(const WorkDir& dir, const std::vector<Range>& ranges, doub
 
 TEST(CalibrateCommand, RecoversThreeRiverParametersFromNoiseFreeAndNoisyObservations) {
   NEEDS_MODEL("river");
+#ifdef __SANITIZE_ADDRESS__
+  // Twice 3,000 runs, each a process started with the sanitizer's runtime,
+  // outlast the test's time on two processors; the calibration's code runs
+  // under the sanitizer in the other tests of this file.
+  GTEST_SKIP() << "the full recovery runs in the build without sanitizers";
+#endif
   struct Case {
     const char* name;
     double noise;

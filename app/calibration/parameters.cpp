@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/engine/checksum.h"
 #include "app/host/text.h"
@@ -15,8 +16,13 @@ using engine::sha256_hex;
 
 namespace {
 
+// The shortest text that reads back as the same double.
 std::string number_text(double value) {
   char text[40];
+  for (int digits = 15; digits < 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) return text;
+  }
   std::snprintf(text, sizeof text, "%.17g", value);
   return text;
 }

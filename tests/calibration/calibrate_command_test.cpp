@@ -205,6 +205,43 @@ TEST(CalibrateCommand, StoresEveryRunTheBestFolderAndShowsTheHistory) {
   EXPECT_TRUE(contains_match(shown.out, "\n         5     20 ")) << shown.out;
 }
 
+// nsga2 keeps each observed variable an objective of its own; a log-scale
+// range is searched in powers of ten; the polish adds generations of one run.
+TEST(CalibrateCommand, SeveralObjectivesLogScaleRangesAndThePolishAreStoredAsSuch) {
+  NEEDS_MODEL("river");
+  WorkDir dir;
+  write_text(dir.file("obs.csv"), observations_of(dir, river_truth, 0));
+  make_inputs(dir, "river", "base", river_truth.base_settings);
+  const std::string store = dir.file("out/results.sqlite");
+
+  const AppResult pareto = run_tarvo(calibrate_command("river", river_ranges,
+                                                       {"--algorithm", "nsga2", "--budget", "96", "--population", "16",
+                                                        "--log", "growth_max", "--metric", "rmse"}),
+                                     dir.path());
+  ASSERT_EQ(pareto.status, 0) << pareto.err;
+  EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'calibration_objectives'"),
+            (Rows{{"objective_1,objective_2,objective_3"}}));
+  // Each objective is its variable's RMSE.
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM calibration WHERE objective_1 = \"rmse:chlorophyll\" AND "
+                                  "objective_2 = \"rmse:zooplankton\" AND objective_3 = \"rmse:fish\""),
+            96);
+  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM calibration WHERE growth_max < 0.05 OR growth_max > 0.15"), 0);
+  EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'calibration_ranges'"),
+            (Rows{{"growth_max=0.05:0.15(log) graze_max=0.5:1.5 pred_max=0.25:0.75"}}));
+
+  const AppResult polished = run_tarvo(
+      calibrate_command("river", river_ranges, {"--budget", "100", "--population", "20", "--polish", "-o", "polished"}),
+      dir.path());
+  ASSERT_EQ(polished.status, 0) << polished.err;
+  // Four generations of 20, then a fifth of the budget in single runs.
+  const std::string polished_store = dir.file("polished/results.sqlite");
+  EXPECT_EQ(query(polished_store, "SELECT DISTINCT count(*) FROM calibration WHERE generation < 4 GROUP BY generation"),
+            (Rows{{"20"}}));
+  EXPECT_EQ(query(polished_store, "SELECT DISTINCT count(*) FROM calibration WHERE generation >= 4 GROUP BY generation"),
+            (Rows{{"1"}}));
+  EXPECT_LE(count_of_query(polished_store, "SELECT count(*) FROM calibration"), 100);
+}
+
 // Killed at three moments (in the middle of a generation's runs, as the
 // store's count of runs says, not a clock) and resumed each time, the
 // calibration ends with the very table of an uninterrupted one.

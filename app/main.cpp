@@ -32,6 +32,8 @@ constexpr const char* main_help =
     "  sensitivity MODEL [DIR] -o OUT --method sobol|morris --range NAME=LO:HI ...\n"
     "                                 which inputs matter: Sobol indices or Morris\n"
     "                                 screening, with intervals and convergence\n"
+    "  calibrate MODEL [DIR] -o OUT --observations OBS.csv --range NAME=LO:HI ...\n"
+    "                                 search input values that reproduce observations\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
@@ -73,6 +75,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "sweep") return command_sweep(arguments);
   if (command == "report") return command_report(arguments);
   if (command == "sensitivity") return command_sensitivity(arguments);
+  if (command == "calibrate") return command_calibrate(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);

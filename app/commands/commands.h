@@ -30,6 +30,7 @@ int command_run(const Arguments& arguments);
 int command_plot(const Arguments& arguments);
 int command_sweep(const Arguments& arguments);
 int command_sensitivity(const Arguments& arguments);
+int command_calibrate(const Arguments& arguments);
 int command_inputs(const Arguments& arguments);
 int command_set(const Arguments& arguments);
 int command_check(const Arguments& arguments);

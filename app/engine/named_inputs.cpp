@@ -63,13 +63,7 @@ std::optional<std::string> RegistryInputs::refusal(const std::string& name, cons
   if (auto why = reg::refusal(*entry, value)) return why;
   const reg::Rendering rendering = reg::render(*entry, value);
   if (!rendering.refusal.empty()) return rendering.refusal;
-  // Outside the limits of the model's own table every run would be refused.
-  if (entry->kind() != reg::Kind::text && entry->spec != nullptr && entry->spec->model != nullptr) {
-    const Limits& limits = entry->spec->model->limits;
-    if (!limits.contains(std::strtod(value.c_str(), nullptr)))
-      return "the model refuses " + value + " (it takes " + describe(limits) + ")";
-  }
-  return std::nullopt;
+  return reg::limit_refusal(*entry, value);
 }
 
 std::optional<std::string> RegistryInputs::warning(const std::string& name, const std::string& value) const {

@@ -116,7 +116,9 @@ void tie_to_parent(pid_t parent) {
   std::memcpy(report + sizeof status + sizeof began, &ended, sizeof ended);
   int exit_status = write_all(status_fd, std::string_view(report, sizeof report)) ? 0 : 1;
   std::fflush(nullptr);
-  if (steps.after && exit_status == 0) {
+  // The work after the call is for a call that did its work: a refused input
+  // left no results to read.
+  if (steps.after && exit_status == 0 && status == 0) {
     std::string handover;
     const std::string why = steps.after(handover);
     if (!why.empty()) {

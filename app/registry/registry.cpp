@@ -226,6 +226,13 @@ std::optional<std::string> refusal(const InputEntry& entry, std::string_view tex
   return std::nullopt;
 }
 
+std::optional<std::string> limit_refusal(const InputEntry& entry, std::string_view text) {
+  if (entry.kind() == Kind::text || entry.spec == nullptr || entry.spec->model == nullptr) return std::nullopt;
+  const Limits& limits = entry.spec->model->limits;
+  if (limits.contains(std::strtod(std::string(text).c_str(), nullptr))) return std::nullopt;
+  return "the model refuses " + std::string(text) + " (it takes " + describe(limits) + ")";
+}
+
 std::optional<Assignment> parse_assignment(std::string_view text) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0) return std::nullopt;

@@ -156,6 +156,10 @@ std::optional<std::string> range_warning(const InputEntry& entry, std::string_vi
 // or a text that fits its field. Nothing when it is.
 std::optional<std::string> refusal(const InputEntry& entry, std::string_view text);
 
+// Why the model refuses a number in the entry (outside the limits of its own
+// table of entries: every run with it would be refused), or nothing.
+std::optional<std::string> limit_refusal(const InputEntry& entry, std::string_view text);
+
 // NAME=VALUE.
 struct Assignment {
   std::string name;

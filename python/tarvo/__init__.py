@@ -10,6 +10,7 @@ DataFrames in the tidy layout of ``tarvo export``.
     result.results.head()
 """
 
+from .calibrate import Calibration, calibrate
 from .errors import InputError, OutputError, TarvoError, UsageError
 from .models import example, inputs, models
 from .read import read
@@ -18,6 +19,6 @@ from .run import Result, run
 from .sensitivity import read_sensitivity, sensitivity
 from .sweep import sweep
 
-__all__ = ["InputError", "OutputError", "Result", "TarvoError", "UsageError", "example", "inputs", "models", "read",
-           "read_sensitivity", "report", "run", "sensitivity", "sweep"]
+__all__ = ["Calibration", "InputError", "OutputError", "Result", "TarvoError", "UsageError", "calibrate", "example",
+           "inputs", "models", "read", "read_sensitivity", "report", "run", "sensitivity", "sweep"]
 __version__ = "1.0.0"

@@ -77,12 +77,13 @@ TEST(ResultStreams, AFileFarLargerThanTheMemoryAllowedIsSummarisedScannedAndExpo
         << warnings.front();
   });
 
-  // The export, as a command of at most 40 MB of address space (it needs
-  // about 12 MB for itself), long and wide.
+  // The export, as a command of at most 60 MB of address space (it needs
+  // about 46 MB for itself and the libraries it links), long and wide: less
+  // room left than the file's size.
   for (const char* layout : {"--comment", "--wide"}) {
     const AppResult exported =
         run_program("/bin/sh",
-                    {"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"", TARVO_APP_PATH, "export", "m_tracer_out.txt",
+                    {"-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", TARVO_APP_PATH, "export", "m_tracer_out.txt",
                      layout, "-o", "/dev/null"},
                     dir.path());
     EXPECT_EQ(exported.status, 0) << layout << ": " << exported.err;

@@ -21,12 +21,8 @@ namespace {
 
 using tarvo::app::ChildSteps;
 using tarvo::app::StartedCall;
+using tarvo::test::model_in_build;
 using tarvo::test::example_folder;
-
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
 
 // The semi-Markov model: the quickest of the five.
 const tarvo::app::ModelInfo& semi() { return *tarvo::app::find_model("semi"); }
@@ -60,7 +56,7 @@ bool read_until(StartedCall& call, Pred pred) {
 class ModelCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!built("semi")) GTEST_SKIP() << "semi is not in this build";
+    if (!model_in_build("semi")) GTEST_SKIP() << "semi is not in this build";
     library_ = opened_library();
     ASSERT_NE(library_.handle, nullptr) << ::dlerror();
     dir_ = (std::filesystem::temp_directory_path() /

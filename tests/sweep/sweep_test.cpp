@@ -29,14 +29,6 @@ using tarvo::test::wait_for;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-bool built(const char* folder) {
-  const std::string parts = std::string(",") + TARVO_PARTS + ",";
-  return parts.find(std::string(",") + folder + ",") != std::string::npos;
-}
-
-#define NEEDS_MODEL(folder) \
-  if (!built(folder)) GTEST_SKIP() << folder << " is not in this build"
-
 std::string store_of(const WorkDir& dir, const std::string& out = "out") {
   return dir.file(out + "/results.sqlite");
 }
@@ -84,7 +76,7 @@ std::string input_value(const std::string& model, const std::string& dir, const 
 }
 
 TEST(Sweep, FactorialRunsEachInItsOwnFolderWithItsOwnValues) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   WorkDir dir;
   const AppResult result =
       run_tarvo({"sweep", "river", "-o", "out", "--set", "depth=2,3", "--set", "wt_mean=10:14:3", "-j", "3"},
@@ -123,7 +115,7 @@ TEST(Sweep, FactorialRunsEachInItsOwnFolderWithItsOwnValues) {
 }
 
 TEST(Sweep, StoredResultsOfARunEqualTheExportOfASeparateRun) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   WorkDir dir;
   const AppResult result =
       run_tarvo({"sweep", "river", "-o", "out", "--set", "depth=2.5,3.5", "--set", "n_init=1.5"}, dir.path());
@@ -140,7 +132,7 @@ TEST(Sweep, StoredResultsOfARunEqualTheExportOfASeparateRun) {
 }
 
 TEST(Sweep, ARunTheModelRefusesIsStoredAsFailedWithItsMessage) {
-  NEEDS_MODEL("cerio");
+  SKIP_WITHOUT_MODEL("cerio");
   WorkDir dir;
   // A time step too small for the clock to move is in the entry's range but
   // refused by the model. The base inputs hold one already, so that setting
@@ -192,7 +184,7 @@ TEST(Sweep, ARunTheModelRefusesIsStoredAsFailedWithItsMessage) {
 }
 
 TEST(Sweep, ValuesThatOnlyEarnAWarningTogetherStillRun) {
-  NEEDS_MODEL("semi");
+  SKIP_WITHOUT_MODEL("semi");
   WorkDir dir;
   // The second value makes the probabilities of leaving state 1 add up to
   // more than 1: a warning of `tarvo check`, which the model runs with, so
@@ -208,7 +200,7 @@ TEST(Sweep, ValuesThatOnlyEarnAWarningTogetherStillRun) {
 }
 
 TEST(Sweep, APlanThatTheRegistryRefusesRunsNothing) {
-  NEEDS_MODEL("river");
+  SKIP_WITHOUT_MODEL("river");
   WorkDir dir;
   const AppResult unknown = run_tarvo({"sweep", "river", "-o", "out", "--set", "depht=2,3"}, dir.path());
   EXPECT_EQ(unknown.status, 2);
@@ -222,7 +214,7 @@ TEST(Sweep, APlanThatTheRegistryRefusesRunsNothing) {
 }
 
 TEST(Sweep, AnotherPlanOnTheSameFolderIsRefusedUnlessForced) {
-  NEEDS_MODEL("cerio");
+  SKIP_WITHOUT_MODEL("cerio");
   WorkDir dir;
   const AppResult first = run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.5"}, dir.path());
   ASSERT_EQ(first.status, 0) << first.err;
@@ -246,7 +238,7 @@ TEST(Sweep, AnotherPlanOnTheSameFolderIsRefusedUnlessForced) {
 // Killed at any moment, a sweep loses at most the runs in flight; the same
 // command finishes it, storing every run once.
 TEST(Sweep, ResumesAfterAKillWithoutLosingOrDoublingARun) {
-  NEEDS_MODEL("cerio");
+  SKIP_WITHOUT_MODEL("cerio");
   WorkDir dir;
   const std::vector<std::string> command = {"sweep", "cerio", "-o", "out", "--set", "stage_gain[1]=0.5:1.5:120",
                                             "-j", "2"};
@@ -279,7 +271,7 @@ TEST(Sweep, ResumesAfterAKillWithoutLosingOrDoublingARun) {
 // folders, and says how to go on; whether the signal reaches the sweep alone
 // or, as from a terminal, its runs too.
 TEST(Sweep, CtrlCLeavesTheFolderConsistentAndTheSweepResumable) {
-  NEEDS_MODEL("cerio");
+  SKIP_WITHOUT_MODEL("cerio");
   struct Case {
     const char* name;
     bool whole_group;
@@ -330,7 +322,7 @@ void write_short_gap_model(const WorkDir& dir, const std::string& folder) {
 }
 
 TEST(Sweep, ReplicatesOfTheGapModelRunEachPlanPointWithSeedsOneToK) {
-  NEEDS_MODEL("morva");
+  SKIP_WITHOUT_MODEL("morva");
   WorkDir dir;
   write_short_gap_model(dir, "base");
   const AppResult result = run_tarvo({"sweep", "morva", "base", "-o", "out", "--replicates", "3"}, dir.path());

@@ -1,0 +1,265 @@
+// A calibration as a client of the experiment engine.
+#include "app/calibration/calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "app/calibration/history.h"
+#include "app/engine/checksum.h"
+#include "app/host/locations.h"
+#include "app/host/model_call.h"
+#include "app/host/text.h"
+#include "app/registry/registry.h"
+
+namespace tarvo::app::calibration {
+
+using engine::sha256_hex;
+
+namespace {
+
+using engine::Experiment;
+
+// What a calibration stores with each batch: which generation it is and its
+// points exactly, one line each.
+std::string batch_state(const Generation& generation) {
+  std::string state = "calibration generation=" + std::to_string(generation.number) +
+                      " polish=" + (generation.polish ? "1" : "0") + "\n";
+  for (const std::vector<double>& point : generation.points) state += exact_text(point) + "\n";
+  return state;
+}
+
+bool is_calibration_state(const std::string& state) { return state.starts_with("calibration generation="); }
+
+std::vector<std::vector<double>> points_of_state(const std::string& state) {
+  std::vector<std::vector<double>> points;
+  const std::vector<std::string_view> lines = split_lines(state);
+  for (std::size_t i = 1; i < lines.size(); ++i) points.push_back(from_exact_text(lines[i]));
+  return points;
+}
+
+std::vector<SimulatedSeries> simulated_of(const engine::RunOutputs& run) {
+  std::vector<SimulatedSeries> series;
+  for (const engine::Series& one : run.series) series.push_back({one.file, one.set_run, one.variable, one.times, one.values});
+  return series;
+}
+
+engine::Experiment::Cell real_cell(double value) {
+  if (std::isnan(value)) return std::nullopt;
+  return value;
+}
+
+// The engine's batches as the search's generations, scored as they end.
+class EngineGenerations : public GenerationStore {
+ public:
+  EngineGenerations(Experiment& experiment, const CalibrationSettings& settings, const Scoring& scoring,
+                    const std::function<void(const GenerationReport&)>& report)
+      : experiment_(experiment), settings_(settings), scoring_(scoring), report_(report) {
+    for (const engine::BatchInfo& batch : experiment_.batches()) {
+      if (!is_calibration_state(batch.state)) continue;
+      batches_.push_back(batch.batch);
+      points_.push_back(points_of_state(batch.state));
+    }
+    rows_through_ = last_stored_generation(experiment_.store_path());
+    columns_ = {"generation", "run"};
+    for (const Parameter& parameter : settings_.parameters) columns_.push_back(parameter.name);
+    for (const std::string& column : scoring_.metric_columns()) columns_.push_back(column);
+    for (const std::string& column : scoring_.objective_columns()) columns_.push_back(column);
+  }
+
+  std::vector<std::vector<std::vector<double>>> stored() const override { return points_; }
+
+  void append(const Generation& generation) override {
+    std::vector<std::vector<double>> values;
+    for (const std::vector<double>& point : generation.points) values.push_back(values_of(settings_.parameters, point));
+    batches_.push_back(experiment_.append(values, batch_state(generation)));
+    points_.push_back(generation.points);
+  }
+
+  std::vector<std::vector<double>> evaluate(int number) override {
+    const int batch = batches_.at(static_cast<std::size_t>(number));
+    const bool resumed = number <= rows_through_;
+    experiment_.run(batch);
+    const std::vector<engine::RunOutputs> runs = experiment_.results(batch);
+    std::vector<std::vector<double>> answers;
+    std::vector<std::vector<engine::Experiment::Cell>> rows;
+    GenerationReport line;
+    line.generation = number;
+    line.resumed = resumed;
+    for (const engine::RunOutputs& run : runs) {
+      const Score score = score_of(run);
+      answers.push_back(score.objectives);
+      rows.push_back(row_of(number, run, score));
+      remember(run, score);
+      ++line.runs;
+      if (!run.ok) ++line.failed;
+    }
+    if (number > rows_through_) {
+      experiment_.write_table("calibration", columns_, rows);
+      rows_through_ = number;
+      experiment_.set_meta({{"calibration_best_run", std::to_string(best_.run)}});
+    }
+    line.best_objective = best_rank_;
+    line.best_metrics = best_.score.metrics;
+    if (report_) report_(line);
+    return answers;
+  }
+
+  struct Best {
+    int run = 0;
+    std::vector<std::string> values;
+    Score score;
+  };
+  const Best& best() const { return best_; }
+  int runs() const { return runs_; }
+
+ private:
+  Score score_of(const engine::RunOutputs& run) const {
+    if (!run.ok) return scoring_.failed();
+    Score score = scoring_.score(simulated_of(run));
+    // An observation that a run which ended well cannot be compared with
+    // will not be in any other run either: the observations are at fault.
+    if (!score.problem.empty()) {
+      registry::Problem problem;
+      problem.reason = score.problem;
+      throw ObservationError({problem});
+    }
+    return score;
+  }
+
+  std::vector<engine::Experiment::Cell> row_of(int generation, const engine::RunOutputs& run, const Score& score) const {
+    std::vector<engine::Experiment::Cell> row = {std::int64_t{generation}, std::int64_t{run.run}};
+    for (const std::string& value : run.values) row.push_back(real_cell(parse_number(value).value_or(std::nan(""))));
+    for (const double metric : score.metrics) row.push_back(real_cell(metric));
+    for (const double objective : score.objectives) row.push_back(real_cell(objective));
+    return row;
+  }
+
+  void remember(const engine::RunOutputs& run, const Score& score) {
+    ++runs_;
+    const double rank = scoring_.combined(score);
+    if (best_.run != 0 && !(rank < best_rank_)) return;
+    best_ = {run.run, run.values, score};
+    best_rank_ = rank;
+  }
+
+  Experiment& experiment_;
+  const CalibrationSettings& settings_;
+  const Scoring& scoring_;
+  const std::function<void(const GenerationReport&)>& report_;
+  std::vector<int> batches_;
+  std::vector<std::vector<std::vector<double>>> points_;
+  std::vector<std::string> columns_;
+  int rows_through_ = -1;
+  Best best_;
+  double best_rank_ = std::numeric_limits<double>::max();
+  int runs_ = 0;
+};
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+  return text;
+}
+
+std::map<std::string, std::string> settings_meta(const CalibrationSettings& settings, const Scoring& scoring) {
+  std::vector<std::string> names;
+  for (const Parameter& parameter : settings.parameters) names.push_back(parameter.name);
+  return {{"calibration_parameters", joined(names)},
+          {"calibration_metrics", joined(scoring.metric_columns())},
+          {"calibration_objectives", joined(scoring.objective_columns())},
+          {"calibration_metric", std::string(metric_name(settings.metric))},
+          {"calibration_ranges", ranges_text(settings.parameters)},
+          {"calibration_weights", weights_text(settings.weights)},
+          {"calibration_algorithm", std::string(algorithm_name(settings.algorithm))},
+          {"calibration_budget", std::to_string(settings.budget)},
+          {"calibration_polish", settings.polish ? "1" : "0"},
+          {"calibration_observations_file", scoring.observations().path},
+          {"calibration_observations_checksum", sha256_hex(settings.observations_text)}};
+}
+
+void store_observations(Experiment& experiment, const Observations& observations) {
+  std::vector<std::vector<Experiment::Cell>> rows;
+  for (const Observation& row : observations.rows)
+    rows.push_back({row.variable, row.time, row.value, row.weight,
+                    row.sd ? Experiment::Cell(*row.sd) : Experiment::Cell(std::nullopt), row.file,
+                    std::int64_t{row.set_run}});
+  experiment.write_table("calibration_observations", {"variable", "time", "value", "weight", "sd", "file", "set_run"},
+                         rows);
+  experiment.set_meta({{"calibration_observations_stored", "1"}});
+}
+
+// OUT/best: the base inputs with the best values set, as `tarvo set` sets
+// them, and the results of a run of them.
+std::string lay_out_best(const CalibrationSettings& settings, const std::vector<std::string>& values) {
+  const std::string dir = join_path(absolute_path(settings.out_dir), "best");
+  if (!make_directories(dir)) throw std::runtime_error("cannot create " + dir);
+  for (std::string_view input : settings.model->inputs) {
+    const auto text = read_file(join_path(settings.base_dir, input));
+    if (!text || !write_file(join_path(dir, input), *text)) throw std::runtime_error("cannot copy " + std::string(input) + " to " + dir);
+  }
+  std::vector<registry::Assignment> assignments;
+  for (std::size_t i = 0; i < settings.parameters.size(); ++i) assignments.push_back({settings.parameters[i].name, values[i]});
+  const registry::ApplyResult applied = registry::apply(*settings.model, dir, assignments);
+  if (!applied.refused.empty()) throw std::runtime_error("cannot set the best values in " + dir + ": " + applied.refused.front().message());
+  const Library library = load_library();
+  if (library.handle == nullptr) throw std::runtime_error("cannot load the tarvo library to run the best values: " + library.error);
+  const CallOutcome outcome = call_model(library, *settings.model, dir, false);
+  if (!outcome.returned || outcome.status != 0)
+    throw std::runtime_error("the run of the best values in " + dir + " failed: " + outcome.error_output);
+  return dir;
+}
+
+}  // namespace
+
+CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring& scoring,
+                             const std::function<void(const GenerationReport&)>& report) {
+  const SearchSettings search_box = search_settings(settings, scoring.objective_count());
+  try {
+    plan_search(search_box);
+  } catch (const SearchError& error) {
+    throw CalibrationError(error.what());
+  }
+  engine::ExperimentSetup setup;
+  setup.model = settings.model;
+  setup.base_dir = settings.base_dir;
+  setup.out_dir = settings.out_dir;
+  setup.method = "calibration";
+  for (const Parameter& parameter : settings.parameters) setup.names.push_back(parameter.name);
+  setup.outputs.columns = scoring.variables();
+  setup.jobs = settings.jobs;
+  // Thousands of runs: their folders go once stored; OUT/best keeps the best.
+  setup.keep = false;
+  setup.where = settings.slurm ? engine::Where::slurm : engine::Where::local;
+  // On Slurm, -j is the CPUs of each task of a generation's job array.
+  setup.slurm.cpus = settings.slurm ? settings.jobs : 0;
+  setup.force = settings.force;
+  setup.fingerprint = fingerprint(settings);
+  setup.command_line = settings.command_line;
+  setup.seeds = {{"calibration", std::to_string(settings.seed)}};
+  Experiment experiment = Experiment::open(setup);
+  experiment.set_meta(settings_meta(settings, scoring));
+  if (experiment.meta().count("calibration_observations_stored") == 0) store_observations(experiment, scoring.observations());
+
+  EngineGenerations generations(experiment, settings, scoring, report);
+  ResumingEvaluator resuming(generations);
+  SearchOutcome searched;
+  try {
+    searched = search(search_box, resuming);
+  } catch (const SearchError& error) {
+    throw CalibrationError(error.what());
+  }
+  CalibrationOutcome outcome;
+  outcome.best_run = generations.best().run;
+  outcome.best_values = generations.best().values;
+  outcome.best = generations.best().score;
+  outcome.runs = generations.runs();
+  outcome.generations = searched.generations;
+  outcome.resumed_generations = resuming.resumed();
+  if (outcome.best_run != 0 && scoring.combined(outcome.best) < worst_objective) outcome.best_dir = lay_out_best(settings, outcome.best_values);
+  experiment.set_meta({{"calibration_best_run", std::to_string(outcome.best_run)}});
+  return outcome;
+}
+
+}  // namespace tarvo::app::calibration

@@ -22,18 +22,26 @@ constexpr const char* main_help =
     "  set [DIR] NAME=VALUE...        change named input values\n"
     "  check [MODEL] [DIR]            report every problem of MODEL's input files\n"
     "  run MODEL [DIR] [--no-check]   check, run MODEL in DIR, summarise its results\n"
-    "  plot FILE... [-o DIR] [--png]  draw result files with gnuplot\n"
+    "  plot FILE...|OUT [-o DIR] [--png]\n"
+    "                                 draw result files or an experiment with gnuplot\n"
     "  export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
     "                                 result files as one tidy CSV table\n"
     "  sweep MODEL [DIR] -o OUT ...   many runs over a plan of input values, on every\n"
     "                                 core or on a Slurm cluster, stored in SQLite\n"
+    "  report OUT [-o FILE.html]      one self-contained HTML page about an experiment\n"
+    "  sensitivity MODEL [DIR] -o OUT --method sobol|morris --range NAME=LO:HI ...\n"
+    "                                 which inputs matter: Sobol indices or Morris\n"
+    "                                 screening, with intervals and convergence\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
     "      --version  print the version of tarvo\n"
     "\n"
     "MODEL is one of semi, forsucc, river, cerio, morva. `tarvo COMMAND --help`\n"
-    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n";
+    "tells more. A first try: tarvo run morva trial && tarvo plot trial\n"
+    "\n"
+    "Exit status: 0 when done, 2 when an input was refused, 3 when a result file\n"
+    "could not be written, 64 for a command line it cannot follow, 1 otherwise.\n";
 
 }  // namespace
 
@@ -41,11 +49,17 @@ void complain(const std::string& message) { std::fprintf(stderr, "tarvo: %s\n", 
 
 int usage_error(const std::string& command, const std::string& message) {
   complain(message);
-  std::fprintf(stderr, "Try `tarvo %s --help`.\n", command.c_str());
+  std::fprintf(stderr, "Try `%s %s --help`.\n", called_name().c_str(), command.c_str());
   return exit_usage;
 }
 
 bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+bool help_asked(const Arguments& arguments) {
+  for (const std::string& argument : arguments)
+    if (is_help(argument)) return true;
+  return false;
+}
 
 int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "models") return command_models(arguments);
@@ -57,6 +71,8 @@ int dispatch(const std::string& command, const Arguments& arguments) {
   if (command == "check") return command_check(arguments);
   if (command == "export") return command_export(arguments);
   if (command == "sweep") return command_sweep(arguments);
+  if (command == "report") return command_report(arguments);
+  if (command == "sensitivity") return command_sensitivity(arguments);
   if (command == "help") {
     if (!arguments.empty()) return dispatch(arguments[0], {"--help"});
     std::fputs(main_help, stdout);
@@ -72,7 +88,7 @@ int dispatch(const std::string& command, const Arguments& arguments) {
     return exit_ok;
   }
   complain("unknown command \"" + command + "\"");
-  std::fputs("Try `tarvo --help`.\n", stderr);
+  std::fprintf(stderr, "Try `%s --help`.\n", called_name().c_str());
   return exit_usage;
 }
 

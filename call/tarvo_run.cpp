@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -171,6 +172,28 @@ int32_t run_returning(const char* model, const char* dir, char* message, std::si
 }  // namespace
 }  // namespace tarvo
 
+namespace {
+
+// One call at a time in the process: the models keep their state in static
+// storage, two of them share param, and the working directory belongs to the
+// whole process. The lock is held from before the directory is entered until
+// after it is restored, so no call can see another's directory.
+std::mutex call_lock;
+
+}  // namespace
+
 int32_t tarvo_run(const char* model, const char* dir, char* message, size_t message_size) {
+  const std::lock_guard<std::mutex> held(call_lock);
+  return tarvo::run_returning(model, dir, message, message_size);
+}
+
+int32_t tarvo_run_try(const char* model, const char* dir, char* message, size_t message_size) {
+  std::unique_lock<std::mutex> held(call_lock, std::try_to_lock);
+  if (!held.owns_lock()) {
+    tarvo::copy_message(tarvo::report_line("another call of the library is running in this process; the models run "
+                                            "one call at a time"),
+                        message, message_size);
+    return TARVO_BUSY;
+  }
   return tarvo::run_returning(model, dir, message, message_size);
 }

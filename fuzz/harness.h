@@ -19,14 +19,25 @@ namespace tarvo::fuzz {
 // Line that separates the input files of a multi-file model in a fuzz input.
 inline constexpr std::string_view file_separator = "\n=== next file ===\n";
 
-// Moves the process into a fresh directory once; result files land there.
+// The test of fuzz/run-fuzzers sets TARVO_FUZZ_FORCE_CRASH to see that a
+// crash leaves its input among the findings: every input then crashes.
+inline void crash_if_asked() {
+  static const bool asked = std::getenv("TARVO_FUZZ_FORCE_CRASH") != nullptr;
+  if (asked) std::abort();
+}
+
+// Moves the process into a fresh directory once (under $TMPDIR, else /tmp);
+// result files land there. fuzz/run-fuzzers gives each target a TMPDIR of
+// its own and removes it afterwards, however the target ended.
 inline void enter_scratch_directory() {
   static bool entered = [] {
-    char pattern[] = "/tmp/tarvo-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    const char* parent = std::getenv("TMPDIR");
+    std::string pattern = std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/tarvo-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
     return true;
   }();
   (void)entered;
+  crash_if_asked();
 }
 
 // The fuzz input cut into `count` files at the separators (missing ones empty).

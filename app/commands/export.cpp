@@ -1,10 +1,12 @@
 // tarvo export: result files of any model as one tidy CSV table.
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/commands/commands.h"
 #include "app/registry/registry.h"
+#include "app/host/replacing_file.h"
 #include "app/host/results.h"
 #include "app/engine/export.h"
 #include "app/engine/store.h"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr const char* export_help =
     "Usage: tarvo export FILE...|DIR [-o OUT.csv] [--wide] [--comment]\n"
-    "       tarvo export OUT/results.sqlite [-o OUT.csv]\n"
+    "       tarvo export OUT/results.sqlite [-o OUT.csv] [--table NAME]\n"
     "\n"
     "Writes the result files of any model as one CSV table (RFC 4180, a header\n"
     "line, `.` as decimal mark), on standard output or into OUT.csv. A DIR\n"
@@ -42,81 +44,128 @@ constexpr const char* export_help =
     "1.250e+001).\n"
     "\n"
     "  -o OUT.csv  write the table there instead of standard output\n"
+    "  --table NAME  of a results.sqlite: that table alone, as it stands, such as\n"
+    "              the indices of `tarvo sensitivity` (--table sensitivity)\n"
     "  --wide      one line per file, run and row, one column per variable\n"
     "  --comment   begin with a line \"# tarvo VERSION\"\n";
 
-std::string long_table(const std::vector<registry::TidyRow>& rows) {
-  std::string csv = "model,file,set_run,row,time,variable,value,unit\r\n";
-  for (const registry::TidyRow& row : rows) {
-    csv += csv_field(row.model) + "," + csv_field(row.file) + "," + std::to_string(row.set_run) + "," +
-           std::to_string(row.row) + "," + csv_field(row.time) + "," + csv_field(row.variable) + "," +
-           csv_field(row.value) + "," + csv_field(row.unit) + "\r\n";
+// Where the table goes: standard output, or a file that replaces OUT.csv
+// only once the whole table is written.
+class TableOutput {
+ public:
+  explicit TableOutput(const std::string& path) {
+    if (path.empty()) return;
+    file_.emplace(path);
   }
-  return csv;
+  // Whether the file could be opened; complains when not.
+  bool opened() const {
+    if (!file_ || file_->ok()) return true;
+    complain(file_->error());
+    return false;
+  }
+  std::FILE* stream() { return file_ ? file_->stream() : stdout; }
+  void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream()); }
+  // Puts the table in place; false, with the reason complained, when it
+  // could not be written.
+  bool finish() {
+    if (!file_) {
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+      complain("cannot write the table on standard output");
+      return false;
+    }
+    if (file_->commit()) return true;
+    complain(file_->error());
+    return false;
+  }
+ private:
+  std::optional<ReplacingFile> file_;
+};
+
+// Every number of the sources, one at a time, in order.
+void for_each_source_row(const std::vector<std::string>& sources, const registry::TidySink& emit) {
+  for (const std::string& source : sources) {
+    if (directory_exists(source)) {
+      for (const std::string& path : registry::result_files_in(source)) registry::for_each_tidy_row(path, emit);
+    } else {
+      registry::for_each_tidy_row(source, emit);
+    }
+  }
+}
+
+void write_long_table(const std::vector<std::string>& sources, TableOutput& out) {
+  out.put("model,file,set_run,row,time,variable,value,unit\r\n");
+  for_each_source_row(sources, [&](const registry::TidyRow& row) {
+    out.put(csv_field(row.model) + "," + csv_field(row.file) + "," + std::to_string(row.set_run) + "," +
+            std::to_string(row.row) + "," + csv_field(row.time) + "," + csv_field(row.variable) + "," +
+            csv_field(row.value) + "," + csv_field(row.unit) + "\r\n");
+  });
 }
 
 // One line per (model, file, set_run, row); the variables as columns in the
-// order they first appear.
-std::string wide_table(const std::vector<registry::TidyRow>& rows) {
+// order they first appear. The sources are read twice: once for the
+// variables, once for the lines, so that only one line is held at a time.
+void write_wide_table(const std::vector<std::string>& sources, TableOutput& out) {
   std::vector<std::string> variables;
   std::set<std::string> seen;
-  for (const registry::TidyRow& row : rows)
+  for_each_source_row(sources, [&](const registry::TidyRow& row) {
     if (seen.insert(row.variable).second) variables.push_back(row.variable);
-  std::string csv = "model,file,set_run,row,time";
-  for (const std::string& variable : variables) csv += "," + csv_field(variable);
-  csv += "\r\n";
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    const registry::TidyRow& first = rows[i];
-    std::map<std::string, std::string> values;
-    std::size_t j = i;
-    for (; j < rows.size() && rows[j].file == first.file && rows[j].model == first.model &&
-           rows[j].set_run == first.set_run && rows[j].row == first.row;
-         ++j)
-      values[rows[j].variable] = rows[j].value;
-    csv += csv_field(first.model) + "," + csv_field(first.file) + "," + std::to_string(first.set_run) + "," +
-           std::to_string(first.row) + "," + csv_field(first.time);
+  });
+  std::string header = "model,file,set_run,row,time";
+  for (const std::string& variable : variables) header += "," + csv_field(variable);
+  out.put(header + "\r\n");
+
+  std::optional<registry::TidyRow> first;
+  std::map<std::string, std::string> values;
+  auto put_line = [&] {
+    if (!first) return;
+    std::string line = csv_field(first->model) + "," + csv_field(first->file) + "," + std::to_string(first->set_run) +
+                       "," + std::to_string(first->row) + "," + csv_field(first->time);
     for (const std::string& variable : variables) {
       const auto found = values.find(variable);
-      csv += "," + (found == values.end() ? std::string() : csv_field(found->second));
+      line += "," + (found == values.end() ? std::string() : csv_field(found->second));
     }
-    csv += "\r\n";
-    i = j;
-  }
-  return csv;
+    out.put(line + "\r\n");
+    values.clear();
+  };
+  for_each_source_row(sources, [&](const registry::TidyRow& row) {
+    if (!first || row.file != first->file || row.model != first->model || row.set_run != first->set_run ||
+        row.row != first->row) {
+      put_line();
+      first = row;
+    }
+    values[row.variable] = row.value;
+  });
+  put_line();
 }
 
-// The results.sqlite of a sweep.
-int export_sweep(const std::string& source, const std::string& output, bool comment) {
+// The results.sqlite of a sweep: the runs and results joined, or one table.
+int export_sweep(const std::string& source, const std::string& output, bool comment, const std::string& table) {
   if (!file_exists(source)) {
     complain(source + ": no such file");
-    return exit_usage;
+    return exit_input_error;
   }
-  std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
-  if (out == nullptr) {
-    complain("cannot write " + output);
+  TableOutput out(output);
+  if (!out.opened()) return exit_failure;
+  try {
+    if (comment) std::fprintf(out.stream(), "# tarvo %s\r\n", TARVO_VERSION);
+    if (table.empty())
+      engine::write_sweep_table(source, out.stream());
+    else
+      engine::write_store_table(source, table, out.stream());
+  } catch (const engine::StoreError& error) {
+    const std::string what = error.what();
+    complain(what.find(source) == std::string::npos ? "cannot export the store " + source + ": " + what : what);
+    if (!output.empty()) complain(output + " was left as it was");
     return exit_failure;
   }
-  int status = exit_ok;
-  try {
-    if (comment) std::fprintf(out, "# tarvo %s\r\n", TARVO_VERSION);
-    engine::write_sweep_table(source, out);
-  } catch (const engine::StoreError& error) {
-    complain(error.what());
-    status = exit_failure;
-  }
-  if (out != stdout && std::fclose(out) != 0) {
-    complain("cannot write " + output);
-    status = exit_failure;
-  }
-  return status;
+  return out.finish() ? exit_ok : exit_failure;
 }
 
 }  // namespace
 
 int command_export(const Arguments& arguments) {
   std::vector<std::string> sources;
-  std::string output;
+  std::string output, table;
   bool wide = false, comment = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -127,6 +176,9 @@ int command_export(const Arguments& arguments) {
     if (argument == "-o" || argument == "--output") {
       if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a file name");
       output = arguments[++i];
+    } else if (argument == "--table") {
+      if (i + 1 == arguments.size()) return usage_error("export", argument + " needs a table name");
+      table = arguments[++i];
     } else if (argument == "--wide") {
       wide = true;
     } else if (argument == "--comment") {
@@ -142,46 +194,39 @@ int command_export(const Arguments& arguments) {
     if (!source.ends_with(".sqlite")) continue;
     if (sources.size() != 1 || wide)
       return usage_error("export", "a sweep's " + source + " is exported alone, without --wide");
-    return export_sweep(source, output, comment);
+    return export_sweep(source, output, comment, table);
+  }
+  if (!table.empty()) return usage_error("export", "--table is for a results.sqlite");
+
+  for (const std::string& source : sources) {
+    if (directory_exists(source)) {
+      if (registry::result_files_in(source).empty()) {
+        complain(source + " holds no result file of a model");
+        return exit_input_error;
+      }
+    } else if (!file_exists(source)) {
+      complain(source + ": no such file or directory");
+      return exit_input_error;
+    } else if (model_of_result_file(base_name(source)) == nullptr) {
+      complain(source + ": not a result file of a model (those are named like river_out.txt)");
+      return exit_input_error;
+    }
   }
 
-  std::vector<registry::TidyRow> rows;
+  TableOutput out(output);
+  if (!out.opened()) return exit_failure;
   try {
-    for (const std::string& source : sources) {
-      std::vector<registry::TidyRow> more;
-      if (directory_exists(source)) {
-        more = registry::tidy_rows_of_directory(source);
-        if (more.empty()) {
-          complain(source + " holds no result file of a model");
-          return exit_usage;
-        }
-      } else if (!file_exists(source)) {
-        complain(source + ": no such file or directory");
-        return exit_usage;
-      } else if (model_of_result_file(base_name(source)) == nullptr) {
-        complain(source + ": not a result file of a model (those are named like river_out.txt)");
-        return exit_usage;
-      } else {
-        more = registry::tidy_rows(source);
-      }
-      rows.insert(rows.end(), more.begin(), more.end());
-    }
+    if (comment) out.put(std::string("# tarvo ") + TARVO_VERSION + "\r\n");
+    if (wide)
+      write_wide_table(sources, out);
+    else
+      write_long_table(sources, out);
   } catch (const ResultFileError& error) {
     complain(error.what());
+    if (!output.empty()) complain(output + " was left as it was");
     return exit_failure;
   }
-
-  std::string csv = comment ? std::string("# tarvo ") + TARVO_VERSION + "\r\n" : std::string();
-  csv += wide ? wide_table(rows) : long_table(rows);
-  if (output.empty()) {
-    std::fwrite(csv.data(), 1, csv.size(), stdout);
-    return exit_ok;
-  }
-  if (!write_file(output, csv)) {
-    complain("cannot write " + output);
-    return exit_failure;
-  }
-  return exit_ok;
+  return out.finish() ? exit_ok : exit_failure;
 }
 
 }  // namespace tarvo::app

@@ -136,7 +136,7 @@ int command_inputs(const Arguments& arguments) {
   if (tsv && markdown) return usage_error("inputs", "--tsv and --markdown exclude each other");
   const ModelInfo* model = find_model(positional[0]);
   if (model == nullptr)
-    return usage_error("inputs", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
+    return usage_error("inputs", unknown_model(positional[0]));
   if (markdown) {
     if (positional.size() == 2) return usage_error("inputs", "--markdown takes no DIR");
     std::fputs(markdown_tables(*model).c_str(), stdout);
@@ -163,7 +163,7 @@ int command_inputs(const Arguments& arguments) {
     print_table(*model, layout, source);
   }
   for (const registry::Problem& problem : layout.problems) complain(problem.message());
-  return layout.problems.empty() ? exit_ok : exit_usage;
+  return layout.problems.empty() ? exit_ok : exit_input_error;
 }
 
 }  // namespace tarvo::app

@@ -79,7 +79,8 @@ int command_models(const Arguments& arguments) {
     std::printf("\nLibrary: %s\n", library.path.c_str());
   else
     std::printf("\nThe library was not found (%s); set TARVO_LIBRARY to its path.\n", library.error.c_str());
-  std::printf("Try `tarvo run MODEL DIR`, then `tarvo plot DIR`.\n");
+  const std::string tarvo = called_name();
+  std::printf("Try `%s run MODEL DIR`, then `%s plot DIR`.\n", tarvo.c_str(), tarvo.c_str());
   return exit_ok;
 }
 

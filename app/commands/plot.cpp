@@ -8,10 +8,12 @@
 
 #include "app/host/catalogue.h"
 #include "app/commands/commands.h"
+#include "app/figures/gnuplot.h"
 #include "app/figures/plot.h"
 #include "app/host/results.h"
 #include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -19,9 +21,18 @@ namespace {
 
 constexpr const char* plot_help =
     "Usage: tarvo plot FILE... [-o DIR] [--png] [--log | --linear]\n"
+    "       tarvo plot OUT [-o DIR] [--png]\n"
     "\n"
     "Draws result files with gnuplot; a FILE that is a directory stands for\n"
-    "every result file of the models in it:\n"
+    "every result file of the models in it, and an experiment folder OUT (one\n"
+    "with results.sqlite) for the figures of its experiment, into OUT/figures:\n"
+    "  a sensitivity analysis  the indices of every output as bars with their\n"
+    "      intervals, and how each converged over the rounds\n"
+    "  a calibration     the least objective per generation, the parameters of\n"
+    "      every run over the generations, the best run against the\n"
+    "      observations, the Pareto front of two objectives\n"
+    "  a sweep           the median and 25-75 %, 5-95 % bands of every output\n"
+    "Result files:\n"
     "  forsucc_out.txt, river_out.txt, cerio_out.txt  one figure per group of\n"
     "      columns, a panel per column, every run of the set overlaid and\n"
     "      labelled with its sensitivity value\n"
@@ -123,10 +134,43 @@ void warn_if_unfinished(const std::string& file, std::vector<std::string>& warne
   }
 }
 
+// Writes a plan's data and scripts into dir and draws its images; false
+// when a file cannot be written.
+bool write_plan(const PlotPlan& plan, const std::string& dir, ImageFormat format, bool can_draw,
+                std::vector<std::string>& scripts_only, int& status) {
+  for (const auto& [name, text] : plan.data_files)
+    if (!write_file(join_path(dir, name), text)) {
+      complain("cannot write " + join_path(dir, name));
+      return false;
+    }
+  for (const Figure& figure : plan.figures) {
+    const std::string script = figure.name + ".gp";
+    if (!write_file(join_path(dir, script), gnuplot_script(figure, format))) {
+      complain("cannot write " + join_path(dir, script));
+      return false;
+    }
+    const std::string image = join_path(dir, figure.name + (format == ImageFormat::svg ? ".svg" : ".png"));
+    if (!can_draw) {
+      scripts_only.push_back(join_path(dir, script));
+      continue;
+    }
+    std::string complaints;
+    if (run_gnuplot(dir, script, complaints)) {
+      std::printf("%s\n", image.c_str());
+    } else {
+      std::fputs(complaints.c_str(), stderr);
+      complain("gnuplot could not draw " + image + " from " + join_path(dir, script));
+      status = exit_failure;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int command_plot(const Arguments& arguments) {
   std::vector<std::string> files;
+  std::vector<std::string> experiments;
   std::string output;
   ImageFormat format = ImageFormat::svg;
   PlotOptions options;
@@ -151,6 +195,8 @@ int command_plot(const Arguments& arguments) {
       options.log = LogChoice::never;
     } else if (argument.starts_with("-") && argument != "-") {
       return usage_error("plot", "unknown option \"" + argument + "\"");
+    } else if (directory_exists(argument) && is_experiment_folder(argument)) {
+      experiments.push_back(argument);
     } else if (directory_exists(argument)) {
       const auto found = result_files_in(argument);
       if (found.empty()) {
@@ -162,53 +208,33 @@ int command_plot(const Arguments& arguments) {
       files.push_back(argument);
     }
   }
-  if (files.empty()) return usage_error("plot", "which result files? For example: tarvo plot river_out.txt");
+  if (files.empty() && experiments.empty())
+    return usage_error("plot", "which result files? For example: " + called_name() + " plot river_out.txt");
 
   const bool can_draw = gnuplot_installed();
   int status = exit_ok;
   std::vector<std::string> scripts_only;
   std::vector<std::string> warned;
-  for (const std::string& file : files) {
-    warn_if_unfinished(file, warned);
+  std::vector<std::pair<std::string, std::string>> sources;  // path, folder of its figures
+  for (const std::string& file : files) sources.emplace_back(file, output.empty() ? directory_of(file) : output);
+  for (const std::string& dir : experiments) sources.emplace_back(dir, output.empty() ? join_path(dir, "figures") : output);
+  for (const auto& [source, dir] : sources) {
+    const bool experiment = std::find(experiments.begin(), experiments.end(), source) != experiments.end();
+    if (!experiment) warn_if_unfinished(source, warned);
     PlotPlan plan;
     try {
-      plan = plan_plots(file, options);
+      plan = experiment ? plan_experiment(source, options) : plan_plots(source, options);
     } catch (const ResultFileError& error) {
       complain(error.what());
       status = exit_failure;
       continue;
     }
     for (const std::string& warning : plan.warnings) complain("warning: " + warning);
-    const std::string dir = output.empty() ? directory_of(file) : output;
-    if (!make_directories(dir)) {
+    if (!make_work_directory(dir)) {
       complain("cannot create the directory " + dir);
       return exit_failure;
     }
-    for (const auto& [name, text] : plan.data_files)
-      if (!write_file(join_path(dir, name), text)) {
-        complain("cannot write " + join_path(dir, name));
-        return exit_failure;
-      }
-    for (const Figure& figure : plan.figures) {
-      const std::string script = figure.name + ".gp";
-      if (!write_file(join_path(dir, script), gnuplot_script(figure, format))) {
-        complain("cannot write " + join_path(dir, script));
-        return exit_failure;
-      }
-      const std::string image = join_path(dir, figure.name + (format == ImageFormat::svg ? ".svg" : ".png"));
-      if (!can_draw) {
-        scripts_only.push_back(join_path(dir, script));
-        continue;
-      }
-      std::string complaints;
-      if (run_gnuplot(dir, script, complaints)) {
-        std::printf("%s\n", image.c_str());
-      } else {
-        std::fputs(complaints.c_str(), stderr);
-        complain("gnuplot could not draw " + image + " from " + join_path(dir, script));
-        status = exit_failure;
-      }
-    }
+    if (!write_plan(plan, dir, format, can_draw, scripts_only, status)) return exit_failure;
   }
   if (!scripts_only.empty()) {
     complain("gnuplot is not installed, so no images were drawn. Install it, for example with\n"

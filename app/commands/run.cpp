@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <sstream>
 
 #include "app/host/catalogue.h"
 #include "app/commands/commands.h"
@@ -13,28 +15,45 @@
 #include "app/host/run_lock.h"
 #include "app/commands/summary.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
+#include "app/host/work_estimate.h"
 
 namespace tarvo::app {
 
 namespace {
 
 constexpr const char* run_help =
-    "Usage: tarvo run MODEL [DIR] [--no-check]\n"
+    "Usage: tarvo run MODEL [DIR] [--no-check] [--max-output SIZE] [--max-steps N]\n"
     "\n"
-    "Runs MODEL in DIR (default: the current directory): the model reads its\n"
+    "Runs MODEL in DIR (default: the current directory; at the top of a source\n"
+    "checkout, runs/MODEL, so that the sources stay clean): the model reads its\n"
     "input file(s) there and writes its result files there. When DIR holds no\n"
     "input file of MODEL, the bundled example is written first. Afterwards a\n"
     "short summary of the results is printed; `tarvo plot` draws them.\n"
     "Before the run the input is checked as `tarvo check` does, and the run\n"
     "does not start when a problem is found; --no-check skips the check.\n"
+    "\n"
+    "Before the run starts, the size of its result files and the model steps\n"
+    "it will compute are estimated from the input; a run above 1 GB of results\n"
+    "or 10^9 steps does not start, and the message gives the estimate.\n"
+    "  --max-output SIZE  the bound of the results (500M, 20G, 1.5T, bytes)\n"
+    "  --max-steps N      the bound of the model steps (5e9)\n"
     "MODEL is one of semi, forsucc, river, cerio, morva (or a folder name).\n"
     "\n"
     "Exit status: 0 when the model ran, 2 when it stopped on an input error\n"
-    "(its report is shown as the library wrote it), 3 when a result file could\n"
-    "not be written, 1 for any other failure (another run working in DIR:\n"
-    "one run at a time may work in a folder).\n"
+    "(its report is shown as the library wrote it) or did not start (a problem\n"
+    "the check found, work above the bounds), 3 when a result file could not\n"
+    "be written, 64 for a command line it cannot follow, 1 for any other\n"
+    "failure (another run working in DIR: one run at a time may work in a\n"
+    "folder; a run stopped by Ctrl-C or a signal, which says which result\n"
+    "files are partial).\n"
     "\n"
-    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load.\n";
+    "On a terminal a progress line shows how far the model has got once the run\n"
+    "has lasted 0.4 s.\n"
+    "\n"
+    "Environment: TARVO_LIBRARY, the path of the libtarvo.so to load;\n"
+    "TARVO_PROGRESS_DELAY, the seconds before the progress line appears (0: at\n"
+    "once).\n";
 
 // Anything of an input's name counts, a named pipe or a directory too: the
 // model then says what is wrong with it, and no example is written over it.
@@ -50,6 +69,19 @@ std::string joined(const std::vector<std::string_view>& names) {
   std::string text;
   for (std::string_view name : names) text += (text.empty() ? "" : ", ") + std::string(name);
   return text;
+}
+
+// The bundled example, for a folder that holds no input of the model.
+bool write_example(const ModelInfo& model, const std::string& dir) {
+  const ExampleCopy copy = copy_example(model, dir, false);
+  if (!copy.ok) {
+    complain(copy.error);
+    return false;
+  }
+  std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
+              dir == "." ? "The current directory" : dir.c_str(), std::string(model.name).c_str(),
+              joined(model.inputs).c_str());
+  return true;
 }
 
 int report_outcome(const ModelInfo& model, const CallOutcome& outcome) {
@@ -108,16 +140,42 @@ void report_interruption(const ModelInfo& model, const CallOutcome& outcome, con
            ") are partial");
 }
 
-int command_run(const Arguments& arguments) {
-  std::vector<std::string> positional;
+// A shell starts a background command with SIGINT ignored; a user who sends
+// it to a run means it to stop, whenever it comes. A hangup ignored (nohup)
+// stays ignored.
+void heed_stop_signals() {
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) std::signal(signal, SIG_DFL);
+  }
+}
+
+namespace {
+
+// What `tarvo run` was asked to do.
+struct RunRequest {
+  const ModelInfo* model = nullptr;
+  std::string dir = ".";
   bool checked = true;
-  for (const std::string& argument : arguments) {
+  WorkBounds bounds;
+};
+
+// Reads the arguments into request; an exit status when the command ends
+// there (help, a usage error).
+std::optional<int> read_run_arguments(const Arguments& arguments, RunRequest& request) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (const auto bound = read_bound_option(arguments, i, request.bounds)) {
+      if (!bound->empty()) return usage_error("run", *bound);
+      continue;
+    }
     if (is_help(argument)) {
       std::fputs(run_help, stdout);
       return exit_ok;
     }
     if (argument == "--no-check") {
-      checked = false;
+      request.checked = false;
       continue;
     }
     if (argument.starts_with("-") && argument != "-") return usage_error("run", "unknown option \"" + argument + "\"");
@@ -130,29 +188,35 @@ int command_run(const Arguments& arguments) {
     positional.emplace_back(present.front()->name);
   }
   if (positional.size() > 2) return usage_error("run", "too many arguments");
-  const ModelInfo* model = find_model(positional[0]);
-  if (model == nullptr)
-    return usage_error("run", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
-  const std::string dir = positional.size() == 2 ? positional[1] : ".";
+  request.model = find_model(positional[0]);
+  if (request.model == nullptr) return usage_error("run", unknown_model(positional[0]));
+  request.dir = positional.size() == 2 ? positional[1] : default_folder(*request.model);
+  if (positional.size() == 1 && request.dir != ".")
+    std::printf("Running in %s (the checkout's top folder is kept for the sources; give DIR for another).\n",
+                request.dir.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
+int command_run(const Arguments& arguments) {
+  heed_stop_signals();
+  RunRequest request;
+  if (const auto status = read_run_arguments(arguments, request)) return *status;
+  const ModelInfo* model = request.model;
+  const std::string& dir = request.dir;
+  const bool checked = request.checked;
+  const WorkBounds& bounds = request.bounds;
 
   // One run at a time in a folder: two would mix their result files.
-  make_directories(dir);
+  make_work_directory(dir);
   RunLock lock(dir, model->name);
   if (!lock.held()) {
     complain(lock.refusal());
     return exit_failure;
   }
 
-  if (!holds_any_input(*model, dir)) {
-    const ExampleCopy copy = copy_example(*model, dir, false);
-    if (!copy.ok) {
-      complain(copy.error);
-      return exit_failure;
-    }
-    std::printf("%s holds no input of %s: wrote the bundled example (%s).\n",
-                dir == "." ? "The current directory" : dir.c_str(), std::string(model->name).c_str(),
-                joined(model->inputs).c_str());
-  }
+  if (!holds_any_input(*model, dir) && !write_example(*model, dir)) return exit_failure;
 
   if (checked) {
     const auto problems = check_inputs(*model, dir);
@@ -161,7 +225,18 @@ int command_run(const Arguments& arguments) {
       complain("the input has " + std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                "; the run did not start (--no-check runs it anyway)");
       lock.record_end(RunEnd::unchanged, "");
-      return exit_usage;
+      return exit_input_error;
+    }
+  }
+
+  // Work without bound is not started blindly: the library runs what its
+  // input asks, however large.
+  if (const auto work = estimate_work(*model, dir)) {
+    const std::string refusal = work_refusal(*work, bounds);
+    if (!refusal.empty()) {
+      complain(refusal + "; the run did not start");
+      lock.record_end(RunEnd::unchanged, "");
+      return exit_input_error;
     }
   }
 
@@ -183,14 +258,17 @@ int command_run(const Arguments& arguments) {
   if (status != exit_ok) return status;
 
   try {
-    std::fputs(summarise_results(*model, dir).c_str(), stdout);
+    std::ostringstream summary;
+    summarise_results(*model, dir, summary);
+    std::fputs(summary.str().c_str(), stdout);
+    for (const std::string& warning : non_finite_warnings(*model, dir)) complain("warning: " + warning);
   } catch (const ResultFileError& error) {
     complain(std::string("the results cannot be summarised: ") + error.what());
     return exit_failure;
   }
   std::printf("\n%s took %.2f s. Result files in %s: %s\n", std::string(model->entry).c_str(), outcome.seconds,
               absolute_path(dir).c_str(), joined(model->results).c_str());
-  std::printf("Draw them with: tarvo plot %s\n", shell_word(dir).c_str());
+  std::printf("Draw them with: %s plot %s\n", called_name().c_str(), shell_word(dir).c_str());
   return exit_ok;
 }
 

@@ -4,7 +4,9 @@
 
 #include "app/commands/commands.h"
 #include "app/registry/registry.h"
+#include "app/host/run_lock.h"
 #include "app/host/text.h"
+#include "app/host/work_estimate.h"
 
 namespace tarvo::app {
 
@@ -27,7 +29,13 @@ constexpr const char* set_help =
     "                 files of more than one; when DIR holds none of its input\n"
     "                 files, its bundled example is written there first\n"
     "\n"
-    "Exit status: 0 when the files were changed, 2 when anything was refused.\n";
+    "Each change is printed as FILE: NAME OLD \u2192 NEW.\n"
+    "\n"
+    "A folder where a `tarvo run` is working is left alone until the run ends:\n"
+    "its results would no longer belong to its inputs.\n"
+    "\n"
+    "Exit status: 0 when the files were changed, 2 when anything was refused,\n"
+    "1 when a run works in DIR, 64 for a command line it cannot follow.\n";
 
 constexpr const char* check_help =
     "Usage: tarvo check [MODEL] [DIR]\n"
@@ -40,7 +48,12 @@ constexpr const char* check_help =
     "clash with others (a lag longer than the model holds, a soil type the site\n"
     "does not have).\n"
     "\n"
-    "Exit status: 0 when the files are clean, 2 otherwise.\n";
+    "Inputs that ask for more than 1 GB of results or 10^9 model steps earn a\n"
+    "warning with the estimate: `tarvo run` refuses them without --max-output\n"
+    "or --max-steps.\n"
+    "\n"
+    "Exit status: 0 when the files are clean, 2 when a problem was found, 64 for\n"
+    "a command line it cannot follow.\n";
 
 bool holds_inputs_of(const ModelInfo& model, const std::string& dir) {
   for (std::string_view input : model.inputs)
@@ -52,6 +65,24 @@ std::string names_of(const std::vector<const ModelInfo*>& models) {
   std::string names;
   for (const ModelInfo* model : models) names += (names.empty() ? "" : ", ") + std::string(model->name);
   return names;
+}
+
+// "dir/file: name old → new" for every assignment, as the files read now (a
+// value is written as its field holds it, so the new text may differ from
+// the one given), and "(unchanged)" where it already held that value.
+void print_changes(const registry::Layout& before, const registry::Layout& after,
+                   const std::vector<registry::Assignment>& assignments, const std::string& dir) {
+  for (const registry::Assignment& assignment : assignments) {
+    const registry::InputEntry* old_entry = before.find(assignment.name);
+    const registry::InputEntry* new_entry = after.find(assignment.name);
+    if (old_entry == nullptr || new_entry == nullptr) continue;
+    const std::string where = join_path(dir, new_entry->file);
+    if (old_entry->value == new_entry->value)
+      std::printf("%s: %s %s (unchanged)\n", where.c_str(), new_entry->name.c_str(), new_entry->value.c_str());
+    else
+      std::printf("%s: %s %s \u2192 %s\n", where.c_str(), new_entry->name.c_str(), old_entry->value.c_str(),
+                  new_entry->value.c_str());
+  }
 }
 
 }  // namespace
@@ -90,10 +121,18 @@ int command_set(const Arguments& arguments) {
   const std::string dir = positional.empty() ? "." : positional[0];
   if (!directory_exists(dir)) return usage_error("set", "no directory \"" + dir + "\"");
 
+  // No input changes while a run works in the folder: its results would no
+  // longer belong to its inputs.
+  const EditLock lock(dir);
+  if (!lock.held()) {
+    complain(lock.refusal() + "; nothing was changed");
+    return exit_failure;
+  }
+
   const ModelInfo* model = nullptr;
   if (!model_name.empty()) {
     model = find_model(model_name);
-    if (model == nullptr) return usage_error("set", "unknown model \"" + model_name + "\"");
+    if (model == nullptr) return usage_error("set", unknown_model(model_name));
     if (!holds_inputs_of(*model, dir)) {
       // As `tarvo run` does: start from the bundled example.
       const ExampleCopy copy = copy_example(*model, dir, false);
@@ -119,14 +158,22 @@ int command_set(const Arguments& arguments) {
     model = present.front();
   }
 
+  const registry::Layout before = registry::lay_out(*model, registry::read_inputs(*model, dir));
   const registry::ApplyResult result = registry::apply(*model, dir, assignments);
   if (!result.refused.empty()) {
     for (const registry::Problem& problem : result.refused) complain(problem.message());
     complain("nothing was changed");
-    return exit_usage;
+    return exit_input_error;
   }
-  for (const std::string& file : result.changed_files) std::printf("changed %s\n", join_path(dir, file).c_str());
+  print_changes(before, registry::lay_out(*model, registry::read_inputs(*model, dir)), assignments, dir);
   return exit_ok;
+}
+
+// Work that `tarvo run` would refuse without a larger bound.
+void warn_of_work(const ModelInfo& model, const std::string& dir) {
+  if (const auto work = estimate_work(model, dir))
+    if (const std::string refusal = work_refusal(*work, WorkBounds{}); !refusal.empty())
+      complain("warning: " + refusal);
 }
 
 int command_check(const Arguments& arguments) {
@@ -142,7 +189,7 @@ int command_check(const Arguments& arguments) {
   if (positional.size() > 2) return usage_error("check", "too many arguments");
   const ModelInfo* named = positional.empty() ? nullptr : find_model(positional[0]);
   if (named == nullptr && positional.size() == 2)
-    return usage_error("check", "unknown model \"" + positional[0] + "\"; the models are " + std::string(model_names()));
+    return usage_error("check", unknown_model(positional[0]));
   const std::string dir = named != nullptr ? (positional.size() == 2 ? positional[1] : ".")
                                            : (positional.empty() ? "." : positional[0]);
   if (!directory_exists(dir))
@@ -160,10 +207,11 @@ int command_check(const Arguments& arguments) {
   for (const ModelInfo* model : models) {
     const std::vector<registry::Problem> problems = check_inputs(*model, dir);
     for (const registry::Problem& problem : problems) std::fprintf(stderr, "%s\n", problem.message().c_str());
+    warn_of_work(*model, dir);
     if (!problems.empty()) {
       complain(std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
                " in the input of " + std::string(model->name) + " in " + dir);
-      status = exit_usage;
+      status = exit_input_error;
     } else {
       std::printf("The input of %s in %s is clean.\n", std::string(model->name).c_str(), dir.c_str());
     }

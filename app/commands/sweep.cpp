@@ -22,6 +22,7 @@
 #include "app/engine/plan.h"
 #include "app/engine/slurm.h"
 #include "app/host/text.h"
+#include "app/host/work_folders.h"
 
 namespace tarvo::app {
 
@@ -154,18 +155,10 @@ int positive(const std::string& option, const std::string& text) {
 Options parse_options(const Arguments& arguments) {
   Options options;
   bool slurm_detail = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    std::optional<std::string> attached;
-    if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
-      attached = argument.substr(argument.find('=') + 1);
-      argument = argument.substr(0, argument.find('='));
-    }
-    auto value = [&]() -> std::string {
-      if (attached) return *attached;
-      if (i + 1 >= arguments.size()) throw Stop{exit_usage, argument + " needs a value"};
-      return arguments[++i];
-    };
+  OptionWalk walk(arguments);
+  while (walk.next()) {
+    const std::string argument = walk.name();
+    auto value = [&] { return walk.value(); };
     if (argument == "-o" || argument == "--out") {
       options.out = value();
     } else if (argument == "--set") {
@@ -217,7 +210,7 @@ Options parse_options(const Arguments& arguments) {
     } else if (argument == "--summary") {
       options.summary = true;
     } else if (argument.starts_with("-") && argument != "-") {
-      throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
+      throw Stop{exit_usage, "unknown option \"" + walk.given() + "\""};
     } else {
       options.positional.push_back(argument);
     }
@@ -261,8 +254,7 @@ const ModelInfo& chosen_model(const Options& options) {
   if (options.out.empty()) throw Stop{exit_usage, "where do the results go? Give -o OUT"};
   const ModelInfo* model = find_model(options.positional[0]);
   if (model == nullptr)
-    throw Stop{exit_usage,
-               "unknown model \"" + options.positional[0] + "\"; the models are " + std::string(model_names())};
+    throw Stop{exit_usage, unknown_model(options.positional[0])};
   if (options.replicates > 0 && model->seed_function.empty())
     throw Stop{exit_usage, "--replicates is for a model whose runs draw random numbers (the gap model, morva)"};
   return *model;
@@ -272,12 +264,12 @@ const ModelInfo& chosen_model(const Options& options) {
 Plan checked_plan(const Options& options, const ModelInfo& model, const std::string& base_dir) {
   const RegistryInputs inputs(model, base_dir);
   if (!inputs.problems().empty())
-    throw Stop{exit_usage, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
+    throw Stop{exit_input_error, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
                                " (`tarvo check " + std::string(model.name) + " " + base_dir + "` lists every fault)"};
   try {
     return make_plan(options.plan, inputs);
   } catch (const PlanError& error) {
-    throw Stop{exit_usage, std::string("the plan is refused: ") + error.what()};
+    throw Stop{exit_input_error, std::string("the plan is refused: ") + error.what()};
   }
 }
 
@@ -324,8 +316,8 @@ int run_plan(const Options& options, const Arguments& arguments) {
   if (options.slurm) {
     const std::string id = experiment.submit(0);
     if (!id.empty())
-      std::printf("Submitted job %s. When it has ended: tarvo sweep --collect %s\n", id.c_str(),
-                  experiment.out_dir().c_str());
+      std::printf("Submitted job %s. When it has ended: %s sweep --collect %s\n", id.c_str(),
+                  called_name().c_str(), experiment.out_dir().c_str());
     return exit_ok;
   }
   const long long total = experiment.planned();
@@ -337,6 +329,7 @@ int run_plan(const Options& options, const Arguments& arguments) {
     const BatchTally tally = experiment.run(0);
     std::printf("Stored %d runs (%d failed) in %s; it holds all %lld runs of the plan.\n", tally.stored,
                 tally.failed, experiment.store_path().c_str(), total);
+    std::fputs(run_set_note(model, base_dir).c_str(), stdout);
   } catch (const Interrupted& stopped) {
     std::printf("%s\n", stopped.what());
     return exit_interrupted;
@@ -358,6 +351,8 @@ int command_sweep(const Arguments& arguments) {
     if (!options.worker.empty()) return run_worker(options);
     if (!options.collect.empty()) return run_collect(options, arguments);
     return run_plan(options, arguments);
+  } catch (const MissingValue& missing) {
+    return usage_error("sweep", missing.what());
   } catch (const Stop& stop) {
     if (stop.status == exit_usage) return usage_error("sweep", stop.message);
     complain(stop.message);

@@ -1,5 +1,7 @@
 #include "app/engine/experiment.h"
 
+#include "app/host/work_folders.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -64,7 +66,7 @@ std::string output_refusal(const ModelInfo& model, const std::string& name) {
   std::vector<std::string> close = families;
   // Names that begin with what was typed first, then the fewest edits away.
   auto rank = [&](const std::string& candidate) {
-    return std::make_pair(!candidate.starts_with(family), registry::edit_distance(candidate, family));
+    return std::make_pair(!candidate.starts_with(family), edit_distance(candidate, family));
   };
   std::stable_sort(close.begin(), close.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
@@ -226,7 +228,7 @@ Experiment Experiment::open(const ExperimentSetup& setup) {
   state->layout = {std::string(setup.model->name), planned_columns(setup.names, *state->inputs), setup.replicates};
   state->filter = {setup.outputs.columns, setup.outputs.summary};
   state->folder.out = absolute_folder(setup.out_dir);
-  if (!make_directories(state->folder.out)) {
+  if (!make_work_directory(state->folder.out)) {
     const std::string why = write_refusal(directory_of(state->folder.out));
     throw EngineError("cannot create " + state->folder.out + (why.empty() ? "" : ": " + why));
   }

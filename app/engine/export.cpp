@@ -181,4 +181,37 @@ void write_sweep_table(const std::string& path, std::FILE* out) {
   }
 }
 
+namespace {
+
+std::vector<std::string> table_names(sqlite3* db) {
+  std::vector<std::string> names;
+  Query tables(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name");
+  while (tables.step()) names.push_back(text_of(*tables, 0));
+  return names;
+}
+
+}  // namespace
+
+void write_store_table(const std::string& path, const std::string& table, std::FILE* out) {
+  Store store = Store::open_read_only(path);
+  const std::vector<std::string> names = table_names(store.handle());
+  if (std::find(names.begin(), names.end(), table) == names.end()) {
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    throw StoreError(path + " has no table " + table + " (it has " + listed + ")");
+  }
+  Query rows(store.handle(), "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid");
+  const int columns = sqlite3_column_count(*rows);
+  std::string line;
+  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(*rows, c));
+  line += "\r\n";
+  std::fwrite(line.data(), 1, line.size(), out);
+  while (rows.step()) {
+    line.clear();
+    for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + cell_text(*rows, c);
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+  }
+}
+
 }  // namespace tarvo::app::engine

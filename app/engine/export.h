@@ -14,4 +14,10 @@ namespace tarvo::app::engine {
 // table `tarvo export` writes). Throws StoreError.
 void write_sweep_table(const std::string& path, std::FILE* out);
 
+// Writes one table of the store at path (a method's own, such as
+// sensitivity) to out as CSV, its columns in their order, its rows in the
+// order they were written. Throws StoreError naming the tables there when it
+// has no such table.
+void write_store_table(const std::string& path, const std::string& table, std::FILE* out);
+
 }  // namespace tarvo::app::engine

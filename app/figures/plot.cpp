@@ -7,28 +7,23 @@
 #include <optional>
 #include <sstream>
 
+#include "app/figures/names.h"
 #include "app/host/catalogue.h"
-#include "app/registry/registry.h"
 #include "app/host/results.h"
 #include "app/host/text.h"
+#include "app/registry/registry.h"
 
 namespace tarvo::app {
 
-namespace {
-
-// ---- words for titles and labels ----
-
-// A title or subtitle as a reader sees it: the models' files join words with
-// underscores where a field cannot hold a blank.
-std::string display_text(std::string_view text) {
-  std::string shown(trim(text));
-  std::replace(shown.begin(), shown.end(), '_', ' ');
-  // Runs of blanks ("Cladocera Stage  Structure") become one.
-  std::string single;
-  for (char c : shown)
-    if (c != ' ' || single.empty() || single.back() != ' ') single += c;
-  return std::string(trim(single));
+std::string member_colour(std::size_t i) {
+  // Colours that stay apart for readers with the common colour-vision
+  // deficiencies, and on paper in grey.
+  static const char* palette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7", "#56b4e9", "#d55e00",
+                                  "#f0e442", "#000000", "#8c564b", "#7f7f7f", "#17becf", "#bcbd22"};
+  return palette[i % (sizeof palette / sizeof palette[0])];
 }
+
+namespace {
 
 // "(a)", "(b)", ... for the panels of a figure.
 std::string panel_letter(std::size_t i) {
@@ -39,196 +34,6 @@ std::string panel_letter(std::size_t i) {
 }
 
 // The quantity and its unit, as an axis title: "dissolved nitrogen (mg/l)".
-std::string axis_title(std::string_view quantity, std::string_view unit) {
-  std::string title(quantity);
-  if (!unit.empty() && unit != "1") title += " (" + std::string(unit) + ")";
-  return title;
-}
-
-// A column name of the registry split into its family and its index:
-// "basal_area[2]" is basal_area and 2; "nitrogen" has index 0.
-struct ColumnName {
-  std::string family;
-  int index = 0;
-};
-
-ColumnName split_name(std::string_view name) {
-  const auto open = name.find('[');
-  if (open == std::string_view::npos) return {std::string(name), 0};
-  return {std::string(name.substr(0, open)), parse_integer(name.substr(open + 1, name.find(']') - open - 1)).value_or(0)};
-}
-
-// The placeholder the registry gives a family's index ("species" for
-// "basal_area[species]"), or "" when the family has none or is unknown.
-std::string placeholder_of(std::string_view file_name, std::string_view family) {
-  const ModelInfo* model = model_of_result_file(file_name);
-  if (model == nullptr) return "";
-  std::string out_file(file_name);
-  if (const auto at = out_file.find("_dex.txt"); at != std::string::npos) out_file.replace(at, 8, "_out.txt");
-  for (const registry::ResultSpec& spec : registry::result_specs(*model)) {
-    const std::string_view name = spec.name;
-    if (spec.file != out_file || !name.starts_with(family) || name.size() <= family.size() ||
-        name[family.size()] != '[')
-      continue;
-    return std::string(name.substr(family.size() + 1, name.find(']') - family.size() - 1));
-  }
-  return "";
-}
-
-// What a column of a result file is called in a figure.
-struct Quantity {
-  std::string name;         // the registry's name ("basal_area[2]")
-  std::string description;  // for one column: "basal area of birch"
-  std::string general;      // for all columns of the family: "basal area of the species"
-  std::string unit;
-  std::string member;       // the indexed member's name ("birch", "state 2"), "" when not indexed
-};
-
-// The names of the members of an index family, when something better than
-// a number is known (species named by the input file, codes of the gap model).
-struct MemberNames {
-  std::string placeholder;             // "species"
-  std::vector<std::string> names;      // by index from 1
-};
-
-Quantity quantity_of(std::string_view file_name, const registry::ResultColumn& column,
-                     const MemberNames& members = {}, std::string_view printed_title = "") {
-  Quantity quantity{column.name, column.description, column.description, column.unit, ""};
-  // A column the registry does not know is called what the file calls it.
-  if (!printed_title.empty() && (column.description.empty() || column.description.starts_with("a column the registry")))
-    quantity.description = quantity.general = std::string(printed_title);
-  const ColumnName name = split_name(column.name);
-  // The registry writes an indexed column's description as the family's,
-  // followed by the index in brackets; a remark in parentheses at its end
-  // ("(share mode)") is for the documents, not for an axis.
-  if (const auto bracket = quantity.general.rfind(" ["); name.index > 0 && bracket != std::string::npos)
-    quantity.general.erase(bracket);
-  if (quantity.general.ends_with(")"))
-    if (const auto remark = quantity.general.rfind(" ("); remark != std::string::npos) quantity.general.erase(remark);
-  if (name.index == 0) quantity.description = quantity.general;
-  if (name.index == 0) return quantity;
-  const std::string placeholder = placeholder_of(file_name, name.family);
-  const std::size_t i = static_cast<std::size_t>(name.index);
-  if (!members.names.empty() && members.placeholder == placeholder && i <= members.names.size())
-    quantity.member = members.names[i - 1];
-  else
-    quantity.member = (placeholder.empty() ? std::string("number") : placeholder) + " " + std::to_string(i);
-  const std::string phrase = "the " + placeholder;
-  quantity.description = quantity.general;
-  if (const auto at = quantity.description.find(phrase); !placeholder.empty() && at != std::string::npos)
-    quantity.description.replace(at, phrase.size(), quantity.member);
-  else
-    quantity.description += ": " + quantity.member;
-  return quantity;
-}
-
-// ---- what the input files beside a result file say ----
-
-// The label written before an input entry's value: the token before it in a
-// label/value file, the text before its columns in a fixed-column record.
-std::string label_of(const registry::InputEntry& entry, const registry::InputFiles& files) {
-  const auto found = files.text.find(entry.file);
-  if (found == files.text.end()) return "";
-  const std::string& text = found->second;
-  if (entry.fixed_columns()) {
-    const auto line_start = text.rfind('\n', entry.offset == 0 ? 0 : entry.offset - 1);
-    const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
-    return std::string(trim(std::string_view(text).substr(from, entry.offset - from)));
-  }
-  std::size_t end = std::min(entry.offset, text.size());
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (end > 0 && blank(text[end - 1])) --end;
-  std::size_t start = end;
-  while (start > 0 && !blank(text[start - 1])) --start;
-  return text.substr(start, end - start);
-}
-
-// The input files of the model beside a result file.
-struct Inputs {
-  const ModelInfo* model = nullptr;
-  registry::InputFiles files;
-  registry::Layout layout;
-};
-
-Inputs inputs_beside(const std::string& result_path) {
-  Inputs inputs;
-  inputs.model = model_of_result_file(base_name(result_path));
-  if (inputs.model == nullptr) return inputs;
-  inputs.files = registry::read_inputs(*inputs.model, directory_of(result_path));
-  if (inputs.files.text.empty()) return inputs;
-  inputs.layout = registry::lay_out(*inputs.model, inputs.files);
-  return inputs;
-}
-
-// What distinguishes a family's labels from one another: "dbh_birch_cm",
-// "dbh_oak_cm" and "dbh_beech_cm" name birch, oak and beech. Nothing when the
-// labels do not differ by a word (such as "d1", "d2").
-std::optional<std::vector<std::string>> distinct_parts(const std::vector<std::string>& labels) {
-  if (labels.size() < 2) return std::nullopt;
-  const std::string& first = labels.front();
-  std::size_t prefix = first.size();  // characters all labels begin with
-  std::size_t suffix = first.size();  // characters all labels end with
-  for (const std::string& label : labels) {
-    std::size_t p = 0;
-    while (p < prefix && p < label.size() && label[p] == first[p]) ++p;
-    prefix = p;
-    std::size_t q = 0;
-    while (q < suffix && q < label.size() && label[label.size() - 1 - q] == first[first.size() - 1 - q]) ++q;
-    suffix = q;
-  }
-  // Cut at the separators, so that letters two names happen to share stay
-  // with their names ("birch" and "beech" both end in "ch").
-  const std::size_t separator = prefix == 0 ? std::string::npos : first.rfind('_', prefix - 1);
-  prefix = separator == std::string::npos ? 0 : separator + 1;
-  const std::size_t tail = first.find('_', first.size() - std::min(suffix, first.size()));
-  suffix = suffix == 0 || tail == std::string::npos ? 0 : first.size() - tail;
-  std::vector<std::string> parts;
-  for (const std::string& label : labels) {
-    if (prefix + suffix >= label.size()) return std::nullopt;
-    std::string part = label.substr(prefix, label.size() - suffix - prefix);
-    if (!std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isalpha(c) != 0; }))
-      return std::nullopt;
-    if (std::find(parts.begin(), parts.end(), part) != parts.end()) return std::nullopt;
-    parts.push_back(part);
-  }
-  return parts;
-}
-
-// Species of the forest succession model as its input labels name them:
-// the first family of per-species entries whose labels differ by a word.
-MemberNames species_of_input(const Inputs& inputs, std::size_t count) {
-  MemberNames names{"species", {}};
-  std::vector<std::string> tried;
-  for (const registry::InputEntry& first : inputs.layout.entries) {
-    const ColumnName name = split_name(first.name);
-    if (name.index != 1 || std::find(tried.begin(), tried.end(), name.family) != tried.end()) continue;
-    tried.push_back(name.family);
-    std::vector<std::string> labels;
-    for (std::size_t s = 1; s <= count; ++s) {
-      const registry::InputEntry* entry = inputs.layout.find(name.family + "[" + std::to_string(s) + "]");
-      if (entry == nullptr) break;
-      labels.push_back(label_of(*entry, inputs.files));
-    }
-    if (labels.size() != count) continue;
-    if (const auto parts = distinct_parts(labels)) {
-      names.names = *parts;
-      return names;
-    }
-  }
-  return names;
-}
-
-// The varied parameter of a run set as a heading: its name as the input
-// writes it, and the unit the registry gives the entry the name labels.
-std::string parameter_heading(const Inputs& inputs, const std::string& parameter) {
-  if (parameter.empty()) return "run";
-  for (const registry::InputEntry& entry : inputs.layout.entries) {
-    if (entry.name.starts_with("sensitivity")) continue;
-    if (lower(label_of(entry, inputs.files)) == lower(parameter)) return axis_title(parameter, entry.spec->unit);
-  }
-  return parameter;
-}
-
 // ---- how a value axis is drawn ----
 
 // Whether a panel's values call for a logarithmic axis, and the lowest value
@@ -243,16 +48,20 @@ struct LogFit {
 
 std::optional<LogFit> log_fit(const std::vector<double>& values) {
   std::vector<double> positive;
+  bool zero = false;
   for (double v : values) {
     if (!std::isfinite(v)) continue;
     if (v < 0) return std::nullopt;
     if (v > 0) positive.push_back(v);
+    zero = zero || v == 0;
   }
   if (positive.empty()) return std::nullopt;
   std::sort(positive.begin(), positive.end());
   const double largest = positive.back();
   LogFit fit;
-  fit.wanted = largest >= 300 * positive[positive.size() / 4];
+  // A logarithmic axis drops zeros (a population that dies out, a stage not
+  // yet reached): it is chosen only for data without them.
+  fit.wanted = !zero && largest >= 300 * positive[positive.size() / 4];
   // Tails that fade towards nothing would stretch the axis over dozens of
   // decades: four below the largest value are shown.
   fit.floor = std::max(positive.front(), largest * 1e-4);
@@ -363,17 +172,9 @@ std::string joined(const std::vector<std::string>& words, std::string_view separ
 
 // Lines drawn over one another never hide: the first is the widest, each
 // later one narrower, so that identical lines show as nested stripes.
-std::string nested_width(std::size_t i, std::size_t count) {
-  char width[16];
-  std::snprintf(width, sizeof width, "%.1f", 1.5 + 1.3 * static_cast<double>(count - 1 - i));
-  return width;
-}
+double nested_width(std::size_t i, std::size_t count) { return 1.5 + 1.3 * static_cast<double>(count - 1 - i); }
 
-std::string point_size(std::size_t i, std::size_t count) {
-  char size[16];
-  std::snprintf(size, sizeof size, "%.1f", 0.8 + 0.4 * static_cast<double>(count - 1 - i));
-  return size;
-}
+double point_size(std::size_t i, std::size_t count) { return 0.8 + 0.4 * static_cast<double>(count - 1 - i); }
 
 std::string unusable_warning(const std::string& path, const std::string& column, const Quantity& quantity) {
   return path + ": " + column + " (" + quantity.description + ") is NaN or infinite throughout; it is not drawn";
@@ -401,6 +202,61 @@ MemberNames members_of(const Inputs& inputs, const RunSetHeader& header) {
   return species_of_input(inputs, species);
 }
 
+// Whether every run of the set printed the same numbers in a column (the
+// river's forcing does not depend on the varied parameter).
+bool runs_agree(const RunSetFile& file, std::size_t column) {
+  const RunSetRun& first = file.runs.front();
+  for (const RunSetRun& run : file.runs) {
+    if (run.rows.size() != first.rows.size()) return false;
+    for (std::size_t r = 0; r < run.rows.size(); ++r)
+      if (run.rows[r].text[column + 1] != first.rows[r].text[column + 1]) return false;
+  }
+  return true;
+}
+
+// The note of a figure whose model prints a row every k-th step: the curve
+// joins samples, and the run statistics of the model, taken at every step,
+// can lie beyond every plotted point.
+std::string sampling_note(const Inputs& inputs, bool with_statistics) {
+  for (const char* name : {"print_interval", "print_steps", "tracer_interval"}) {
+    const registry::InputEntry* entry = inputs.layout.find(name);
+    if (entry == nullptr) continue;
+    const auto every = parse_number(trim(entry->value));
+    if (!every || *every <= 1) return "";
+    const registry::InputEntry* step = inputs.layout.find("time_step");
+    std::string length;
+    if (step != nullptr && !trim(step->value).empty())
+      length = " of " + std::string(trim(step->value)) + (step->spec->unit[0] != 0 ? " " + std::string(step->spec->unit) : "");
+    return "Sampled: the model prints a row every " + short_number(std::floor(*every)) + " steps" + length +
+           (with_statistics ? "; the curves join those rows, and the run statistics (taken at every step) can exceed every "
+                              "plotted point."
+                            : "; the curves join those rows, and what happens between them is not shown.");
+  }
+  return "";
+}
+
+std::string joined_notes(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + "\n" + b;
+}
+
+// The using-column of a printed column drawn at a scale: "3" or "($3*0.0001)".
+std::string scaled_column(std::size_t column, double scale) {
+  if (scale == 1) return std::to_string(column);
+  char text[48];
+  std::snprintf(text, sizeof text, "($%zu*%g)", column, scale);
+  return text;
+}
+
+constexpr const char* converted_title = " in m²/ha (the model prints cm²/ha)";
+
+bool has_key(const Figure& figure) {
+  return std::any_of(figure.panels.begin(), figure.panels.end(), [](const Panel& panel) {
+    return std::any_of(panel.series.begin(), panel.series.end(), [](const Series& s) { return !s.title.empty(); });
+  });
+}
+
 PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options) {
   if (file.runs.empty()) nothing_to_draw(file.path, "the file holds no run");
   const std::string stem = stem_of(file.path);
@@ -422,26 +278,49 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
   const std::string heading = parameter_heading(inputs, file.runs.front().parameter);
+  std::vector<bool> converted(columns.size(), false);
   auto panel_of = [&](std::size_t column) -> std::optional<Panel> {
-    const Quantity quantity = quantity_of(name, columns[column], members, header.column_titles[column]);
+    Quantity quantity = quantity_of(name, columns[column], members, header.column_titles[column]);
+    const double scale = drawn_scale(quantity);
+    converted[column] = scale != 1;
     std::vector<double> values;
     for (const RunSetRun& run : file.runs)
-      for (const NumberRow& row : run.rows) values.push_back(row.value[column + 1]);
+      for (const NumberRow& row : run.rows) values.push_back(row.value[column + 1] * scale);
     if (all_unusable(values)) {
       plan.warnings.push_back(unusable_warning(file.path, header.column_titles[column], quantity));
       return std::nullopt;
     }
     Panel panel{"", axis_title(time.name, time.unit), axis_title(quantity.description, quantity.unit), {}, {}};
     panel.key = true;
-    for (std::size_t r = 0; r < file.runs.size(); ++r)
-      panel.series.push_back({data, static_cast<int>(r), "1:" + std::to_string(column + 2),
-                              "lines lw " + nested_width(r, file.runs.size()), run_label(file.runs[r])});
+    const std::string y = scaled_column(column + 2, scale);
+    // A panel of one line among keyed ones says why it has one.
+    if (file.runs.size() > 1 && runs_agree(file, column)) panel.title = "every run alike";
+    // Runs that agree throughout are one line, and need no key; a set of
+    // one run keeps its key, which says what value it ran with.
+    const bool agree = file.runs.size() > 1 && runs_agree(file, column);
+    const std::size_t drawn = agree ? 1 : file.runs.size();
+    for (std::size_t r = 0; r < drawn; ++r) {
+      Series series{data, static_cast<int>(r), "1:" + y};
+      series.width = nested_width(r, drawn);
+      if (!agree) series.title = run_label(file.runs[r]);
+      if (agree) series.colour = "#333333";  // not the colour of one run in the key
+      panel.series.push_back(std::move(series));
+    }
     choose_axis(panel, values, options);
     return panel;
   };
   add_group_figures(plan, header, stem, "", options, panel_of);
   if (plan.figures.empty()) nothing_to_draw(file.path, "every column is NaN or infinite");
-  for (Figure& figure : plan.figures) figure.key_title = heading;
+  const std::string sampled = sampling_note(inputs, true);
+  for (Figure& figure : plan.figures) {
+    figure.key_title = heading;
+    std::string agree;
+    if (!has_key(figure) && file.runs.size() > 1)
+      agree = "All " + std::to_string(file.runs.size()) + " runs of the set print the same values here: one line shows them.";
+    figure.note = joined_notes(agree, sampled);
+    if (figure.name.ends_with("-basal-area") && std::find(converted.begin(), converted.end(), true) != converted.end())
+      figure.title += converted_title;
+  }
   return plan;
 }
 
@@ -488,14 +367,15 @@ PlotPlan plan_run_set_statistics(const RunSetFile& file, const PlotOptions& opti
     if (const auto at = description.find(" of the column"); at != std::string::npos) description.erase(at, 14);
     shown.push_back({tag, description});
   }
-  static const char* points[] = {"7", "5", "9", "13"};
+  static const int points[] = {7, 5, 9, 13};
   auto panel_of = [&](std::size_t column) -> std::optional<Panel> {
-    const Quantity quantity = quantity_of(name, columns[column], members, header.column_titles[column]);
+    Quantity quantity = quantity_of(name, columns[column], members, header.column_titles[column]);
+    const double scale = drawn_scale(quantity);
     std::vector<double> values;
     for (const RunSetRun& run : file.runs)
       for (const Shown& statistic : shown)
         if (const auto found = run.statistics.find(tags[statistic.tag]); found != run.statistics.end())
-          values.push_back(found->second.value[column]);
+          values.push_back(found->second.value[column] * scale);
     if (all_unusable(values)) {
       plan.warnings.push_back(unusable_warning(file.path, header.column_titles[column], quantity));
       return std::nullopt;
@@ -504,16 +384,23 @@ PlotPlan plan_run_set_statistics(const RunSetFile& file, const PlotOptions& opti
                 {}, {}};
     panel.key = true;
     panel.margin_x = true;
-    for (std::size_t s = 0; s < shown.size(); ++s)
-      panel.series.push_back({data, -1, "1:" + std::to_string(2 + 5 * column + shown[s].tag),
-                              "linespoints lw " + nested_width(s, shown.size()) + " pt " + points[s] + " ps " +
-                                  point_size(s, shown.size()),
-                              shown[s].name});
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+      Series series{data, -1, "1:" + scaled_column(2 + 5 * column + shown[s].tag, scale), Mark::line_points};
+      series.width = nested_width(s, shown.size());
+      series.point_type = points[s];
+      series.point_size = point_size(s, shown.size());
+      series.title = shown[s].name;
+      panel.series.push_back(std::move(series));
+    }
     choose_axis(panel, values, options);
     return panel;
   };
   add_group_figures(plan, header, stem, ", statistics of every run", options, panel_of);
   if (plan.figures.empty()) nothing_to_draw(file.path, "every column is NaN or infinite");
+  for (Figure& figure : plan.figures)
+    if (figure.name.ends_with("-basal-area") && header.column_titles.size() >= 2 &&
+        registry::titled_columns(name, header.column_titles).front().unit == "cm²/ha")
+      figure.title += converted_title;
   return plan;
 }
 
@@ -545,26 +432,38 @@ PlotPlan plan_landscape(const LandscapeFile& file, const PlotOptions& options) {
       continue;
     }
     values.insert(values.end(), state.begin(), state.end());
-    panel.series.push_back({data, -1, "1:" + std::to_string(s + 1), "lines lw 2", quantity.member});
+    Series series{data, -1, "1:" + std::to_string(s + 1)};
+    series.colour = member_colour(static_cast<std::size_t>(s - 1));
+    series.title = quantity.member;
+    panel.series.push_back(std::move(series));
   }
-  panel.series.push_back(
-      {data, -1, "1:" + std::to_string(file.states + 2), "lines lw 2 dt 2 lc rgb 'black'", total.description});
+  Series sum{data, -1, "1:" + std::to_string(file.states + 2)};
+  sum.colour = "#000000";
+  sum.dashed = true;
+  sum.title = total.description;
+  panel.series.push_back(std::move(sum));
   for (const NumberRow& row : file.rows) values.push_back(row.value.back());
   if (all_unusable(values)) nothing_to_draw(file.path, "every amount is NaN or infinite");
   // The sum of all states sits above every state: the axis starts at zero
   // and leaves room above it, so that its line stays clear of the border.
   choose_axis(panel, values, options);
   if (panel.axis == ValueAxis::logarithmic && options.log != LogChoice::always) panel.axis = ValueAxis::from_zero;
-  plan.figures.push_back({stem + "-states", "Semi-Markov landscape model: the states over time",
-                          {panel}, ""});
+  plan.figures.push_back({stem + "-states", "Semi-Markov landscape model: the states over time", {panel}, "",
+                          sampling_note(inputs_beside(file.path), false)});
   return plan;
 }
 
 // ---- the gap model ----
 
-// Species codes of the gap model, from the stand reports beside the tracer.
+// Species of the gap model by the names its species file gives them, else
+// by the codes of the stand reports beside the tracer.
 std::vector<std::string> species_codes(const std::string& tracer_path, std::size_t count) {
-  std::vector<std::string> codes;
+  std::vector<std::string> codes = gap_species_codes(inputs_beside(tracer_path));
+  if (codes.size() >= count) {
+    codes.resize(count);
+    return codes;
+  }
+  codes.clear();
   const std::string print_path = join_path(directory_of(tracer_path), "m_print_out.txt");
   if (const auto text = read_file(print_path)) {
     try {
@@ -605,10 +504,17 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
     }
     return values;
   };
-  auto line = [&](std::size_t column, std::string title, const char* style = "lines lw 2") {
-    return Series{data, -1, "1:" + std::to_string(column + 1), style, std::move(title)};
+  auto line = [&](std::size_t column, std::string title, std::string colour = "", double width = 2) {
+    Series series{data, -1, "1:" + std::to_string(column + 1)};
+    series.title = std::move(title);
+    series.colour = std::move(colour);
+    series.width = width;
+    return series;
   };
   const std::string year = quantity(0).name;
+  Series deviation_bars{data, -1, "1:3:4", Mark::error_bars};
+  deviation_bars.width = 1;
+  deviation_bars.colour = "#9a9a9a";
   Figure figure{stem + "-tracers", "Forest gap model: the stand over the years", {}, ""};
   auto add = [&](Panel panel, std::vector<double> values, std::size_t column) {
     if (all_unusable(values)) {
@@ -625,12 +531,19 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
   add({quantity(2).description + " (line) ± " + quantity(3).description + " (bars)", year,
        axis_title(quantity(2).description, quantity(2).unit),
        {},
-       {{data, -1, "1:3:4", "yerrorbars lc rgb '#9a9a9a' lw 1 pt 0", ""}, line(2, "", "lines lw 2.5 lc rgb '#7a0177'")}},
+       {deviation_bars, line(2, "", "#7a0177", 2.5)}},
       values_of({2}), 2);
   Panel basal{quantity(4).description + " and of each species", year, axis_title(quantity(7).general, quantity(7).unit), {}, {}};
   basal.key = true;
-  basal.series.push_back(line(4, quantity(4).description, "lines lw 2.5 lc rgb 'black'"));
-  for (std::size_t s = 0; s < species; ++s) basal.series.push_back(line(7 + s, codes[s]));
+  basal.series.push_back(line(4, quantity(4).description, "#000000", 2.5));
+  // Each species in its own colour, as in the diameter distributions; one
+  // that never grows on the stand is neither drawn nor in the key.
+  for (std::size_t s = 0; s < species; ++s) {
+    const bool present = std::any_of(file.rows.begin(), file.rows.end(), [&](const NumberRow& row) {
+      return std::isfinite(row.value[7 + s]) && row.value[7 + s] != 0;
+    });
+    if (present) basal.series.push_back(line(7 + s, codes[s], member_colour(s)));
+  }
   add(std::move(basal), values_of({4}, 7), 4);
   add({quantity(5).description, year, axis_title(quantity(5).description, quantity(5).unit), {}, {line(5, "")}},
       values_of({5}), 5);
@@ -640,8 +553,32 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
     figure.panels[p].title = panel_letter(p) + " " + figure.panels[p].title;
   if (figure.panels.empty()) nothing_to_draw(file.path, "every figure is NaN or infinite");
   agree_on_axes(figure, options);
+  figure.note = sampling_note(inputs_beside(file.path), false);
   plan.figures.push_back(std::move(figure));
   return plan;
+}
+
+// Each species of the gap model by its name and in the colour it has in
+// every figure of the run: the species file gives both, by the species'
+// place in it; without the file, the report's own code and order.
+struct GapSpecies {
+  std::vector<std::string> codes, names;  // by place in the species file
+  std::size_t place_of(const std::string& code, std::size_t fallback) const {
+    const auto found = std::find(codes.begin(), codes.end(), code);
+    return found == codes.end() || names.size() != codes.size() ? fallback : static_cast<std::size_t>(found - codes.begin());
+  }
+  std::string name_of(const std::string& code, std::size_t place) const {
+    return place < names.size() && names.size() == codes.size() && codes[place] == code ? names[place] : code;
+  }
+};
+
+GapSpecies gap_species_beside(const std::string& path) {
+  const Inputs inputs = inputs_beside(path);
+  GapSpecies species;
+  species.names = gap_species_codes(inputs);
+  for (int s = 1; const registry::InputEntry* entry = inputs.layout.find("species_code[" + std::to_string(s) + "]"); ++s)
+    species.codes.emplace_back(trim(entry->value));
+  return species;
 }
 
 PlotPlan plan_stand_reports(const StandReportFile& file) {
@@ -675,6 +612,7 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
   std::ostringstream table;
   table << "# diameter class (" << diameter_unit << "), then " << axis_title(trees, trees_unit)
         << " of every species; one block per stand report\n";
+  const GapSpecies species_key = gap_species_beside(file.path);
   PlotPlan plan;
   for (std::size_t r = 0; r < file.reports.size(); ++r) {
     const StandReport& report = file.reports[r];
@@ -687,6 +625,10 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
       table << "\n";
     }
     table << "\n\n";
+    // A year without trees has no distribution to draw.
+    const bool empty = std::none_of(report.all_classes.value.begin(), report.all_classes.value.end(),
+                                    [](double count) { return std::isfinite(count) && count > 0; });
+    if (empty) continue;
     char name[64];
     std::snprintf(name, sizeof name, "%s-diameters-year-%04d", stem.c_str(), report.year);
     Panel panel{"", axis_title("diameter at breast height, 10-cm classes", diameter_unit), axis_title(trees, trees_unit),
@@ -695,16 +637,24 @@ PlotPlan plan_stand_reports(const StandReportFile& file) {
                 {}};
     panel.axis = ValueAxis::from_zero;
     panel.key = true;
-    const bool empty = std::all_of(report.all_classes.value.begin(), report.all_classes.value.end(),
-                                   [](double count) { return count == 0; });
-    if (empty) panel.settings.push_back("set label 'no trees' at graph 0.5, 0.5 center");
-    for (std::size_t s = 0; s < report.species.size(); ++s)
-      panel.series.push_back({data, static_cast<int>(r),
-                              std::to_string(s + 2) + (s == 0 ? ":xtic(1)" : ""), "histograms",
-                              std::string(trim(report.species[s]))});
+    // Only the species with trees this year stack up and enter the key; the
+    // first drawn carries the class labels.
+    for (std::size_t s = 0; s < report.species.size() && s < report.diameter_classes.size(); ++s) {
+      const auto& counts = report.diameter_classes[s].value;
+      if (std::none_of(counts.begin(), counts.end(), [](double count) { return std::isfinite(count) && count > 0; }))
+        continue;
+      const std::string code(trim(report.species[s]));
+      const std::size_t place = species_key.place_of(code, s);
+      Series series{data, static_cast<int>(r), std::to_string(s + 2) + (panel.series.empty() ? ":xtic(1)" : ""),
+                    Mark::stacked_bars};
+      series.colour = member_colour(place);
+      series.title = species_key.name_of(code, place);
+      panel.series.push_back(std::move(series));
+    }
     plan.figures.push_back(
         {name, "Forest gap model: diameter distribution in year " + std::to_string(report.year), {panel}, ""});
   }
+  if (plan.figures.empty()) plan.warnings.push_back(file.path + ": no stand report holds a tree: no diameter figure");
   plan.data_files.emplace_back(data, table.str());
   return plan;
 }
@@ -776,137 +726,5 @@ PlotPlan plan_plots(const std::string& path, const PlotOptions& options) {
   return {};
 }
 
-namespace {
-
-// The value axis of a panel, and the headroom that keeps a line at the top
-// of the data clear of the border.
-void write_axis(std::ostringstream& script, const Panel& panel) {
-  script << "unset logscale y\nset autoscale y\nset format y '% h'\n";
-  switch (panel.axis) {
-    case ValueAxis::automatic: script << "set yrange [*:*]\n"; break;
-    case ValueAxis::from_zero: script << "set yrange [0:*]\n"; break;
-    case ValueAxis::logarithmic: {
-      char floor[40];
-      std::snprintf(floor, sizeof floor, "%.3g", panel.log_floor);
-      script << "set logscale y 10\nset yrange [" << floor << ":*]\nset autoscale yfixmax\nset format y '%g'\n";
-      break;
-    }
-  }
-  // Points at the first and last value of x keep clear of the sides; a value
-  // axis that starts at zero does not go below it.
-  const char* sides = panel.margin_x ? "graph 0.05, graph 0.05" : "0, 0";
-  const char* bottom = panel.axis == ValueAxis::automatic ? "graph 0.06" : "0";
-  script << "set offsets " << sides << ", graph 0.06, " << bottom << "\n";
-}
-
-std::size_t key_entries(const Panel& panel) {
-  return static_cast<std::size_t>(std::count_if(panel.series.begin(), panel.series.end(),
-                                                [](const Series& series) { return !series.title.empty(); }));
-}
-
-}  // namespace
-
-std::string gnuplot_script(const Figure& figure, ImageFormat format) {
-  const std::size_t panels = std::max<std::size_t>(1, figure.panels.size());
-  const bool multi = figure.panels.size() > 1;
-  const std::size_t columns = panels == 1 ? 1 : panels <= 4 ? 2 : 3;
-  const std::size_t rows = (panels + columns - 1) / columns;
-  // One legend for the whole figure, from the first panel that carries it,
-  // in a band of its own under the figure's title.
-  const auto keyed = std::find_if(figure.panels.begin(), figure.panels.end(),
-                                  [](const Panel& p) { return p.key && key_entries(p) > 0; });
-  const std::size_t entries = keyed == figure.panels.end() ? 0 : key_entries(*keyed);
-  const int width = static_cast<int>(columns == 1 ? 960 : 660 * columns);
-  // As many entries to a line of the legend as fit across the figure.
-  std::size_t longest = 0;
-  if (keyed != figure.panels.end())
-    for (const Series& series : keyed->series) longest = std::max(longest, series.title.size());
-  const std::size_t fit = static_cast<std::size_t>(0.9 * width / (7.0 * static_cast<double>(longest) + 70));
-  const std::size_t key_columns = std::clamp<std::size_t>(fit, 1, std::max<std::size_t>(entries, 1));
-  const std::size_t key_rows =
-      entries == 0 ? 0 : (entries + key_columns - 1) / key_columns + (figure.key_title.empty() ? 0 : 1);
-  // Pixels around and between the panels: the figure's title and the legend
-  // above, tic labels and axis titles beside and below.
-  const int title_band = 40;
-  const int key_band = multi && entries > 0 ? static_cast<int>(20 * key_rows) + 8 : 0;
-  const int top = title_band + key_band + 50, bottom = 58, left = 100, right = 25, gap_x = 120, gap_y = 92;
-  const int cell_height = 320;
-  const int height = multi ? top + bottom + static_cast<int>(rows) * cell_height + static_cast<int>(rows - 1) * gap_y : 560;
-  const double plot_width = (width - left - right - static_cast<double>(columns - 1) * gap_x) / static_cast<double>(columns);
-  const std::string image = figure.name + (format == ImageFormat::svg ? ".svg" : ".png");
-  std::ostringstream script;
-  script << "# " << figure.title << "\n"
-         << "# Draws " << image << " from the data beside it: run `gnuplot " << figure.name
-         << ".gp` in this folder after editing.\n";
-  if (format == ImageFormat::svg)
-    script << "set terminal svg size " << width << "," << height
-           << " dynamic noenhanced font 'Helvetica,12' background rgb 'white'\n";
-  else
-    script << "set terminal pngcairo size " << width << "," << height
-           << " noenhanced font 'Helvetica,11' background rgb 'white'\n";
-  script << "set output " << gnuplot_quote(image) << "\n"
-         << "set grid\nset autoscale xfix\n";
-  if (multi) script << "set multiplot title " << gnuplot_quote(figure.title) << " font ',14'\n";
-  auto screen = [](double fraction) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", fraction);
-    return std::string(text);
-  };
-  auto margins = [&](double l, double r, double b, double t) {
-    script << "set lmargin at screen " << screen(l) << "; set rmargin at screen " << screen(r)
-           << "\nset bmargin at screen " << screen(b) << "; set tmargin at screen " << screen(t) << "\n";
-  };
-  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
-    const Panel& panel = figure.panels[p];
-    script << "\n";
-    if (multi) {
-      const double x = left + static_cast<double>(p % columns) * (plot_width + gap_x);
-      const double y = top + static_cast<double>(p / columns) * (cell_height + gap_y);
-      margins(x / width, (x + plot_width) / width, 1 - (y + cell_height) / height, 1 - y / height);
-      script << "set title " << gnuplot_quote(panel.title) << "\nunset key\n";
-    } else {
-      script << "set title "
-             << gnuplot_quote(panel.title.empty() ? figure.title : figure.title + ": " + panel.title) << "\n";
-      if (panel.key && key_entries(panel) > 0)
-        script << "set key outside right top vertical samplen 2"
-               << (figure.key_title.empty() ? "" : " title " + gnuplot_quote(figure.key_title)) << "\n";
-      else
-        script << "unset key\n";
-    }
-    script << "set xlabel " << gnuplot_quote(panel.xlabel) << "\nset ylabel " << gnuplot_quote(panel.ylabel) << "\n";
-    write_axis(script, panel);
-    for (const std::string& setting : panel.settings) script << setting << "\n";
-    script << "plot";
-    for (std::size_t s = 0; s < panel.series.size(); ++s) {
-      const Series& series = panel.series[s];
-      script << (s == 0 ? " " : ", \\\n     ") << gnuplot_quote(series.data);
-      if (series.index >= 0) script << " index " << series.index;
-      script << " using " << series.columns << " with " << series.style;
-      script << (series.title.empty() ? std::string(" notitle") : " title " + gnuplot_quote(series.title));
-    }
-    script << "\n";
-  }
-  if (multi && keyed != figure.panels.end()) {
-    // The legend: the keyed panel's series once more, without data, in the
-    // band under the title.
-    script << "\n# The legend of every panel\n";
-    margins(0.02, 0.98, 1 - static_cast<double>(title_band + key_band) / height,
-            1 - static_cast<double>(title_band) / height);
-    script << "unset title\nunset xlabel\nunset ylabel\nunset border\nunset tics\nunset grid\nunset logscale y\n"
-           << "set xrange [0:1]\nset yrange [0:1]\n"
-           << "set key inside center center horizontal maxcols " << key_columns << " samplen 2"
-           << (figure.key_title.empty() ? "" : " title " + gnuplot_quote(figure.key_title)) << "\n";
-    script << "plot";
-    bool first = true;
-    for (const Series& series : keyed->series) {
-      script << (first ? " " : ", \\\n     ") << "NaN with " << series.style
-             << (series.title.empty() ? std::string(" notitle") : " title " + gnuplot_quote(series.title));
-      first = false;
-    }
-    script << "\n";
-  }
-  if (multi) script << "\nunset multiplot\n";
-  return script.str();
-}
 
 }  // namespace tarvo::app

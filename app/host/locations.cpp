@@ -28,9 +28,26 @@ std::string install_prefix() {
   return directory_of(dir);
 }
 
+// The library's data blocks (param, run_, ...) are global names. Loaded
+// with RTLD_DEEPBIND, the library's references reach its own blocks even when
+// a plug-in loaded earlier with RTLD_GLOBAL defines the same names; without
+// it the models would write into the plug-in's data. AddressSanitizer refuses
+// RTLD_DEEPBIND, so a sanitizer build loads the library without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int own_names_first = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int own_names_first = 0;
+#else
+constexpr int own_names_first = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int own_names_first = RTLD_DEEPBIND;
+#endif
+
 bool try_open(Library& library, const std::string& path) {
   library.tried.push_back(path);
-  library.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  library.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | own_names_first);
   if (library.handle == nullptr) {
     const char* message = ::dlerror();
     library.error = message != nullptr ? message : "cannot be loaded";

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -27,9 +29,7 @@ using ReturningCall = std::int32_t (*)(const char*, const char*, char*, std::siz
 // returned: the status and the moments the call began and ended.
 constexpr std::size_t report_size = sizeof(std::int32_t) + 2 * sizeof(std::int64_t);
 
-// A progress line appears only once a call has lasted this long, so quick
-// runs print nothing but their summary.
-constexpr double progress_delay_seconds = 0.4;
+// How often the progress line is redrawn while a call lasts.
 constexpr int poll_interval_ms = 100;
 
 // A descriptor that becomes readable when the child ends (Linux 5.3 and
@@ -51,6 +51,22 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+// Right after fork, in the child: it must never outlive the process that
+// started it, however that ends (SIGKILL included), and the signals a user
+// sends to stop it must reach it. The kernel kills the child when the
+// parent's thread that forked it ends; a parent that ended before the
+// request was made is seen at once by getppid.
+void tie_to_parent(pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+  // A shell starts a background command with SIGINT ignored, and the child
+  // would inherit that; Ctrl-C and kill must end the model's process. A
+  // hangup ignored (nohup) stays ignored.
+  for (int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Runs in the child: do the caller's preparation, enter the directory, send
@@ -120,30 +136,6 @@ bool write_all(int fd, std::string_view bytes) {
   ::_exit(exit_status);
 }
 
-class ProgressLine {
- public:
-  ProgressLine(const ModelInfo& model, const std::string& dir, bool enabled)
-      : probe_(model, dir), model_(model), enabled_(enabled) {}
-  void update(double seconds) {
-    if (!enabled_ || seconds < progress_delay_seconds) return;
-    const std::string status = probe_.status();
-    std::printf("\r\033[Ktarvo: running %s: %s  %.1f s", std::string(model_.name).c_str(),
-                status.empty() ? "starting" : status.c_str(), seconds);
-    std::fflush(stdout);
-    shown_ = true;
-  }
-  void clear() {
-    if (!shown_) return;
-    std::printf("\r\033[K");
-    std::fflush(stdout);
-  }
-
- private:
-  ProgressProbe probe_;
-  const ModelInfo& model_;
-  bool enabled_;
-  bool shown_ = false;
-};
 
 }  // namespace
 
@@ -177,6 +169,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   }
   std::fflush(nullptr);  // nothing buffered here may be written twice by the child
   call.start = Clock::now();
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     outcome.failure = std::string("cannot start a process: ") + std::strerror(errno);
@@ -185,6 +178,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
     return call;
   }
   if (child == 0) {
+    tie_to_parent(parent);
     ::close(error_pipe[0]);
     ::close(status_pipe[0]);
     if (wait) ::close(go_channel[1]);
@@ -279,7 +273,8 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
   // Collect standard error while waiting, so that a long report cannot fill
   // the pipe and stall the child, and keep the progress line current. The
   // pipe ends when the child does.
-  ProgressLine progress(model, dir, show_progress);
+  ProgressLine progress(model, dir, show_progress, progress_delay_seconds());
+  progress.update(0);
   while (true) {
     pollfd watched{call.error_fd, POLLIN, 0};
     if (::poll(&watched, 1, poll_interval_ms) > 0 && !read_output(call, call.error_fd)) break;

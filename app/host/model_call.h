@@ -61,7 +61,10 @@ struct StartedCall {
   CallOutcome outcome;        // failure when it could not start; error output so far
 };
 
-// Starts the call; outcome.started tells whether it did. With wait, the
+// Starts the call; outcome.started tells whether it did. The child never
+// outlives this process: it is killed when the thread that started it ends
+// (so a caller starts calls from a thread that lives until they have ended),
+// and SIGINT, SIGTERM and SIGHUP end it whatever this process ignores. With wait, the
 // child does its preparation (ChildSteps::before, entering dir) and then
 // waits for let_go before it calls the model, so that a caller can have the
 // next call ready for the moment a running one returns.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/host/text.h"
 
@@ -158,6 +159,34 @@ std::string ProgressProbe::status() {
     }
   }
   return text;
+}
+
+double progress_delay_seconds() {
+  constexpr double usual = 0.4;
+  const char* given = std::getenv("TARVO_PROGRESS_DELAY");
+  if (given == nullptr) return usual;
+  const auto seconds = parse_number(given);
+  return seconds && *seconds >= 0 ? *seconds : usual;
+}
+
+ProgressLine::ProgressLine(const ModelInfo& model, const std::string& dir, bool enabled, double delay_seconds,
+                           std::FILE* out)
+    : probe_(model, dir), model_(model), enabled_(enabled), delay_seconds_(delay_seconds), out_(out) {}
+
+void ProgressLine::update(double seconds) {
+  if (!enabled_ || seconds < delay_seconds_) return;
+  const std::string status = probe_.status();
+  std::fprintf(out_, "\r\033[Ktarvo: running %s: %s  %.1f s", std::string(model_.name).c_str(),
+               status.empty() ? "starting" : status.c_str(), seconds);
+  std::fflush(out_);
+  shown_ = true;
+}
+
+void ProgressLine::clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
+  shown_ = false;
 }
 
 }  // namespace tarvo::app

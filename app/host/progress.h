@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/host/catalogue.h"
@@ -50,6 +51,31 @@ class ProgressProbe {
   double end_ = 0;     // end time (semi) or last year (morva)
   bool past_header_ = false;
   std::string time_;   // time or year of the last row written
+};
+
+// How long a call lasts before its progress line appears (so quick runs print
+// nothing but their summary): 0.4 s, or the seconds TARVO_PROGRESS_DELAY
+// gives (0 shows the line from the start of the call).
+double progress_delay_seconds();
+
+// The progress line of one call on a terminal, redrawn in place: the model,
+// what its result files have reached and the time so far. The caller says
+// how long the call has lasted, so the line never reads a clock itself.
+class ProgressLine {
+ public:
+  ProgressLine(const ModelInfo& model, const std::string& dir, bool enabled, double delay_seconds,
+               std::FILE* out = stdout);
+  void update(double seconds);
+  // Wipes the line, once one was shown, so that what follows starts clean.
+  void clear();
+
+ private:
+  ProgressProbe probe_;
+  const ModelInfo& model_;
+  bool enabled_;
+  double delay_seconds_;
+  std::FILE* out_;
+  bool shown_ = false;
 };
 
 }  // namespace tarvo::app

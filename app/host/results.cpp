@@ -1,6 +1,10 @@
 #include "app/host/results.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "app/host/text.h"
@@ -72,25 +76,17 @@ bool is_statistic_tag(std::string_view word) {
   return word == "max" || word == "min" || word == "avg" || word == "rms" || word == "end";
 }
 
-}  // namespace
+// No model writes a line near this long; a longer one is not a result file,
+// and reading it whole would take memory without bound.
+constexpr std::size_t longest_line = 1 << 20;
 
-std::string read_result_file(const std::string& path) {
-  auto text = read_file(path);
-  if (!text) throw ResultFileError(path + ": cannot be read");
-  return std::move(*text);
-}
-
-RunSetFile parse_run_set(const std::string& path, const std::string& text) {
-  RunSetFile file;
-  file.path = path;
-  const auto lines = split_lines(text);
-  std::size_t i = 0;
-  bool have_columns = false;
-  for (; i < lines.size() && !have_columns; ++i) {
-    const std::string_view line = lines[i];
+// Reads the run-set header up to its column titles into header.
+void read_run_set_header(ResultLines& lines, RunSetHeader& header) {
+  const std::string& path = lines.path();
+  while (lines.next()) {
+    const std::string_view line = lines.line();
     if (trim(line).empty()) continue;
     const std::string key = header_key(line);
-    RunSetHeader& header = file.header;
     if (key.starts_with("number_of_runs")) {
       header.runs_text = header_value(line);
       header.runs = parse_integer(header.runs_text).value_or(0);
@@ -106,169 +102,283 @@ RunSetFile parse_run_set(const std::string& path, const std::string& text) {
       header.subtitle = header_value(line);
     } else if (key.starts_with("y_axis_title")) {
       header.y_axis_title = header_value(line);
-      if (i + 1 == lines.size()) fail(path, i, "the header ends before its column titles");
-      const auto words = split_words(lines[++i]);
-      if (words.empty()) fail(path, i, "no column titles");
+      if (!lines.next()) fail(path, lines.index(), "the header ends before its column titles");
+      const auto words = split_words(lines.line());
+      if (words.empty()) fail(path, lines.index(), "no column titles");
       header.first_title = std::string(words.front());
       header.column_titles.assign(words.begin() + 1, words.end());
-      have_columns = true;
+      return;
     } else {
-      fail(path, i, "not a line of a run-set header");
+      fail(path, lines.index(), "not a line of a run-set header");
     }
   }
-  if (!have_columns) throw ResultFileError(path + ": no run-set header (Number_of_runs .. column titles)");
-  file.statistics = lower(file.header.first_title) == "index";
-  const std::size_t values = file.header.column_titles.size();
+  throw ResultFileError(path + ": no run-set header (Number_of_runs .. column titles)");
+}
 
-  for (; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+}  // namespace
+
+ResultLines::ResultLines(const std::string& path) : path_(path) {
+  // Regular files only: a named pipe would block the command for ever, and a
+  // device such as /dev/zero never ends.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      (file_ = std::fopen(path.c_str(), "rb")) == nullptr)
+    throw ResultFileError(path + ": cannot be read");
+}
+
+ResultLines::ResultLines(const std::string& path, std::string_view text) : path_(path), text_(text) {}
+
+ResultLines::~ResultLines() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool ResultLines::next() {
+  ++index_;
+  if (file_ == nullptr) {
+    if (text_.empty()) return false;
+    auto end = text_.find('\n');
+    if (end == std::string_view::npos) end = text_.size();
+    line_ = text_.substr(0, end);
+    text_.remove_prefix(std::min(text_.size(), end + 1));
+  } else {
+    buffer_.clear();
+    int c;
+    while ((c = std::getc(file_)) != EOF && c != '\n') {
+      if (buffer_.size() == longest_line) fail(path_, index_, "a line longer than any result file holds");
+      buffer_.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && std::ferror(file_)) throw ResultFileError(path_ + ": cannot be read: " + std::strerror(errno));
+    if (c == EOF && buffer_.empty()) return false;
+    line_ = buffer_;
+  }
+  if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+  return true;
+}
+
+std::string read_result_file(const std::string& path) {
+  auto text = read_file(path);
+  if (!text) throw ResultFileError(path + ": cannot be read");
+  return std::move(*text);
+}
+
+void read_run_set(ResultLines& lines, const RunSetVisitor& visitor) {
+  const std::string& path = lines.path();
+  RunSetHeader header;
+  read_run_set_header(lines, header);
+  const bool statistics = lower(header.first_title) == "index";
+  const std::size_t values = header.column_titles.size();
+  if (visitor.header) visitor.header(header, statistics);
+
+  std::optional<RunSetRun> run;
+  while (lines.next()) {
+    const std::string_view line = lines.line();
+    const std::size_t i = lines.index();
     if (trim(line).empty()) continue;
     if (is_run_header(line)) {
-      file.runs.push_back(parse_run_header(path, i, line));
+      run = parse_run_header(path, i, line);
+      if (visitor.run) visitor.run(*run);
       continue;
     }
-    if (file.runs.empty()) fail(path, i, "numbers before the first run header");
-    RunSetRun& run = file.runs.back();
+    if (!run) fail(path, i, "numbers before the first run header");
     auto words = split_words(line);
-    if (file.statistics) {
+    if (statistics) {
       if (!is_statistic_tag(words.front())) fail(path, i, "not a statistics line (max, min, avg, rms, end)");
       const std::string tag(words.front());
       words.erase(words.begin());
       if (words.size() != values)
         fail(path, i, "expected " + std::to_string(values) + " values, found " + std::to_string(words.size()));
-      run.statistics[tag] = number_row(path, i, words);
+      const NumberRow row = number_row(path, i, words);
+      if (visitor.statistic) visitor.statistic(*run, tag, row);
     } else {
       if (words.size() != values + 1)
         fail(path, i, "expected the time and " + std::to_string(values) + " values, found " +
                           std::to_string(words.size()) + " numbers");
-      run.rows.push_back(number_row(path, i, words));
+      const NumberRow row = number_row(path, i, words);
+      if (visitor.row) visitor.row(*run, row);
     }
   }
+}
+
+RunSetFile parse_run_set(const std::string& path, const std::string& text) {
+  RunSetFile file;
+  file.path = path;
+  ResultLines lines(path, text);
+  RunSetVisitor visitor;
+  visitor.header = [&](const RunSetHeader& header, bool statistics) {
+    file.header = header;
+    file.statistics = statistics;
+  };
+  visitor.run = [&](const RunSetRun& run) { file.runs.push_back(run); };
+  visitor.row = [&](const RunSetRun&, const NumberRow& row) { file.runs.back().rows.push_back(row); };
+  visitor.statistic = [&](const RunSetRun&, const std::string& tag, const NumberRow& row) {
+    file.runs.back().statistics[tag] = row;
+  };
+  read_run_set(lines, visitor);
   return file;
+}
+
+void read_landscape(ResultLines& lines, const std::function<void(const LandscapeFile&)>& header,
+                    const std::function<void(const NumberRow&)>& row) {
+  const std::string& path = lines.path();
+  LandscapeFile file;
+  file.path = path;
+  auto last_word = [&]() -> std::string {
+    const auto words = split_words(lines.line());
+    return words.empty() ? std::string() : std::string(words.back());
+  };
+  auto fixed_row = [&]() {
+    const auto numbers = split_fixed_decimals(lines.line(), 3);
+    if (!numbers) fail(path, lines.index(), "not a line of numbers with three decimals");
+    return number_row(path, lines.index(), *numbers);
+  };
+  bool have_rows = false;
+  bool more = lines.next();
+  while (more && !have_rows) {
+    const std::string_view line = lines.line();
+    bool advanced = false;
+    if (starts_with_ignoring_case(line, "Number of states")) {
+      const auto states = parse_integer(last_word());
+      if (!states) fail(path, lines.index(), "no number of states");
+      file.states = *states;
+      file.states_text = last_word();
+    } else if (starts_with_ignoring_case(line, "Delta t")) {
+      file.time_step = last_word();
+    } else if (starts_with_ignoring_case(line, "Simulation time")) {
+      file.end_time = last_word();
+    } else if (starts_with_ignoring_case(line, "Initial condition")) {
+      if (!lines.next()) fail(path, lines.index() - 1, "no initial condition");
+      file.initial = fixed_row();
+    } else if (starts_with_ignoring_case(line, "Transition probabilities")) {
+      // One line per source state; a header of no states has none.
+      for (int s = 0; s < file.states && (more = lines.next()); ++s) file.probabilities.push_back(fixed_row());
+      advanced = !more;
+    } else if (starts_with_ignoring_case(line, "Time then states")) {
+      have_rows = true;
+    } else {
+      fail(path, lines.index(), "not a line of the landscape model's header");
+    }
+    if (!advanced) more = lines.next();
+  }
+  if (!have_rows) throw ResultFileError(path + ": no header of the landscape model (Number of states .. Time then states)");
+  if (header) header(file);
+  for (; more; more = lines.next()) {
+    if (trim(lines.line()).empty()) continue;
+    NumberRow numbers = fixed_row();
+    if (numbers.text.size() != static_cast<std::size_t>(std::max(file.states, 0)) + 2)
+      fail(path, lines.index(), "expected the time, " + std::to_string(file.states) + " states and the total, found " +
+                                    std::to_string(numbers.text.size()) + " numbers");
+    if (row) row(numbers);
+  }
 }
 
 LandscapeFile parse_landscape(const std::string& path, const std::string& text) {
   LandscapeFile file;
-  file.path = path;
-  const auto lines = split_lines(text);
-  auto last_word = [&](std::size_t index) -> std::string {
-    const auto words = split_words(lines[index]);
-    return words.empty() ? std::string() : std::string(words.back());
-  };
-  auto fixed_row = [&](std::size_t index) {
-    const auto numbers = split_fixed_decimals(lines[index], 3);
-    if (!numbers) fail(path, index, "not a line of numbers with three decimals");
-    return number_row(path, index, *numbers);
-  };
-  std::size_t i = 0;
-  bool have_rows = false;
-  for (; i < lines.size() && !have_rows; ++i) {
-    const std::string_view line = lines[i];
-    if (starts_with_ignoring_case(line, "Number of states")) {
-      const auto states = parse_integer(last_word(i));
-      if (!states) fail(path, i, "no number of states");
-      file.states = *states;
-      file.states_text = last_word(i);
-    } else if (starts_with_ignoring_case(line, "Delta t")) {
-      file.time_step = last_word(i);
-    } else if (starts_with_ignoring_case(line, "Simulation time")) {
-      file.end_time = last_word(i);
-    } else if (starts_with_ignoring_case(line, "Initial condition")) {
-      if (i + 1 == lines.size()) fail(path, i, "no initial condition");
-      file.initial = fixed_row(++i);
-    } else if (starts_with_ignoring_case(line, "Transition probabilities")) {
-      for (int s = 0; s < file.states && i + 1 < lines.size(); ++s) file.probabilities.push_back(fixed_row(++i));
-    } else if (starts_with_ignoring_case(line, "Time then states")) {
-      have_rows = true;
-    } else {
-      fail(path, i, "not a line of the landscape model's header");
-    }
-  }
-  if (!have_rows) throw ResultFileError(path + ": no header of the landscape model (Number of states .. Time then states)");
-  for (; i < lines.size(); ++i) {
-    if (trim(lines[i]).empty()) continue;
-    NumberRow row = fixed_row(i);
-    if (row.text.size() != static_cast<std::size_t>(file.states) + 2)
-      fail(path, i, "expected the time, " + std::to_string(file.states) + " states and the total, found " +
-                        std::to_string(row.text.size()) + " numbers");
-    file.rows.push_back(std::move(row));
-  }
+  ResultLines lines(path, text);
+  read_landscape(
+      lines, [&](const LandscapeFile& header) { file = header; },
+      [&](const NumberRow& row) { file.rows.push_back(row); });
   return file;
 }
 
-TracerFile parse_tracer(const std::string& path, const std::string& text) {
-  TracerFile file;
-  file.path = path;
-  const auto lines = split_lines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = trim(lines[i]);
+void read_tracer(ResultLines& lines, const std::function<void(const NumberRow&)>& row) {
+  const std::string& path = lines.path();
+  while (lines.next()) {
+    const std::string_view line = trim(lines.line());
+    const std::size_t i = lines.index();
     if (line.empty()) continue;
     const auto blank = line.find(' ');
     if (blank == std::string_view::npos) fail(path, i, "not a tracer line");
     auto numbers = split_fixed_decimals(line.substr(blank), 2);
     if (!numbers || numbers->size() < 6) fail(path, i, "not a tracer line (year and at least six figures)");
     numbers->insert(numbers->begin(), std::string(line.substr(0, blank)));
-    file.rows.push_back(number_row(path, i, *numbers));
+    const NumberRow parsed = number_row(path, i, *numbers);
+    if (row) row(parsed);
   }
+}
+
+TracerFile parse_tracer(const std::string& path, const std::string& text) {
+  TracerFile file;
+  file.path = path;
+  ResultLines lines(path, text);
+  read_tracer(lines, [&](const NumberRow& row) { file.rows.push_back(row); });
   return file;
+}
+
+namespace {
+
+enum class ReportSection { none, diameters, species, aggregates };
+
+// One line of a stand report after its year line.
+void read_report_line(const std::string& path, std::size_t i, std::string_view line, ReportSection& section,
+                      StandReport& report) {
+  if (trim(line).empty()) {
+    section = ReportSection::none;
+  } else if (starts_with_ignoring_case(line, "Species Dbh Distribution")) {
+    section = ReportSection::diameters;
+  } else if (starts_with_ignoring_case(line, "Spp.")) {
+    section = ReportSection::species;
+  } else if (starts_with_ignoring_case(line, "Stand Aggregates")) {
+    section = ReportSection::aggregates;
+  } else if (section == ReportSection::diameters) {
+    // A species code of four characters, blanks included, then ten classes.
+    const std::string code(line.substr(0, 4));
+    const auto numbers = split_fixed_decimals(line.substr(std::min<std::size_t>(4, line.size())), 2);
+    if (!numbers || numbers->size() != 10) fail(path, i, "expected a code and ten diameter classes");
+    if (code == "All ") {
+      report.all_classes = number_row(path, i, *numbers);
+    } else {
+      report.species.push_back(code);
+      report.diameter_classes.push_back(number_row(path, i, *numbers));
+    }
+  } else if (section == ReportSection::species) {
+    const auto words = split_words(line.substr(std::min<std::size_t>(4, line.size())));
+    if (words.size() != 6) fail(path, i, "expected a code and six figures");
+    report.species_table.push_back(number_row(path, i, words));
+  } else if (section == ReportSection::aggregates) {
+    report.aggregates.emplace_back(trim(line));
+    for (std::string_view word : split_words(line)) {
+      // "(cm)," and "1/ha:" are words of the text; the numbers stand alone.
+      if (word.find_first_of("0123456789") == std::string_view::npos && lower(word) != "nan" &&
+          lower(word) != "-nan" && lower(word) != "inf" && lower(word) != "-inf")
+        continue;
+      if (const auto value = parse_number(word)) {
+        report.aggregate_numbers.text.emplace_back(word);
+        report.aggregate_numbers.value.push_back(*value);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void read_stand_reports(ResultLines& lines, const std::function<void(const StandReport&)>& report) {
+  const std::string& path = lines.path();
+  std::optional<StandReport> current;
+  ReportSection section = ReportSection::none;
+  while (lines.next()) {
+    const std::string_view line = lines.line();
+    const std::size_t i = lines.index();
+    if (starts_with_ignoring_case(line, "Simulation year:")) {
+      if (current && report) report(*current);
+      current.emplace();
+      const auto year = parse_integer(header_value(line));
+      if (!year) fail(path, i, "no year");
+      current->year = *year;
+      current->year_text = header_value(line);
+      section = ReportSection::none;
+      continue;
+    }
+    if (!current) fail(path, i, "a stand report begins with its year");
+    read_report_line(path, i, line, section, *current);
+  }
+  if (current && report) report(*current);
 }
 
 StandReportFile parse_stand_reports(const std::string& path, const std::string& text) {
   StandReportFile file;
   file.path = path;
-  const auto lines = split_lines(text);
-  enum class Section { none, diameters, species, aggregates } section = Section::none;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (starts_with_ignoring_case(line, "Simulation year:")) {
-      StandReport report;
-      const auto year = parse_integer(header_value(line));
-      if (!year) fail(path, i, "no year");
-      report.year = *year;
-      report.year_text = header_value(line);
-      file.reports.push_back(std::move(report));
-      section = Section::none;
-      continue;
-    }
-    if (file.reports.empty()) fail(path, i, "a stand report begins with its year");
-    StandReport& report = file.reports.back();
-    if (trim(line).empty()) {
-      section = Section::none;
-    } else if (starts_with_ignoring_case(line, "Species Dbh Distribution")) {
-      section = Section::diameters;
-    } else if (starts_with_ignoring_case(line, "Spp.")) {
-      section = Section::species;
-    } else if (starts_with_ignoring_case(line, "Stand Aggregates")) {
-      section = Section::aggregates;
-    } else if (section == Section::diameters) {
-      // A species code of four characters, blanks included, then ten classes.
-      const std::string code(line.substr(0, 4));
-      const auto numbers = split_fixed_decimals(line.substr(std::min<std::size_t>(4, line.size())), 2);
-      if (!numbers || numbers->size() != 10) fail(path, i, "expected a code and ten diameter classes");
-      if (code == "All ") {
-        report.all_classes = number_row(path, i, *numbers);
-      } else {
-        report.species.push_back(code);
-        report.diameter_classes.push_back(number_row(path, i, *numbers));
-      }
-    } else if (section == Section::species) {
-      const auto words = split_words(line.substr(std::min<std::size_t>(4, line.size())));
-      if (words.size() != 6) fail(path, i, "expected a code and six figures");
-      report.species_table.push_back(number_row(path, i, words));
-    } else if (section == Section::aggregates) {
-      report.aggregates.emplace_back(trim(line));
-      for (std::string_view word : split_words(line)) {
-        // "(cm)," and "1/ha:" are words of the text; the numbers stand alone.
-        if (word.find_first_of("0123456789") == std::string_view::npos && lower(word) != "nan" &&
-            lower(word) != "-nan" && lower(word) != "inf" && lower(word) != "-inf")
-          continue;
-        if (const auto value = parse_number(word)) {
-          report.aggregate_numbers.text.emplace_back(word);
-          report.aggregate_numbers.value.push_back(*value);
-        }
-      }
-    }
-  }
+  ResultLines lines(path, text);
+  read_stand_reports(lines, [&](const StandReport& report) { file.reports.push_back(report); });
   return file;
 }
 

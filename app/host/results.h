@@ -3,9 +3,12 @@
 // so what the command shows is what the file holds, digit for digit.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvo::app {
@@ -50,6 +53,47 @@ struct RunSetFile {
   std::vector<RunSetRun> runs;
 };
 
+// The lines of a result file, one at a time: memory does not grow with the
+// file. A line end may be "\n" or "\r\n"; a line longer than any model
+// writes (a file that is not a result file) is a ResultFileError.
+class ResultLines {
+ public:
+  // Opens path; throws ResultFileError when it is not a regular file that
+  // can be read.
+  explicit ResultLines(const std::string& path);
+  // The lines of text already in memory, read as the file path's.
+  ResultLines(const std::string& path, std::string_view text);
+  ~ResultLines();
+  ResultLines(const ResultLines&) = delete;
+  ResultLines& operator=(const ResultLines&) = delete;
+
+  // Moves to the next line; false at the end of the file.
+  bool next();
+  std::string_view line() const { return line_; }
+  std::size_t index() const { return index_; }  // of the present line, from 0
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string_view text_;  // what is left of an in-memory text
+  std::string buffer_;
+  std::string_view line_;
+  std::size_t index_ = static_cast<std::size_t>(-1);
+};
+
+// What a run-set file holds, handed over as it is read: the header, then for
+// each run its header (rows and statistics empty) followed by its rows (an
+// out file) or its statistics lines (a dex file: "max", "min", ...). Any
+// callback may be empty.
+struct RunSetVisitor {
+  std::function<void(const RunSetHeader&, bool statistics)> header;
+  std::function<void(const RunSetRun&)> run;
+  std::function<void(const RunSetRun&, const NumberRow&)> row;
+  std::function<void(const RunSetRun&, const std::string& tag, const NumberRow&)> statistic;
+};
+
+void read_run_set(ResultLines& lines, const RunSetVisitor& visitor);
 RunSetFile parse_run_set(const std::string& path, const std::string& text);
 
 // semi_out.txt.
@@ -64,6 +108,9 @@ struct LandscapeFile {
   std::vector<NumberRow> rows;  // time, every state, total
 };
 
+// The header (everything but rows) once it is read, then each row.
+void read_landscape(ResultLines& lines, const std::function<void(const LandscapeFile&)>& header,
+                    const std::function<void(const NumberRow&)>& row);
 LandscapeFile parse_landscape(const std::string& path, const std::string& text);
 
 // m_tracer_out.txt: year, density, mean biomass, its s.d., basal area, leaf-area
@@ -73,6 +120,7 @@ struct TracerFile {
   std::vector<NumberRow> rows;
 };
 
+void read_tracer(ResultLines& lines, const std::function<void(const NumberRow&)>& row);
 TracerFile parse_tracer(const std::string& path, const std::string& text);
 
 // One stand report of m_print_out.txt.
@@ -92,9 +140,13 @@ struct StandReportFile {
   std::vector<StandReport> reports;
 };
 
+// Each stand report once it is complete.
+void read_stand_reports(ResultLines& lines, const std::function<void(const StandReport&)>& report);
 StandReportFile parse_stand_reports(const std::string& path, const std::string& text);
 
-// Reads and parses a file; throws ResultFileError when it is missing.
+// The whole of a file (for the plots, which draw every row); throws
+// ResultFileError when it is missing. The summaries and exports read files
+// through ResultLines instead.
 std::string read_result_file(const std::string& path);
 
 }  // namespace tarvo::app

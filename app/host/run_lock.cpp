@@ -39,30 +39,48 @@ extern "C" void forward_to_child(int signal) {
   if (forwarded_child > 0) ::kill(static_cast<pid_t>(forwarded_child), signal);
 }
 
-}  // namespace
-
-RunLock::RunLock(const std::string& dir, std::string_view model) : model_(model) {
+// Takes the lock of dir: its descriptor, or -1 with refusal saying why.
+// busy(what the record says) words the refusal when another holds it.
+template <class Busy>
+int take_lock(const std::string& dir, std::string& refusal, Busy busy) {
   const std::string path = record_path(dir);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    refusal_ = "cannot open the lock file " + path + ": " + std::strerror(errno);
-    return;
+    refusal = "cannot open the lock file " + path + ": " + std::strerror(errno);
+    return -1;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     const std::string other = first_line(read_all(fd));
     ::close(fd);
-    refusal_ = error == EWOULDBLOCK
-                   ? "another tarvo run is working in " + dir + " (" +
-                         (other.empty() ? std::string("its lock file ") + path : other) +
-                         "); two runs in one folder would mix their result files. Wait for it to end, or run in "
-                         "another folder"
-                   : "cannot lock " + path + ": " + std::strerror(error);
-    return;
+    refusal = error == EWOULDBLOCK ? busy(other.empty() ? std::string("its lock file ") + path : other)
+                                   : "cannot lock " + path + ": " + std::strerror(error);
+    return -1;
   }
-  fd_ = fd;
-  before_ = first_line(read_all(fd));
+  return fd;
+}
+
+}  // namespace
+
+RunLock::RunLock(const std::string& dir, std::string_view model) : model_(model) {
+  fd_ = take_lock(dir, refusal_, [&](const std::string& other) {
+    return "another tarvo run is working in " + dir + " (" + other +
+           "); two runs in one folder would mix their result files. Wait for it to end, or run in another folder";
+  });
+  if (fd_ < 0) return;
+  before_ = first_line(read_all(fd_));
   write_record(model_ + " running");
+}
+
+EditLock::EditLock(const std::string& dir) {
+  fd_ = take_lock(dir, refusal_, [&](const std::string& other) {
+    return "a tarvo run is working in " + dir + " (" + other +
+           "); changing its inputs now would leave results that do not belong to them. Wait for it to end";
+  });
+}
+
+EditLock::~EditLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 RunLock::~RunLock() {

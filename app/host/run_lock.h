@@ -47,6 +47,24 @@ class RunLock {
   std::string refusal_;
 };
 
+// Held while `tarvo set` changes the inputs of a folder: the same lock as a
+// run's, taken without recording a run, so that no run starts while inputs
+// change and no input changes while a run works.
+class EditLock {
+ public:
+  explicit EditLock(const std::string& dir);
+  ~EditLock();
+  EditLock(const EditLock&) = delete;
+  EditLock& operator=(const EditLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  int fd_ = -1;
+  std::string refusal_;
+};
+
 // The run that left the result files of `model` in dir unfinished: the
 // record's words, or nothing when its last run finished (or none is
 // recorded). A run under way now counts as unfinished.

@@ -12,7 +12,9 @@ namespace tarvo::app {
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 
-// Writes text to path, replacing the file; false when it cannot be written.
+// Writes text to path, replacing the file only once the whole text is
+// written (ReplacingFile); false when it cannot be written, and then the
+// earlier file is as it was.
 bool write_file(const std::string& path, std::string_view text);
 
 bool file_exists(const std::string& path);
@@ -35,6 +37,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
 
 // Lines of a text, without their line ends (a final line end adds no line).
 std::vector<std::string_view> split_lines(std::string_view text);
+// The items of a comma-separated list, blanks around them trimmed, empty
+// items left out ("a, b,,c" holds a, b and c).
+std::vector<std::string> comma_items(std::string_view text);
 // Fields separated by blanks or tabs.
 std::vector<std::string_view> split_words(std::string_view text);
 
@@ -56,6 +61,9 @@ std::string short_number(double value);
 // when it holds nothing a shell treats specially, else in single quotes
 // ("my runs/a" becomes 'my runs/a', a quote in it '\'').
 std::string shell_word(std::string_view text);
+
+// Letters to insert, delete or replace to turn a into b, for "did you mean".
+std::size_t edit_distance(std::string_view a, std::string_view b);
 
 // Quoted for a gnuplot script (single quotes, a quote doubled).
 std::string gnuplot_quote(std::string_view text);

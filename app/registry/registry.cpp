@@ -83,6 +83,10 @@ const InputEntry* Layout::find(std::string_view name) const {
   return nullptr;
 }
 
+std::optional<double> number_in(const Layout& layout, std::string_view name) {
+  return detail::number_of(layout.find(name));
+}
+
 const ModelTables& detail::tables_of(const ModelInfo& model) {
   if (model.name == "semi") return semi_tables();
   if (model.name == "forsucc") return forsucc_tables();
@@ -331,21 +335,6 @@ Rendering render(const InputEntry& entry, std::string_view value) {
     case Kind::real: break;
   }
   return render_fixed_real(entry, std::strtod(text.c_str(), nullptr));
-}
-
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many) {

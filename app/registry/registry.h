@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ struct Layout {
 };
 Layout lay_out(const ModelInfo& model, const InputFiles& files);
 
+// The number an entry holds, read as the model reads it; nothing when the
+// layout has no such entry or it is not a number.
+std::optional<double> number_in(const Layout& layout, std::string_view name);
+
 // Everything wrong with the input files, as the model would read them: every
 // fault at once (missing files and records, malformed fields, a token that is
 // not a number where the model wants one, values outside the ranges).
@@ -160,10 +165,6 @@ struct Rendering {
 };
 Rendering render(const InputEntry& entry, std::string_view value);
 
-// The number of single-character insertions, removals and replacements that
-// turn a into b.
-std::size_t edit_distance(std::string_view a, std::string_view b);
-
 // The registry's names closest to a name that is not one (for "did you mean").
 std::vector<std::string> closest_names(const Layout& layout, std::string_view name, std::size_t how_many = 3);
 
@@ -196,6 +197,11 @@ std::span<const ResultSpec> result_specs(const ModelInfo& model);
 // registry's. A title the registry does not expect there keeps its own text
 // as its name, in lower case.
 std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::vector<std::string>& printed_titles);
+// A column of a result file by its registry name with its indices
+// ("nitrogen", "basal_area[2]", "nitrogen_max" in a statistics file), as the
+// store and `tarvo export` name it: its unit and description; a name the
+// registry does not know comes back with neither.
+ResultColumn result_column(std::string_view file_name, std::string_view name);
 // The time column of such a file, from its first title ("Time(d)", "Time_yr").
 ResultColumn time_column(std::string_view file_name, std::string_view printed_title);
 
@@ -232,10 +238,41 @@ struct TidyRow {
   std::string parameter;  // on a run's "parameter_value" row: the name of the parameter the run set varies
 };
 
-// The numbers of one result file (path; its base name says which file it is).
-// Throws ResultFileError (app/results.h) when it cannot be read or parsed.
+// The numbers of one result file (path; its base name says which file it is),
+// handed to emit one at a time as the file is read, so that memory does not
+// grow with the file. Throws ResultFileError (app/results.h) when it cannot
+// be read or parsed.
+using TidySink = std::function<void(const TidyRow&)>;
+void for_each_tidy_row(const std::string& path, const TidySink& emit);
+// The result files of every model found in dir, in catalogue order.
+std::vector<std::string> result_files_in(const std::string& dir);
+// Where a column of a result file first holds NaN or an infinity.
+struct NonFinite {
+  std::string variable;  // the column's name, as in TidyRow
+  std::string value;     // "NaN", "Inf" or "-Inf"
+  std::string time;      // as printed; empty in a statistics file
+  int set_run = 1;
+  int row = 0;
+};
+struct NonFiniteColumns {
+  std::vector<NonFinite> first;  // in the order the file reaches them, at most `most`
+  std::size_t more = 0;          // further columns that hold one
+};
+// Reads the file as for_each_tidy_row does.
+NonFiniteColumns non_finite_columns(const std::string& path, std::size_t most = 10);
+
+// The numbers of one result file, all at once (for files known to be small).
 std::vector<TidyRow> tidy_rows(const std::string& path);
 // Every result file of every model found in dir, in catalogue order.
 std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir);
+
+// The run set the inputs ask for: how many runs one call of the model makes
+// and the parameter they vary (1 and empty for the models without a run set,
+// and when the run-set header cannot be read).
+struct RunSet {
+  int runs = 1;
+  std::string varied;
+};
+RunSet run_set_of(const ModelInfo& model, const Layout& layout);
 
 }  // namespace tarvo::app::registry

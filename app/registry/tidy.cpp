@@ -1,5 +1,6 @@
 // Result columns by name, and the printed numbers of result files as tidy rows.
 #include <cmath>
+#include <set>
 
 #include "app/registry/tables.h"
 #include "app/host/results.h"
@@ -110,6 +111,25 @@ std::vector<ResultColumn> titled_columns(std::string_view file_name, const std::
   return columns;
 }
 
+ResultColumn result_column(std::string_view file_name, std::string_view name) {
+  const auto bracket = name.find('[');
+  const std::string_view indices = bracket == std::string_view::npos ? std::string_view() : name.substr(bracket);
+  std::string family(name.substr(0, bracket));
+  const ResultSpec* spec = result_spec(columns_file(file_name), family);
+  // A statistic of a column: "nitrogen_max" is the largest value of nitrogen.
+  std::string statistic;
+  if (spec == nullptr && file_name.find("_dex.txt") != std::string_view::npos)
+    if (const auto underscore = family.rfind('_'); underscore != std::string::npos) {
+      statistic = family.substr(underscore + 1);
+      spec = result_spec(columns_file(file_name), family.substr(0, underscore));
+    }
+  if (spec == nullptr) return {std::string(name), "", ""};
+  std::string description = spec->description;
+  if (!indices.empty()) description += " " + std::string(indices);
+  if (!statistic.empty()) description = statistic + " of " + description;
+  return {std::string(name), spec->unit, description};
+}
+
 ResultColumn time_column(std::string_view file_name, std::string_view printed_title) {
   return titled(file_name, printed_title, "Time", "time", {});
 }
@@ -139,10 +159,15 @@ std::string exported_number(const std::string& text, double value) {
 
 struct Sink {
   std::string model, file;
-  std::vector<TidyRow>& rows;
+  const TidySink& emit;
   void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
            double value, const std::string& unit) {
-    rows.push_back({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
+    emit({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
+  }
+  // A run's "parameter_value" row, which also names the parameter the run set varies.
+  void add_parameter_value(const RunSetRun& run) {
+    emit({model, file, run.number, 0, "", "parameter_value", exported_number(run.value_text, run.value), "",
+          run.parameter});
   }
   void add(int set_run, int row, const std::string& time, const ResultColumn& column, const std::string& text,
            double value) {
@@ -160,82 +185,78 @@ std::string with_statistic(const std::string& name, const std::string& statistic
   return name.substr(0, bracket) + "_" + statistic + name.substr(bracket);
 }
 
-void tidy_run_set(const std::string& path, const std::string& text, Sink& sink) {
-  const RunSetFile file = parse_run_set(path, text);
-  sink.add_count("runs", file.header.runs_text);
-  sink.add_count("columns", file.header.columns_text);
-  sink.add_count("rows_per_run", file.header.rows_text);
-  const std::vector<ResultColumn> columns = titled_columns(sink.file, file.header.column_titles);
-  const ResultColumn time = time_column(sink.file, file.header.first_title);
-  for (const RunSetRun& run : file.runs) {
-    sink.add(run.number, 0, "", "parameter_value", run.value_text, run.value, "");
-    sink.rows.back().parameter = run.parameter;
-    if (file.statistics) {
-      for (const char* statistic : {"max", "min", "avg", "rms", "end"}) {
-        const auto found = run.statistics.find(statistic);
-        if (found == run.statistics.end()) continue;
-        for (std::size_t c = 0; c < columns.size() && c < found->second.text.size(); ++c)
-          sink.add(run.number, 1, "", with_statistic(columns[c].name, statistic), found->second.text[c],
-                   found->second.value[c], columns[c].unit);
-      }
-      continue;
-    }
-    int row_number = 0;
-    for (const NumberRow& row : run.rows) {
-      ++row_number;
-      const std::string time_text = exported_number(row.text[0], row.value[0]);
-      for (std::size_t c = 0; c < columns.size() && c + 1 < row.text.size(); ++c)
-        sink.add(run.number, row_number, time_text, columns[c], row.text[c + 1], row.value[c + 1]);
-    }
-    (void)time;
-  }
-}
-
-void tidy_landscape(const std::string& path, const std::string& text, Sink& sink) {
-  const LandscapeFile file = parse_landscape(path, text);
-  sink.add_count("n_states", file.states_text);
-  const ResultColumn step = column(sink.file, "time_step", {});
-  sink.add(0, 0, "", step, file.time_step, parse_number(file.time_step).value_or(0));
-  const ResultColumn end = column(sink.file, "end_time", {});
-  sink.add(0, 0, "", end, file.end_time, parse_number(file.end_time).value_or(0));
-  for (std::size_t s = 0; s < file.initial.text.size(); ++s)
-    sink.add(0, 0, "", column(sink.file, "initial_amount", {static_cast<int>(s + 1)}), file.initial.text[s],
-             file.initial.value[s]);
-  for (std::size_t from = 0; from < file.probabilities.size(); ++from)
-    for (std::size_t to = 0; to < file.probabilities[from].text.size(); ++to)
-      sink.add(0, 0, "", column(sink.file, "probability", {static_cast<int>(from + 1), static_cast<int>(to + 1)}),
-               file.probabilities[from].text[to], file.probabilities[from].value[to]);
-  const std::vector<ResultColumn> columns = untitled_columns(sink.file, file.states);
+void tidy_run_set(ResultLines& lines, Sink& sink) {
+  std::vector<ResultColumn> columns;
   int row_number = 0;
-  for (const NumberRow& row : file.rows) {
+  RunSetVisitor visitor;
+  visitor.header = [&](const RunSetHeader& header, bool) {
+    sink.add_count("runs", header.runs_text);
+    sink.add_count("columns", header.columns_text);
+    sink.add_count("rows_per_run", header.rows_text);
+    columns = titled_columns(sink.file, header.column_titles);
+  };
+  visitor.run = [&](const RunSetRun& run) {
+    sink.add_parameter_value(run);
+    row_number = 0;
+  };
+  visitor.statistic = [&](const RunSetRun& run, const std::string& statistic, const NumberRow& row) {
+    for (std::size_t c = 0; c < columns.size() && c < row.text.size(); ++c)
+      sink.add(run.number, 1, "", with_statistic(columns[c].name, statistic), row.text[c], row.value[c],
+               columns[c].unit);
+  };
+  visitor.row = [&](const RunSetRun& run, const NumberRow& row) {
     ++row_number;
     const std::string time_text = exported_number(row.text[0], row.value[0]);
-    for (std::size_t c = 1; c < row.text.size() && c < columns.size(); ++c)
-      sink.add(1, row_number, time_text, columns[c], row.text[c], row.value[c]);
-  }
+    for (std::size_t c = 0; c < columns.size() && c + 1 < row.text.size(); ++c)
+      sink.add(run.number, row_number, time_text, columns[c], row.text[c + 1], row.value[c + 1]);
+  };
+  read_run_set(lines, visitor);
 }
 
-void tidy_tracer(const std::string& path, const std::string& text, Sink& sink) {
-  const TracerFile file = parse_tracer(path, text);
+void tidy_landscape(ResultLines& lines, Sink& sink) {
+  std::vector<ResultColumn> columns;
   int row_number = 0;
-  for (const NumberRow& row : file.rows) {
+  auto header = [&](const LandscapeFile& file) {
+    sink.add_count("n_states", file.states_text);
+    const ResultColumn step = column(sink.file, "time_step", {});
+    sink.add(0, 0, "", step, file.time_step, parse_number(file.time_step).value_or(0));
+    const ResultColumn end = column(sink.file, "end_time", {});
+    sink.add(0, 0, "", end, file.end_time, parse_number(file.end_time).value_or(0));
+    for (std::size_t s = 0; s < file.initial.text.size(); ++s)
+      sink.add(0, 0, "", column(sink.file, "initial_amount", {static_cast<int>(s + 1)}), file.initial.text[s],
+               file.initial.value[s]);
+    for (std::size_t from = 0; from < file.probabilities.size(); ++from)
+      for (std::size_t to = 0; to < file.probabilities[from].text.size(); ++to)
+        sink.add(0, 0, "", column(sink.file, "probability", {static_cast<int>(from + 1), static_cast<int>(to + 1)}),
+                 file.probabilities[from].text[to], file.probabilities[from].value[to]);
+    columns = untitled_columns(sink.file, file.states);
+  };
+  auto row = [&](const NumberRow& numbers) {
+    ++row_number;
+    const std::string time_text = exported_number(numbers.text[0], numbers.value[0]);
+    for (std::size_t c = 1; c < numbers.text.size() && c < columns.size(); ++c)
+      sink.add(1, row_number, time_text, columns[c], numbers.text[c], numbers.value[c]);
+  };
+  read_landscape(lines, header, row);
+}
+
+void tidy_tracer(ResultLines& lines, Sink& sink) {
+  int row_number = 0;
+  read_tracer(lines, [&](const NumberRow& row) {
     ++row_number;
     const std::vector<ResultColumn> columns = untitled_columns(sink.file, static_cast<int>(row.text.size()) - 7);
     const std::string time_text = exported_number(row.text[0], row.value[0]);
     for (std::size_t c = 1; c < row.text.size() && c < columns.size(); ++c)
       sink.add(1, row_number, time_text, columns[c], row.text[c], row.value[c]);
-  }
+  });
 }
 
-void tidy_stand_reports(const std::string& path, const std::string& text, Sink& sink) {
-  const StandReportFile file = parse_stand_reports(path, text);
+void tidy_stand_report(const StandReport& report, int row_number, Sink& sink) {
   const char* species_figures[] = {"density", "relative_density", "basal_area", "relative_basal_area",
                                    "importance_value", "frequency"};
   const char* aggregates[] = {"density_total", "density_10cm", "basal_area_total", "mean_dbh",
                               "dbh_sd",        "biomass",      "lai",              "canopy_height"};
-  int row_number = 0;
-  for (const StandReport& report : file.reports) {
-    ++row_number;
+  {
     const std::string& year = report.year_text;
     for (std::size_t s = 0; s < report.diameter_classes.size(); ++s)
       for (std::size_t k = 0; k < report.diameter_classes[s].text.size(); ++k)
@@ -257,36 +278,64 @@ void tidy_stand_reports(const std::string& path, const std::string& text, Sink& 
   }
 }
 
+void tidy_stand_reports(ResultLines& lines, Sink& sink) {
+  int row_number = 0;
+  read_stand_reports(lines, [&](const StandReport& report) { tidy_stand_report(report, ++row_number, sink); });
+}
+
 }  // namespace
 
-std::vector<TidyRow> tidy_rows(const std::string& path) {
-  std::vector<TidyRow> rows;
+void for_each_tidy_row(const std::string& path, const TidySink& emit) {
   const std::string name = base_name(path);
   const ModelInfo* model = model_of_result_file(name);
   if (model == nullptr) throw ResultFileError(path + ": not a result file of a tarvo model");
-  const std::string text = read_result_file(path);
-  Sink sink{std::string(model->name), name, rows};
+  ResultLines lines(path);
+  Sink sink{std::string(model->name), name, emit};
   if (model->layout == ResultLayout::run_set) {
-    tidy_run_set(path, text, sink);
+    tidy_run_set(lines, sink);
   } else if (model->layout == ResultLayout::landscape) {
-    tidy_landscape(path, text, sink);
+    tidy_landscape(lines, sink);
   } else if (name == "m_tracer_out.txt") {
-    tidy_tracer(path, text, sink);
+    tidy_tracer(lines, sink);
   } else {
-    tidy_stand_reports(path, text, sink);
+    tidy_stand_reports(lines, sink);
   }
+}
+
+std::vector<std::string> result_files_in(const std::string& dir) {
+  std::vector<std::string> paths;
+  for (const ModelInfo& model : all_models())
+    for (std::string_view result : model.results) {
+      const std::string path = join_path(dir, result);
+      if (file_exists(path)) paths.push_back(path);
+    }
+  return paths;
+}
+
+NonFiniteColumns non_finite_columns(const std::string& path, std::size_t most) {
+  NonFiniteColumns found;
+  std::set<std::string> seen;
+  for_each_tidy_row(path, [&](const TidyRow& row) {
+    if (row.value != "NaN" && row.value != "Inf" && row.value != "-Inf") return;
+    if (!seen.insert(row.variable).second) return;
+    if (found.first.size() < most)
+      found.first.push_back({row.variable, row.value, row.time, row.set_run, row.row});
+    else
+      ++found.more;
+  });
+  return found;
+}
+
+std::vector<TidyRow> tidy_rows(const std::string& path) {
+  std::vector<TidyRow> rows;
+  for_each_tidy_row(path, [&](const TidyRow& row) { rows.push_back(row); });
   return rows;
 }
 
 std::vector<TidyRow> tidy_rows_of_directory(const std::string& dir) {
   std::vector<TidyRow> rows;
-  for (const ModelInfo& model : all_models())
-    for (std::string_view result : model.results) {
-      const std::string path = join_path(dir, result);
-      if (!file_exists(path)) continue;
-      std::vector<TidyRow> more = tidy_rows(path);
-      rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
+  for (const std::string& path : result_files_in(dir))
+    for_each_tidy_row(path, [&](const TidyRow& row) { rows.push_back(row); });
   return rows;
 }
 

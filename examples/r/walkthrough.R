@@ -6,9 +6,11 @@
 #   R CMD INSTALL r/          # once
 #   Rscript examples/r/walkthrough.R [OUT_DIR]
 #
-# The package calls the tarvo command: on the PATH after `cmake --install`,
-# or named by TARVO_COMMAND (or found beside the library named by
-# TARVO_LIBRARY). The figures go to OUT_DIR (default: walkthrough-figures).
+# The package calls the tarvo command: named by options(tarvo.command) or
+# TARVO_COMMAND, the checkout's own when run inside one, or on the PATH
+# after `cmake --install`. The figures go to OUT_DIR (default:
+# walkthrough-figures). `vignette("walkthrough", "tarvo")` tells the same
+# story.
 library(tarvo)
 
 arguments <- commandArgs(trailingOnly = TRUE)
@@ -25,7 +27,7 @@ print(head(inputs[, c("name", "value", "unit")], 12))
 # One run with a deeper reach. The example is a run set of three runs over
 # the phosphorus load; each is one set_run in the table.
 river <- tarvo_run("river", values = list(depth = 4.5))
-cat("run folder:", attr(river, "dir"), "\n")
+cat("the run took", round(attr(river, "seconds"), 2), "s\n")
 
 # A typo in a name is refused before anything runs; the session goes on.
 refused <- tryCatch(tarvo_run("river", values = list(dpeth = 4.5)),

@@ -26,9 +26,10 @@ typedef int32_t tarvo_text_length;
 
 /* Status of a call that returns instead of ending the process: the input was
    accepted and every result file written; the input was refused; a result
-   file could not be written. */
+   file could not be written; another call was running (tarvo_run_try). */
 #define TARVO_OK 0
 #define TARVO_INPUT_ERROR 1
 #define TARVO_OUTPUT_ERROR 2
+#define TARVO_BUSY 3
 
 #endif

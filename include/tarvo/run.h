@@ -45,10 +45,20 @@ TARVO_BEGIN_DECLS
    long run at once makes the call in a child process, as the Python and R
    packages do.
 
-   One call at a time, as for every entry point: the models keep their state
-   in static storage, and the working directory belongs to the whole process,
-   so no other thread may use relative paths while a call with a dir runs. */
+   One call at a time: the models keep their state in static storage, and the
+   working directory belongs to the whole process. Calls of tarvo_run from
+   several threads never overlap: a call waits until the one running has
+   returned (one lock for the process, held from entering dir until the
+   working directory is restored). No other thread may use relative paths
+   while a call with a dir runs. The plain entry points (semi_, cerio_, ...)
+   take no lock: a host calls them one at a time, and never while a tarvo_run
+   call runs. */
 TARVO_API int32_t tarvo_run(const char* model, const char* dir, char* message, size_t message_size);
+
+/* As tarvo_run, but when another call of tarvo_run or tarvo_run_try is
+   running in the process it returns at once with TARVO_BUSY and a message
+   saying so, and runs nothing. */
+TARVO_API int32_t tarvo_run_try(const char* model, const char* dir, char* message, size_t message_size);
 
 TARVO_END_DECLS
 

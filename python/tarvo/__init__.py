@@ -10,12 +10,14 @@ DataFrames in the tidy layout of ``tarvo export``.
     result.results.head()
 """
 
-from .errors import InputError, OutputError, TarvoError
+from .errors import InputError, OutputError, TarvoError, UsageError
 from .models import example, inputs, models
 from .read import read
+from .report import report
 from .run import Result, run
+from .sensitivity import read_sensitivity, sensitivity
 from .sweep import sweep
 
-__all__ = ["InputError", "OutputError", "Result", "TarvoError", "example", "inputs", "models", "read", "run",
-           "sweep"]
+__all__ = ["InputError", "OutputError", "Result", "TarvoError", "UsageError", "example", "inputs", "models", "read",
+           "read_sensitivity", "report", "run", "sensitivity", "sweep"]
 __version__ = "1.0.0"

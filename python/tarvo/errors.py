@@ -21,6 +21,11 @@ class TarvoError(Exception):
         self.command = list(command) if command is not None else None
 
 
+class UsageError(TarvoError):
+    """The command was called in a way it cannot follow: an unknown model,
+    option or subcommand, a missing argument. Nothing was read or run."""
+
+
 class InputError(TarvoError):
     """The model, or the command on its behalf, refused an input.
 

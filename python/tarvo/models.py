@@ -11,7 +11,7 @@ from typing import List, Optional, Union
 import pandas as pd
 
 from .command import checked
-from .errors import InputError
+from .errors import UsageError
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -41,14 +41,15 @@ def model_files(model: str, kind: str) -> List[str]:
     chosen = table[(table["name"] == model) | (table["folder"] == model)]
     if chosen.empty:
         names = ", ".join(table["name"])
-        raise InputError(f'tarvo: unknown model "{model}"; the models are {names}')
+        raise UsageError(f'tarvo: unknown model "{model}"; the models are {names}')
     return list(chosen.iloc[0][kind])
 
 
 def example(model: str, dir: PathLike, force: bool = False) -> Path:
     """Writes the bundled example input of a model into dir (created when
-    missing) and returns dir. Input files already there are kept, and the
-    call fails, unless force is set."""
+    missing) and returns dir. Input files already there that are the
+    example's own stay as they are, so a script may write it twice; one that
+    differs is kept, and the call fails (TarvoError), unless force is set."""
     arguments = ["example", model, os.fspath(dir)]
     if force:
         arguments.append("--force")

@@ -6,6 +6,7 @@ import math
 import numbers
 import os
 import re
+import shutil
 import tempfile
 import time
 from dataclasses import dataclass, field
@@ -29,17 +30,20 @@ _INDEXED_KEYWORD = re.compile(r"(?P<name>.+?)__(?P<indices>\d+(?:_{1,2}\d+)*)")
 @dataclass
 class Result:
     """What a run left: ``results`` (the tidy table of every result file),
-    ``dir`` (the run folder, holding its input and result files), ``files``
-    (the result files written) and ``seconds`` (the time the run took)."""
+    ``dir`` (the run folder, holding its input and result files; None when
+    the run's temporary folder was removed), ``files`` (the result files
+    written, by name alone when their folder was removed) and ``seconds``
+    (the time the run took)."""
 
     results: pd.DataFrame
-    dir: Path
+    dir: Optional[Path]
     files: List[Path] = field(default_factory=list)
     seconds: float = 0.0
 
     def __repr__(self) -> str:
         names = ", ".join(path.name for path in self.files)
-        return (f"Result(dir={str(self.dir)!r}, files=[{names}], {len(self.results)} values, "
+        folder = str(self.dir) if self.dir is not None else None
+        return (f"Result(dir={folder!r}, files=[{names}], {len(self.results)} values, "
                 f"seconds={self.seconds:.3f})")
 
 
@@ -90,24 +94,37 @@ def set_values(dir: PathLike, values: Mapping[str, str]) -> None:
 
 
 def run(model: str, dir: Optional[PathLike] = None, values: Optional[Mapping[str, Any]] = None,
-        **named: Any) -> Result:
+        keep: bool = False, **named: Any) -> Result:
     """Runs a model and returns its results.
 
     dir is the run folder: None makes a new temporary folder holding the
-    bundled example; a folder without the model's input files gets the
-    bundled example first. The named values (registry names, as
-    ``values={"dbh_max[2]": 40}`` or as keywords, ``dbh_max__2=40``) are set
-    in its input files before the run. A refused input raises InputError, a
-    result file that cannot be written OutputError; the interpreter goes on
-    either way. The run happens in a child process, which an interrupt ends.
+    bundled example, removed once its results are read unless keep is True;
+    a folder without the model's input files gets the bundled example first,
+    and one that holds them is run as it is, so the same call may run twice.
+    The named values (registry names, as ``values={"dbh_max[2]": 40}`` or as
+    keywords, ``dbh_max__2=40``) are set in its input files before the run.
+    A refused input raises InputError, a result file that cannot be written
+    OutputError; the interpreter goes on either way. The run happens in a
+    child process, which an interrupt ends.
     """
     chosen = named_values(values, named)
     inputs = model_files(model, "inputs")
-    if dir is None:
+    temporary = dir is None
+    if temporary:
         folder = Path(tempfile.mkdtemp(prefix=f"tarvo-{model}-"))
     else:
         folder = Path(dir)
         folder.mkdir(parents=True, exist_ok=True)
+    try:
+        return _run_in(model, folder, inputs, chosen, remove=temporary and not keep)
+    finally:
+        if temporary and not keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def _run_in(model: str, folder: Path, inputs: List[str], chosen: Mapping[str, str], remove: bool) -> Result:
+    """The run of run() in its folder, its results read before the folder
+    goes (when remove is set)."""
     if not any((folder / name).exists() for name in inputs):
         example(model, folder)
     set_values(folder, chosen)
@@ -118,4 +135,7 @@ def run(model: str, dir: Optional[PathLike] = None, values: Optional[Mapping[str
     seconds = time.perf_counter() - started
     # Only this model's result files: the folder may hold others'.
     files = [folder / name for name in model_files(model, "results") if (folder / name).is_file()]
-    return Result(export(files), folder, files, seconds)
+    table = export(files)
+    if remove:
+        return Result(table, None, [Path(path.name) for path in files], seconds)
+    return Result(table, folder, files, seconds)

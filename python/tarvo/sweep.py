@@ -10,7 +10,7 @@ from typing import Any, List, Mapping, Optional, Sequence, Tuple, Union
 
 import pandas as pd
 
-from .command import checked
+from ._progress import ProgressChoice, follow
 from .read import read
 from .run import value_text
 
@@ -49,7 +49,8 @@ def _lhs_arguments(lhs: Union[Mapping[str, Any], Sequence[Any]]) -> List[str]:
 def sweep(model: str, base: Optional[PathLike] = None, grid: Optional[Mapping[str, Any]] = None,
           lhs: Optional[Union[Mapping[str, Any], Tuple[Any, ...]]] = None,
           plan: Optional[Union[PathLike, pd.DataFrame]] = None, jobs: Optional[int] = None,
-          out: Optional[PathLike] = None, replicates: Optional[int] = None) -> pd.DataFrame:
+          out: Optional[PathLike] = None, replicates: Optional[int] = None,
+          progress: ProgressChoice = True) -> pd.DataFrame:
     """Runs a plan of many runs of a model, each in a folder of its own, on
     several cores, and returns the results of every run joined with the run
     table (the planned values, status, message, seconds, host).
@@ -64,7 +65,11 @@ def sweep(model: str, base: Optional[PathLike] = None, grid: Optional[Mapping[st
     jobs: runs at once (default: every core). replicates: copies of every
     plan point with seeds 1..K (the gap model).
     out: the sweep folder (default: a new temporary one); running the same
-      sweep into it again resumes it. The DataFrame's ``attrs["out"]`` names
+      sweep into it again resumes it.
+    progress: True shows the sweep's progress while it runs (a bar in a
+      notebook, a line at every tenth of the runs on standard error
+      elsewhere); False hides it; a function f(done, total, line) receives
+      it instead. The DataFrame's ``attrs["out"]`` names
       it, and ``attrs["runs"]`` holds the run table itself, failed runs
       included.
     """
@@ -88,7 +93,7 @@ def sweep(model: str, base: Optional[PathLike] = None, grid: Optional[Mapping[st
             arguments += ["--plan", str(plan_path)]
         elif plan is not None:
             arguments += ["--plan", os.fspath(plan)]
-        checked(arguments)
+        follow(arguments, progress)
     database = folder / "results.sqlite"
     table = read(database)
     table.attrs["out"] = str(folder)

@@ -16,8 +16,8 @@ def fake_command(folder: Path, script: str) -> Path:
     return path
 
 
-@pytest.mark.parametrize("status, error", [(2, tarvo.InputError), (3, tarvo.OutputError), (1, tarvo.TarvoError),
-                                           (139, tarvo.TarvoError)])
+@pytest.mark.parametrize("status, error", [(2, tarvo.InputError), (3, tarvo.OutputError), (64, tarvo.UsageError),
+                                           (1, tarvo.TarvoError), (139, tarvo.TarvoError)])
 def test_exit_statuses_become_error_classes(tmp_path, monkeypatch, status, error):
     fake = fake_command(tmp_path, f'echo "tarvo: cerio_inp.txt:2:18: bad" >&2\nexit {status}\n')
     monkeypatch.setenv("TARVO_COMMAND", str(fake))
@@ -48,6 +48,25 @@ def test_the_command_beside_the_library_is_found(tmp_path, monkeypatch, library_
     (tmp_path / library_dir / "libtarvo.so").write_text("")
     monkeypatch.delenv("TARVO_COMMAND", raising=False)
     monkeypatch.setenv("TARVO_LIBRARY", str(tmp_path / library_dir / "libtarvo.so"))
+    assert command.command_path() == fake.resolve()
+
+
+def test_a_relative_command_is_found_from_where_it_was_named(tmp_path, monkeypatch):
+    # Named from tmp_path, called in a run folder elsewhere.
+    (tmp_path / "tools").mkdir()
+    fake = fake_command(tmp_path / "tools", 'printf "%s" "$PWD"\n')
+    run_folder = tmp_path / "runs" / "a"
+    run_folder.mkdir(parents=True)
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setenv("TARVO_COMMAND", "tools/tarvo")
+    assert command.command_path() == fake.resolve()
+    assert command.checked(["models"], cwd=run_folder).out == str(run_folder)
+
+
+def test_a_command_named_without_a_folder_is_looked_up_on_the_path(tmp_path, monkeypatch):
+    fake = fake_command(tmp_path, "exit 0\n")
+    monkeypatch.setenv("PATH", f"{tmp_path}:/usr/bin:/bin")
+    monkeypatch.setenv("TARVO_COMMAND", "tarvo")
     assert command.command_path() == fake.resolve()
 
 

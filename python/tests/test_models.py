@@ -35,11 +35,22 @@ def test_the_example_is_written_and_kept(tmp_path, model):
     assert (folder / inputs[0]).read_text() == example_text(MODELS[model], inputs[0])
 
 
-def test_an_unknown_model_is_an_input_error(tmp_path):
-    with pytest.raises(tarvo.InputError, match='unknown model "lake"'):
-        tarvo.example("lake", tmp_path)
-    with pytest.raises(tarvo.InputError, match='unknown model "lake"'):
+def test_an_unknown_model_is_a_usage_error(tmp_path):
+    with pytest.raises(tarvo.UsageError, match='unknown model "rivr" \\(did you mean river\\?\\)'):
+        tarvo.example("rivr", tmp_path)
+    with pytest.raises(tarvo.UsageError, match='unknown model "lake"'):
         tarvo.run("lake")
+
+
+def test_an_example_written_twice_is_no_error_and_an_edited_one_is_kept(tmp_path):
+    assert tarvo.example("cerio", tmp_path) == tmp_path
+    assert tarvo.example("cerio", tmp_path) == tmp_path
+    (tmp_path / "cerio_inp.txt").write_text("edited\n")
+    with pytest.raises(tarvo.TarvoError, match="differs from the bundled example"):
+        tarvo.example("cerio", tmp_path)
+    assert (tmp_path / "cerio_inp.txt").read_text() == "edited\n"
+    tarvo.example("cerio", tmp_path, force=True)
+    assert (tmp_path / "cerio_inp.txt").read_text() == example_text("cerio", "cerio_inp.txt")
 
 
 @pytest.mark.parametrize("model", list(MODELS))

@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -27,7 +28,7 @@ def model_row(model):
 @pytest.mark.parametrize("model", list(MODELS))
 def test_a_run_in_a_new_folder_returns_every_result_file_as_a_table(needs, model):
     needs("export")
-    result = tarvo.run(model)
+    result = tarvo.run(model, keep=True)
     assert result.dir.is_dir()
     assert result.dir != Path.cwd()
     expected_files = [result.dir / name for name in model_row(model)["results"]]
@@ -48,7 +49,7 @@ def test_a_run_in_a_new_folder_returns_every_result_file_as_a_table(needs, model
 @pytest.mark.parametrize("model", list(MODELS))
 def test_a_single_result_file_reads_as_its_part_of_the_folder(needs, model):
     needs("export")
-    result = tarvo.run(model)
+    result = tarvo.run(model, keep=True)
     first = result.files[0]
     alone = tarvo.read(first)
     part = result.results[result.results["file"] == first.name].reset_index(drop=True)
@@ -112,7 +113,7 @@ def test_runs_side_by_side_never_share_a_folder(needs):
     results = {}
 
     def one(key):
-        results[key] = tarvo.run("cerio")
+        results[key] = tarvo.run("cerio", keep=True)
 
     threads = [threading.Thread(target=one, args=(key,)) for key in range(3)]
     for thread in threads:
@@ -166,6 +167,33 @@ def test_an_interrupt_ends_the_run_and_every_process_of_it(tmp_path):
     assert processes_working_in(tmp_path.resolve()) == []
     assert not (tmp_path / "m_print_out.txt").exists() or \
         (tmp_path / "m_print_out.txt").stat().st_size < 10_000_000
+
+
+def test_a_run_without_a_folder_leaves_none_behind(tmp_path, monkeypatch, needs):
+    needs("export")
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
+    tempfile.tempdir = None
+    try:
+        result = tarvo.run("cerio")
+        assert result.dir is None
+        assert [path.name for path in result.files] == ["cerio_out.txt", "cerio_dex.txt"]
+        assert len(result.results) > 0
+        assert list(tmp_path.iterdir()) == []
+        # A refused run leaves none behind either.
+        with pytest.raises(tarvo.InputError):
+            tarvo.run("cerio", time_step=-1)
+        assert list(tmp_path.iterdir()) == []
+        kept = tarvo.run("cerio", keep=True)
+        assert kept.dir.parent == tmp_path and (kept.dir / "cerio_out.txt").is_file()
+    finally:
+        tempfile.tempdir = None
+
+
+def test_a_run_in_the_same_folder_twice_gives_the_same_results(tmp_path, needs):
+    needs("export", "set")
+    first = tarvo.run("cerio", tmp_path, time_step=0.125)
+    second = tarvo.run("cerio", tmp_path, time_step=0.125)
+    assert second.results.equals(first.results)
 
 
 def test_values_reach_the_input_files_and_the_results(tmp_path, needs):

@@ -52,6 +52,20 @@ def test_a_plan_table_gives_one_run_per_row(tmp_path, sweeps):
     assert run_values(table, "time_step") == [0.1, 0.2]
 
 
+def test_the_progress_of_a_sweep_reaches_the_caller(tmp_path, sweeps, capsys):
+    seen = []
+    tarvo.sweep("cerio", grid={"time_step": [0.1, 0.125, 0.2, 0.25]}, jobs=2, out=tmp_path / "out",
+                progress=lambda done, total, line: seen.append((done, total, line)))
+    # A line at every tenth of the runs: each of the four.
+    assert [(done, total) for done, total, _ in seen] == [(1, 4), (2, 4), (3, 4), (4, 4)]
+    assert seen[-1][2].startswith("tarvo sweep: 4/4 runs stored, 0 failed")
+    # Shown on standard error by default, and not at all when asked.
+    tarvo.sweep("cerio", grid={"time_step": [0.1, 0.2]}, out=tmp_path / "shown")
+    assert "tarvo sweep: 2/2 runs stored" in capsys.readouterr().err
+    tarvo.sweep("cerio", grid={"time_step": [0.1, 0.2]}, out=tmp_path / "quiet", progress=False)
+    assert capsys.readouterr().err == ""
+
+
 def test_a_plan_with_an_unknown_name_is_refused_whole(tmp_path, sweeps):
     with pytest.raises(tarvo.InputError) as raised:
         tarvo.sweep("cerio", grid={"time_stpe": [0.1, 0.2]}, out=tmp_path / "out")

@@ -1,36 +1,27 @@
-# The tarvo command the package calls: the program named by TARVO_COMMAND;
-# the command beside the library named by TARVO_LIBRARY (<prefix>/bin/tarvo
-# for <prefix>/lib/libtarvo.so, app/tarvo in a build tree); tarvo on the PATH.
-# The command itself finds the library beside it, or through TARVO_LIBRARY.
+# The tarvo command the package calls; see man/tarvo_command.Rd. In this
+# order: options(tarvo.command = ...); TARVO_COMMAND; the command beside the
+# library named by TARVO_LIBRARY (<prefix>/bin/tarvo for
+# <prefix>/lib/libtarvo.so, app/tarvo in a build tree); in a source checkout
+# (the working directory or a folder above it), its build/app/tarvo or the
+# ./tarvo script that builds it; tarvo on the PATH. A relative path counts
+# from the working directory and is made absolute, so that a run in another
+# folder still finds it. The command itself finds the library beside it, or
+# through TARVO_LIBRARY.
 tarvo_command <- function() {
-  chosen <- Sys.getenv("TARVO_COMMAND")
-  if (nzchar(chosen)) {
-    if (!file.exists(chosen) || file.access(chosen, 1L) != 0L) {
-      tarvo_stop("tarvo_error",
-                 paste0("TARVO_COMMAND names ", chosen, ", which is not an executable program"))
-    }
-    return(chosen)
+  named <- list(list(value = getOption("tarvo.command", ""), what = "options(tarvo.command)"),
+                list(value = Sys.getenv("TARVO_COMMAND"), what = "TARVO_COMMAND"))
+  for (setting in named) {
+    if (length(setting$value) == 1L && nzchar(setting$value)) return(named_command(setting$value, setting$what))
   }
-  candidates <- character()
-  library <- Sys.getenv("TARVO_LIBRARY")
-  if (nzchar(library)) {
-    folder <- dirname(normalizePath(library, mustWork = FALSE))
-    # <prefix>/lib or <prefix>/lib/<multiarch> of an installation, or a
-    # build folder.
-    candidates <- c(file.path(dirname(folder), "bin", "tarvo"),
-                    file.path(dirname(dirname(folder)), "bin", "tarvo"),
-                    file.path(folder, "app", "tarvo"), file.path(folder, "tarvo"))
-  }
-  for (candidate in candidates) {
-    if (file.exists(candidate) && !dir.exists(candidate) && file.access(candidate, 1L) == 0L) {
-      return(candidate)
-    }
+  for (candidate in c(beside_library(), in_checkout())) {
+    if (is_program(candidate)) return(normalizePath(candidate))
   }
   found <- Sys.which("tarvo")
   if (nzchar(found)) {
     return(unname(found))
   }
   tarvo_stop("tarvo_error", paste(
-    "the tarvo command was not found; install tarvo (cmake --install) and put its bin folder",
-    "on the PATH, or set TARVO_COMMAND to the command or TARVO_LIBRARY to the installed libtarvo.so"))
+    "the tarvo command was not found: name it with options(tarvo.command = \"path/to/tarvo\")",
+    "or the environment variable TARVO_COMMAND; or work in a source checkout of tarvo, whose",
+    "build/app/tarvo or ./tarvo is used; or put tarvo on the PATH (cmake --install)"))
 }

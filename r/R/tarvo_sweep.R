@@ -1,6 +1,6 @@
 # Many runs of a model through the command's sweep; see man/tarvo_sweep.Rd.
 tarvo_sweep <- function(model, base = NULL, grid = NULL, lhs = NULL, plan = NULL, jobs = NULL,
-                        out = NULL, replicates = NULL) {
+                        out = NULL, replicates = NULL, progress = TRUE) {
   if (is.null(out)) out <- tempfile(paste0("tarvo-sweep-", model, "-"))
   arguments <- c("sweep", model)
   if (!is.null(base)) arguments <- c(arguments, base)
@@ -15,7 +15,7 @@ tarvo_sweep <- function(model, base = NULL, grid = NULL, lhs = NULL, plan = NULL
   } else if (!is.null(plan)) {
     arguments <- c(arguments, "--plan", plan)
   }
-  tarvo_checked(arguments)
+  tarvo_checked(arguments, progress = progress)
   database <- file.path(out, "results.sqlite")
   results <- tarvo_read(database)
   attr(results, "dir") <- out

@@ -12,14 +12,19 @@ tarvo_example(model, dir, force = FALSE)
   \item{model}{the model: \code{"semi"}, \code{"forsucc"}, \code{"river"},
     \code{"cerio"} or \code{"morva"} (see \code{\link{tarvo_models}}).}
   \item{dir}{the folder, created when missing.}
-  \item{force}{whether to replace input files that \code{dir} holds already;
-    without it such a folder is refused with an error.}
+  \item{force}{whether to replace input files that \code{dir} holds already
+    and that differ from the example's; without it such a folder is refused
+    with an error. Files that are the example's own are left as they are, so
+    the same call may run twice.}
 }
 \value{\code{dir}, invisibly.}
 \seealso{\code{\link{tarvo_inputs}}, \code{\link{tarvo_run}}}
 \examples{
-\dontrun{
-folder <- tarvo_example("cerio", file.path(tempdir(), "trial"))
-list.files(folder)
+if (tarvo_available()) {
+  folder <- tarvo_example("cerio", file.path(tempdir(), "trial"))
+  list.files(folder)
+  # The same files again: nothing to do, and no error.
+  tarvo_example("cerio", folder)
+  unlink(folder, recursive = TRUE)
 }
 }

@@ -22,8 +22,8 @@ lists. Every cell is text; values stand as they are written in the file.
 }
 \seealso{\code{\link{tarvo_run}}}
 \examples{
-\dontrun{
-inputs <- tarvo_inputs("cerio")
-inputs[, c("name", "value", "unit")]
+if (tarvo_available()) {
+  inputs <- tarvo_inputs("cerio")
+  inputs[, c("name", "value", "unit")]
 }
 }

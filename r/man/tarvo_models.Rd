@@ -25,7 +25,7 @@ process. It is found through the environment variable \env{TARVO_COMMAND}
 }
 \seealso{\code{\link{tarvo_run}}, \code{\link{tarvo_example}}}
 \examples{
-\dontrun{
-tarvo_models()[, c("name", "title")]
+if (tarvo_available()) {
+  tarvo_models()[, c("name", "title")]
 }
 }

@@ -22,8 +22,9 @@ with \code{NaN} and infinities where the files print them; \code{time} is
 }
 \seealso{\code{\link{tarvo_run}}, \code{\link{tarvo_sweep}}}
 \examples{
-\dontrun{
-folder <- attr(tarvo_run("cerio"), "dir")
-tarvo_read(file.path(folder, "cerio_dex.txt"))
+if (tarvo_available()) {
+  folder <- attr(tarvo_run("cerio", keep = TRUE), "dir")
+  tarvo_read(file.path(folder, "cerio_dex.txt"))
+  unlink(folder, recursive = TRUE)
 }
 }

@@ -8,7 +8,7 @@ every run joined with the run table.
 }
 \usage{
 tarvo_sweep(model, base = NULL, grid = NULL, lhs = NULL, plan = NULL,
-            jobs = NULL, out = NULL, replicates = NULL)
+            jobs = NULL, out = NULL, replicates = NULL, progress = TRUE)
 }
 \arguments{
   \item{model}{the model (see \code{\link{tarvo_models}}).}
@@ -27,6 +27,10 @@ tarvo_sweep(model, base = NULL, grid = NULL, lhs = NULL, plan = NULL,
     Sweeping the same plan into it again resumes the sweep.}
   \item{replicates}{for the gap model, copies of every plan point with seeds
     1 to \code{replicates}.}
+  \item{progress}{\code{TRUE} shows the sweep's progress while it runs: a
+    bar in a notebook or a knitted document, a message at every tenth of the
+    runs elsewhere (a console, a log); \code{FALSE} hides it; a
+    \code{function(done, total, line)} receives it instead.}
 }
 \value{
 A data frame with the columns of \code{\link{tarvo_read}} and those of the
@@ -41,8 +45,9 @@ with a condition of class \code{tarvo_input_error}.
 }
 \seealso{\code{\link{tarvo_run}}, \code{\link{tarvo_read}}}
 \examples{
-\dontrun{
-sweep <- tarvo_sweep("cerio", grid = list(time_step = c(0.125, 0.25)), jobs = 2)
-table(sweep$run)
+if (tarvo_available()) {
+  sweep <- tarvo_sweep("cerio", grid = list(time_step = c(0.125, 0.25)), jobs = 2)
+  table(sweep$run)
+  unlink(attr(sweep, "dir"), recursive = TRUE)
 }
 }

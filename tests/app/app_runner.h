@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -44,10 +45,18 @@ inline void read_both(int out_fd, int err_fd, std::string& out, std::string& err
   }
 }
 
-// Runs `program args...` in dir; env entries are set ("NAME=value"), and an
-// entry "NAME=" with nothing after it removes the variable.
-inline AppResult run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& dir, const std::vector<std::string>& env = {}) {
+// A program started in the background: its process and the reading ends of
+// its standard output and error.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts `program args...` in dir; prepare runs in the child just before
+// the program replaces it (to set the environment, signals, a group).
+inline Started start_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir, const std::function<void()>& prepare = {}) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
@@ -56,17 +65,8 @@ inline AppResult run_program(const std::string& program, const std::vector<std::
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_fd, STDIN_FILENO);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    for (const std::string& entry : env) {
-      const auto equals = entry.find('=');
-      const std::string name = entry.substr(0, equals);
-      if (equals + 1 == entry.size())
-        ::unsetenv(name.c_str());
-      else
-        ::setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
+    if (prepare) prepare();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -76,12 +76,37 @@ inline AppResult run_program(const std::string& program, const std::vector<std::
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  return {child, out_pipe[0], err_pipe[0]};
+}
+
+// Waits for a started program to end: its output and exit status.
+inline AppResult finish(const Started& started) {
   AppResult result;
-  read_both(out_pipe[0], err_pipe[0], result.out, result.err);
+  read_both(started.out, started.err, result.out, result.err);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(started.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs `program args...` in dir; env entries are set ("NAME=value"), and an
+// entry "NAME=" with nothing after it removes the variable.
+inline AppResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir, const std::vector<std::string>& env = {}) {
+  const Started started = start_program(program, args, dir, [&] {
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, STDIN_FILENO);
+    for (const std::string& entry : env) {
+      const auto equals = entry.find('=');
+      const std::string name = entry.substr(0, equals);
+      if (equals + 1 == entry.size())
+        ::unsetenv(name.c_str());
+      else
+        ::setenv(name.c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+  });
+  if (started.pid <= 0) return {};
+  return finish(started);
 }
 
 #ifdef TARVO_APP_PATH
@@ -89,6 +114,9 @@ inline AppResult run_program(const std::string& program, const std::vector<std::
 inline AppResult run_tarvo(const std::vector<std::string>& args, const std::string& dir,
                            std::vector<std::string> env = {}) {
   env.push_back(std::string("TARVO_LIBRARY=") + TARVO_LIBRARY_PATH);
+  // Hints name the command as a user on the PATH calls it, unless a test
+  // says otherwise (a later setting of a name replaces an earlier one).
+  env.insert(env.begin(), "TARVO_CALLED_AS=tarvo");
   return run_program(TARVO_APP_PATH, args, dir, env);
 }
 #endif

@@ -147,7 +147,7 @@ TEST(CheckCommand, MissingFilesAndGapModelClashes) {
 TEST(CheckCommand, WithoutAModelChecksEveryModelWhoseInputIsThere) {
   WorkDir dir;
   const AppResult nothing = run_tarvo({"check"}, dir.path());
-  EXPECT_EQ(nothing.status, 2);
+  EXPECT_EQ(nothing.status, 64);
   EXPECT_NE(nothing.err.find("holds no input file of a model"), std::string::npos) << nothing.err;
   ASSERT_EQ(run_tarvo({"example", "cerio", "."}, dir.path()).status, 0);
   ASSERT_EQ(run_tarvo({"example", "river", "."}, dir.path()).status, 0);

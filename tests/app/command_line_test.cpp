@@ -54,7 +54,10 @@ TEST(CommandLine, HelpNamesTheVersionOptionAndItAnswers) {
   EXPECT_NE(version.out.find("--help"), std::string::npos) << version.out;
 }
 
-TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
+// A command line the command cannot follow ends with 64, an input it
+// refuses with 2, so that a caller (the Python and R packages) can tell them
+// apart.
+TEST(CommandLine, UsageErrorsExitWithStatusSixtyFour) {
   struct Case {
     std::vector<std::string> args;
     const char* message;  // part of what standard error says
@@ -69,6 +72,9 @@ TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
       {{"run", "river", "--fast"}, "unknown option \"--fast\""},
       {{"example"}, "which model?"},
       {{"example", "gap"}, "unknown model \"gap\""},
+      {{"example", "rivr"}, "unknown model \"rivr\" (did you mean river?); the models are"},
+      {{"run", "Forest_Sucession"}, "(did you mean forsucc?)"},
+      {{"set", "--model", "cerioo", "x=1"}, "(did you mean cerio?)"},
       {{"example", "cerio", "--overwrite"}, "unknown option \"--overwrite\""},
       {{"plot"}, "which result files?"},
       {{"plot", "river_out.txt", "-o"}, "-o needs a directory"},
@@ -78,9 +84,64 @@ TEST(CommandLine, UsageErrorsExitWithStatusTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const AppResult result = run_tarvo(c.args, dir.path());
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, 64);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
+  }
+}
+
+// A hint names the command as the user called it: by the checkout's script,
+// by its path, or as `tarvo` when that is what the PATH finds.
+TEST(CommandLine, HintsNameTheCommandAsItWasCalled) {
+  const std::string program = TARVO_APP_PATH;
+  const std::string folder = program.substr(0, program.rfind('/'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    std::string called;
+  };
+  const Case cases[] = {
+      {"by the checkout's script", {"TARVO_CALLED_AS=./tarvo"}, "./tarvo"},
+      {"by a path the PATH does not lead to", {"TARVO_CALLED_AS=", "PATH=/usr/bin:/bin"}, program},
+      {"by a path the PATH leads to", {"TARVO_CALLED_AS=", "PATH=" + folder + ":/usr/bin:/bin"}, "tarvo"},
+  };
+  WorkDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AppResult result = run_tarvo({"plot"}, dir.path(), c.env);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_NE(result.err.find("For example: " + c.called + " plot river_out.txt\nTry `" + c.called + " plot --help`."),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST(CommandLine, RefusedInputsExitWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"set", ".", "time_step=-1"}, "nothing was changed"},
+      {{"set", ".", "no_such_entry=1"}, "nothing was changed"},
+      {{"check", "cerio", "."}, "time_step"},
+      {{"run", "cerio", "."}, "the run did not start"},
+      {{"export", "missing_out.txt"}, "no such file"},
+  };
+  WorkDir dir;
+  ASSERT_EQ(run_tarvo({"example", "cerio", "."}, dir.path()).status, 0);
+  // A time step of 0 is refused by the check and the model alike.
+  ASSERT_EQ(run_tarvo({"set", ".", "time_step=0.25"}, dir.path()).status, 0);
+  std::string text = dir.read("cerio_inp.txt");
+  const auto at = text.find("0.25");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "0.00");
+  dir.write("cerio_inp.txt", text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const AppResult result = run_tarvo(c.args, dir.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
 }
 

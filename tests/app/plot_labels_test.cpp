@@ -82,20 +82,28 @@ TEST(PlotLabels, EveryExampleNamesItsQuantitiesWithTheirUnits) {
         "title 'sum of the amounts of all states'"}},
       {"forsucc",
        "forsucc_out-basal-area.gp",
-       {"set xlabel 'time (yr)'", "set ylabel 'basal area of birch (cm²/ha)'", "set ylabel 'basal area of beech (cm²/ha)'",
-        "set ylabel 'basal area of the stand (cm²/ha)'", "title 'site_temp (°C)'"}},
+       {"set xlabel 'time (yr)'", "set ylabel 'basal area of birch (m²/ha)'", "set ylabel 'basal area of beech (m²/ha)'",
+        "using 1:($2*0.0001)",
+        "set ylabel 'basal area of the stand (m²/ha)'", "title 'temperature of the site (°C)'",
+        // The model prints cm²/ha; the figure says it draws m²/ha.
+        "in m²/ha (the model prints cm²/ha)"}},
       {"forsucc",
        "forsucc_dex-stems.gp",
-       {"set xlabel 'site_temp (°C)'", "set ylabel 'stems of oak (n/ha)'", "title 'largest value in the run'"}},
+       {"set xlabel 'temperature of the site (°C)'", "set ylabel 'stems of oak (n/ha)'", "title 'largest value in the run'"}},
       {"river",
        "river_out-nutrients.gp",
        {"set xlabel 'time (d)'", "set ylabel 'dissolved nitrogen (mg/l)'", "set ylabel 'dissolved phosphorus (mg/l)'",
-        "title 'p_load (g/d)'"}},
-      {"river", "river_dex-forcing.gp", {"set xlabel 'p_load (g/d)'", "set ylabel 'discharge (m³/s)'"}},
+        "title 'external phosphorus load (g/d)'", "Sampled: the model prints a row every 4 steps of 0.25 d"}},
+      {"river", "river_dex-forcing.gp", {"set xlabel 'external phosphorus load (g/d)'", "set ylabel 'discharge (m³/s)'"}},
+      // The forcing does not depend on the varied load: every run draws one
+      // line, and the figure says so instead of keying identical runs.
+      {"river", "river_out-forcing.gp", {"All 3 runs of the set print the same values here"}},
+      // Birch dies out alike at every site temperature: its panel says so.
+      {"forsucc", "forsucc_out-stems.gp", {"set title '(a) every run alike'"}},
       {"cerio",
        "cerio_out-population.gp",
        {"set xlabel 'time (days)'", "set ylabel 'adult females (1/l)'", "set ylabel 'neonate and adult males (1/l)'",
-        "title 'Egg_mort (1/d)'"}},
+        "title 'loss rate of carried sexual eggs and of resting eggs (1/d)'"}},
       {"cerio", "cerio_out-algae.gp", {"set ylabel 'biomass of alga 1 (µg C/l)'"}},
       // Temperature, photoperiod and light each on an axis of its own.
       {"cerio",
@@ -104,11 +112,13 @@ TEST(PlotLabels, EveryExampleNamesItsQuantitiesWithTheirUnits) {
       {"morva",
        "m_tracer_out-tracers.gp",
        {"set xlabel 'year'", "set ylabel 'stem density (1/ha)'", "set ylabel 'woody biomass (Mg/ha)'",
-        "set ylabel 'leaf-area index (m²/m²)'", "title 'ACSA'"}},
+        "set ylabel 'leaf-area index (m²/m²)'", "title 'sugar maple'", "lc rgb '#0072b2' title 'sugar maple'"}},
       {"morva",
        "m_print_out-diameters-year-0400.gp",
        {"set xlabel 'diameter at breast height, 10-cm classes (cm)'",
-        "set ylabel 'trees of the species in the 10-cm diameter class (1/ha)'", "title 'TSCA'"}},
+        "set ylabel 'trees of the species in the 10-cm diameter class (1/ha)'", "title 'eastern hemlock'",
+        // The colour of a species is the same as in the tracers.
+        "lc rgb '#0072b2' title 'sugar maple'"}},
   };
   for (const ModelCase& model : model_cases()) {
     SCOPED_TRACE(model.name);
@@ -179,10 +189,11 @@ TEST(PlotLabels, ValueAxesStartAtZeroOrGoLogarithmicAsTheValuesCallFor) {
     std::vector<std::string> options;
     bool population_log, environment_log;
   };
-  // By default the population, which grows over four orders of magnitude,
-  // is drawn on logarithmic axes, the temperature, photoperiod and light on
-  // linear ones from zero.
-  const Case cases[] = {{{}, true, false}, {{"--log"}, true, true}, {{"--linear"}, false, false}};
+  // By default the population, which grows over four orders of magnitude
+  // but is zero before it hatches, is drawn on linear axes (a logarithmic one
+  // would drop its zeros), as are the temperature, photoperiod and light;
+  // --log forces logarithmic axes.
+  const Case cases[] = {{{}, false, false}, {{"--log"}, true, true}, {{"--linear"}, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "automatic" : c.options.front());
     WorkDir dir;
@@ -278,8 +289,10 @@ TEST(PlotLabels, LinesStayClearOfBordersAndBars) {
       const auto at = text.rfind("set yrange [0:");
       return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
     };
-    EXPECT_NE(scale_of("m_print_out-diameters-year-0000.gp"), "set yrange [0:*]");
-    EXPECT_EQ(scale_of("m_print_out-diameters-year-0000.gp"), scale_of("m_print_out-diameters-year-0400.gp"));
+    EXPECT_NE(scale_of("m_print_out-diameters-year-0050.gp"), "set yrange [0:*]");
+    EXPECT_EQ(scale_of("m_print_out-diameters-year-0050.gp"), scale_of("m_print_out-diameters-year-0400.gp"));
+    // Year 0 has no trees yet: no empty figure of it.
+    EXPECT_FALSE(dir.exists("m_print_out-diameters-year-0000.gp"));
   }
 }
 

@@ -43,8 +43,9 @@ void copy_fixture(const WorkDir& dir, const std::string& name) { dir.write(name,
 // once, in a plot of its own under the figure's title).
 struct ExpectedFigure {
   std::string name;
-  std::size_t series;
+  std::size_t series;  // 0: not counted
   std::size_t legend = 0;
+  std::size_t panels = 0;
 };
 
 void expect_figures(const WorkDir& dir, const std::vector<ExpectedFigure>& figures, const std::string& image = ".svg") {
@@ -52,23 +53,66 @@ void expect_figures(const WorkDir& dir, const std::vector<ExpectedFigure>& figur
     SCOPED_TRACE(figure.name);
     ASSERT_TRUE(dir.exists(figure.name + image));
     EXPECT_TRUE(dir.exists(figure.name + ".gp"));
-    if (image == ".svg") {
+    if (image == ".svg" && figure.series > 0) {
       EXPECT_EQ(series_in(dir.read(figure.name + ".svg")), figure.series + figure.legend);
     }
   }
 }
 
 // Figures of a run-set time series: the column groups of each model, one
-// panel per column, one series per run in each panel.
+// panel per column (numbered from 1 after the time), one series per run in
+// each panel, or one for a column every run printed alike (rows: the runs'
+// rows); the key names the runs where some panel tells them apart.
+bool runs_agree_in(const std::vector<std::vector<std::vector<std::string>>>& runs, std::size_t c);
+
 std::vector<ExpectedFigure> run_set_figures(const std::string& stem, const std::string& model, std::size_t columns,
-                                            std::size_t runs) {
-  std::vector<std::pair<std::string, std::size_t>> groups;  // figure, panels
-  if (model == "forsucc") groups = {{"basal-area", columns / 2}, {"stems", columns / 2}};
-  if (model == "river") groups = {{"nutrients", 2}, {"plankton-fish", 3}, {"carbon", 3}, {"forcing", 3}};
-  if (model == "cerio") groups = {{"population", 5}, {"algae", 2}, {"environment", 3}};
+                                            const std::vector<std::vector<std::vector<std::string>>>& rows) {
+  auto range = [](std::size_t from, std::size_t to) {
+    std::vector<std::size_t> c;
+    for (std::size_t i = from; i <= to; ++i) c.push_back(i);
+    return c;
+  };
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;  // figure, its columns
+  if (model == "forsucc") groups = {{"basal-area", range(1, columns / 2)}, {"stems", range(columns / 2 + 1, columns)}};
+  if (model == "river")
+    groups = {{"nutrients", {1, 2}}, {"plankton-fish", {3, 4, 5}}, {"carbon", {6, 7, 8}}, {"forcing", {9, 10, 11}}};
+  if (model == "cerio") groups = {{"population", {1, 2, 3, 4, 7}}, {"algae", {5, 6}}, {"environment", {8, 9, 10}}};
+  const std::size_t runs = rows.size();
   std::vector<ExpectedFigure> figures;
-  for (const auto& [group, panels] : groups) figures.push_back({stem + "-" + group, panels * runs, runs});
+  for (const auto& [group, panels] : groups) {
+    std::size_t series = 0;
+    bool keyed = false;
+    for (std::size_t c : panels) {
+      const bool agree = runs > 1 && runs_agree_in(rows, c);
+      series += agree ? 1 : runs;
+      keyed = keyed || !agree;
+    }
+    figures.push_back({stem + "-" + group, series, keyed ? runs : 0, panels.size()});
+  }
   return figures;
+}
+
+// The rows of every run of a run-set file, each row's numbers as written.
+std::vector<std::vector<std::vector<std::string>>> run_rows(const std::string& text) {
+  std::vector<std::vector<std::vector<std::string>>> runs;
+  for (const std::string& line : lines_of(text)) {
+    if (line.find("un number=") != std::string::npos) {
+      runs.emplace_back();
+      continue;
+    }
+    if (!runs.empty() && !words_of(line).empty()) runs.back().push_back(words_of(line));
+  }
+  return runs;
+}
+
+// Whether every run printed the same numbers in column c (1 after the time).
+bool runs_agree_in(const std::vector<std::vector<std::vector<std::string>>>& runs, std::size_t c) {
+  for (const auto& run : runs) {
+    if (run.size() != runs.front().size()) return false;
+    for (std::size_t r = 0; r < run.size(); ++r)
+      if (run[r].size() <= c || runs.front()[r].size() <= c || run[r][c] != runs.front()[r][c]) return false;
+  }
+  return true;
 }
 
 // The column titles of a run-set file: the line after its y-axis title.
@@ -90,8 +134,8 @@ TEST(PlotFixtures, RunSetSeriesOverlayEveryRunLabelledWithItsValue) {
   ASSERT_EQ(result.status, 0) << result.err;
   // river_out.txt: two runs of eleven columns; forsucc_out.txt: one run of two
   // species in shares, their basal-area total, stem shares and stem total.
-  expect_figures(dir, run_set_figures("river_out", "river", 11, 2));
-  expect_figures(dir, run_set_figures("forsucc_out", "forsucc", 6, 1));
+  expect_figures(dir, run_set_figures("river_out", "river", 11, run_rows(dir.read("river_out.txt"))));
+  expect_figures(dir, run_set_figures("forsucc_out", "forsucc", 6, run_rows(dir.read("forsucc_out.txt"))));
   // One legend for the figure, headed by the varied parameter, names each run
   // by its value (1.00e+004); the axes name the quantity and its unit.
   const std::string nutrients = dir.read("river_out-nutrients.svg");
@@ -160,14 +204,13 @@ TEST(PlotFixtures, GapModelTracersAndEveryDiameterDistribution) {
   // Tracers: density, biomass with its s.d., basal area in all and of the two
   // species, leaf-area index, canopy height. Reports of years 0 and 20: the
   // two species stacked.
-  expect_figures(dir, {{"m_tracer_out-tracers", 1 + 2 + 3 + 1 + 1, 3},
-                       {"m_print_out-diameters-year-0000", 2},
-                       {"m_print_out-diameters-year-0020", 2}});
-  // Species codes come from the stand reports beside the tracer file.
+  // Year 0 holds no tree: it draws no figure.
+  expect_figures(dir, {{"m_tracer_out-tracers", 1 + 2 + 3 + 1 + 1, 3}, {"m_print_out-diameters-year-0020", 2}});
+  EXPECT_FALSE(dir.exists("m_print_out-diameters-year-0000.svg"));
+  // Without a species file beside them, species go by the codes of the stand reports.
   const std::string tracers = dir.read("m_tracer_out-tracers.svg");
   EXPECT_NE(tracers.find("<text>ACSA</text>"), std::string::npos);
   EXPECT_NE(tracers.find("<text>FA</text>"), std::string::npos);
-  EXPECT_NE(dir.read("m_print_out-diameters-year-0000.svg").find("no trees"), std::string::npos);
   // Year 20, class 10-20 cm: 250 of ACSA and 100 of FA per ha.
   const auto data = lines_of(dir.read("m_print_out.dat"));
   EXPECT_NE(std::find(data.begin(), data.end(), "10-20  250.00  100.00"), data.end());
@@ -308,13 +351,22 @@ TEST_P(PlotEveryModel, OneImagePerFigureWithASeriesPerRun) {
     ASSERT_NE(header, lines.end());
     for (auto line = header + 1; line != lines.end() && line->rfind("All ", 0) != 0; ++line) ++species;
     ASSERT_GT(species, 0u);
-    std::vector<ExpectedFigure> figures = {{"m_tracer_out-tracers", species + 6, species + 1}};
-    for (const std::string& line : lines)
-      if (line.rfind("Simulation year:", 0) == 0) {
-        char figure[64];
-        std::snprintf(figure, sizeof figure, "m_print_out-diameters-year-%04d", std::stoi(words_of(line)[2]));
-        figures.push_back({figure, species});
-      }
+    // Species that never grow are left out: the counts are not checked.
+    std::vector<ExpectedFigure> figures = {{"m_tracer_out-tracers", 0}};
+    std::string year;
+    for (const std::string& line : lines) {
+      if (line.rfind("Simulation year:", 0) == 0) year = words_of(line)[2];
+      // A report's "All" line of the distribution: a figure only where it counts trees.
+      if (line.rfind("All ", 0) != 0 || year.empty()) continue;
+      const auto counts = words_of(line);
+      const bool trees = std::any_of(counts.begin() + 1, counts.end(), [](const std::string& n) { return std::stod(n) > 0; });
+      char figure[64];
+      std::snprintf(figure, sizeof figure, "m_print_out-diameters-year-%04d", std::stoi(year));
+      if (trees) figures.push_back({figure, 0});
+      else EXPECT_FALSE(dir.exists(std::string(figure) + ".svg")) << figure;
+      year.clear();
+    }
+    ASSERT_GT(figures.size(), 1u);
     expect_figures(dir, figures);
   } else {
     const std::string out = dir.read(model.results[0]);
@@ -322,7 +374,8 @@ TEST_P(PlotEveryModel, OneImagePerFigureWithASeriesPerRun) {
     ASSERT_GT(runs, 0u);
     const std::string out_stem = model.results[0].substr(0, model.results[0].size() - 4);
     const std::string dex_stem = model.results[1].substr(0, model.results[1].size() - 4);
-    const auto figures = run_set_figures(out_stem, name, run_set_columns(out), runs);
+    const auto rows = run_rows(out);
+    const auto figures = run_set_figures(out_stem, name, run_set_columns(out), rows);
     ASSERT_FALSE(figures.empty());
     expect_figures(dir, figures);
     // The statistics figures have the same panels, four series in each.
@@ -330,7 +383,7 @@ TEST_P(PlotEveryModel, OneImagePerFigureWithASeriesPerRun) {
       const std::string dex_figure = dex_stem + figure.name.substr(out_stem.size());
       SCOPED_TRACE(dex_figure);
       ASSERT_TRUE(dir.exists(dex_figure + ".svg"));
-      EXPECT_EQ(series_in(dir.read(dex_figure + ".svg")), figure.series / runs * 4 + 4);
+      EXPECT_EQ(series_in(dir.read(dex_figure + ".svg")), figure.panels * 4 + 4);
     }
   }
 }

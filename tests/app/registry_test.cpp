@@ -341,11 +341,15 @@ TEST(SetCommand, NeedsToKnowTheModelWhenTheDirectoryHoldsSeveral) {
   ASSERT_EQ(run_tarvo({"example", "cerio", "."}, dir.path()).status, 0);
   ASSERT_EQ(run_tarvo({"example", "forsucc", "."}, dir.path()).status, 0);
   const AppResult unsure = run_tarvo({"set", "time_step=0.5"}, dir.path());
-  EXPECT_EQ(unsure.status, 2);
+  EXPECT_EQ(unsure.status, 64);
   EXPECT_NE(unsure.err.find("--model"), std::string::npos) << unsure.err;
   const AppResult sure = run_tarvo({"set", "--model", "forsucc", "time_step=0.5"}, dir.path());
   EXPECT_EQ(sure.status, 0) << sure.err;
   EXPECT_NE(dir.read("forsucc_inp.txt").find("time_step_yr:       0.5\n"), std::string::npos);
+  // Each change as the file held it before and holds it now.
+  EXPECT_EQ(sure.out, "forsucc_inp.txt: time_step 1.0 \u2192 0.5\n");
+  const AppResult same = run_tarvo({"set", "--model", "forsucc", "time_step=0.5"}, dir.path());
+  EXPECT_EQ(same.out, "forsucc_inp.txt: time_step 0.5 (unchanged)\n");
 }
 
 }  // namespace

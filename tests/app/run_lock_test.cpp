@@ -18,41 +18,8 @@ namespace tarvo::test {
 namespace {
 
 // A `tarvo run` started in the background.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
-
 Started start_tarvo(const std::vector<std::string>& args, const std::string& dir) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
-    std::vector<char*> argv{const_cast<char*>(TARVO_APP_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TARVO_APP_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  return {child, out_pipe[0], err_pipe[0]};
-}
-
-AppResult finish(const Started& started) {
-  AppResult result;
-  read_both(started.out, started.err, result.out, result.err);
-  int status = 0;
-  ::waitpid(started.pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return start_program(TARVO_APP_PATH, args, dir, [] { ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1); });
 }
 
 // Waits until `path` exists or the run has ended; true when it exists.
@@ -75,17 +42,18 @@ struct Case {
   const char* under_way;    // a file that shows the model is at work
   bool partial;             // the interrupted run leaves partial result files
   const char* interrupted;  // what the interrupted run says
+  const char* assignment;   // a change `tarvo set` would make
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case cases[] = {
     {"gap_model", "morva", "morva", "m_control_inp.txt", "  400  years", " 9999  years", "m_tracer_out.txt", true,
-     "tarvo: the run was interrupted: its result files in "},
+     "tarvo: the run was interrupted: its result files in ", "years=20"},
     // The river model puts its results in place only when they are complete.
     {"river", "river", "river", "river_inp.txt", "end_time_day          365\n",
      "end_time_day          3650000\n", "river_out.txt.partial", false,
-     "tarvo: the run was interrupted before its results were complete; the result files in "},
+     "tarvo: the run was interrupted before its results were complete; the result files in ", "wt_mean=9"},
 };
 
 class RunLock : public testing::TestWithParam<Case> {};
@@ -104,7 +72,7 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
   if (!c.partial)
     for (const std::string& result : model->results) dir.write(result, "earlier results\n");
 
-  const Started first = start_tarvo({"run", c.model}, dir.path());
+  const Started first = start_tarvo({"run", c.model, ".", "--max-output", "100G"}, dir.path());
   ASSERT_GT(first.pid, 0);
   const bool working = wait_for(dir.file(c.under_way), first.pid);
 
@@ -118,6 +86,16 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
   EXPECT_NE(plotted_while_running.err.find("warning: a run of " + std::string(c.model) + " is under way in "),
             std::string::npos)
       << plotted_while_running.err;
+
+  // Nor may `tarvo set` change the inputs the run works from.
+  const std::string input_while_running = dir.read(c.input);
+  const AppResult set = run_tarvo({"set", ".", c.assignment}, dir.path());
+  EXPECT_EQ(set.status, 1) << set.err;
+  EXPECT_NE(set.err.find("tarvo: a tarvo run is working in . (" + std::string(c.model) + " running)"),
+            std::string::npos)
+      << set.err;
+  EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
+  EXPECT_EQ(dir.read(c.input), input_while_running);
 
   ::kill(first.pid, SIGINT);  // to the command alone: it passes it on to the model
   const AppResult interrupted = finish(first);
@@ -139,6 +117,10 @@ TEST_P(RunLock, ASecondRunIsRefusedAndAnInterruptedOneSaysWhatItLeft) {
     EXPECT_EQ(plotted.err.find("warning:"), std::string::npos) << plotted.err;
     for (const std::string& result : model->results) EXPECT_EQ(dir.read(result), "earlier results\n") << result;
   }
+
+  // Once the run has ended, set changes the input again.
+  const AppResult set_after = run_tarvo({"set", ".", c.assignment}, dir.path());
+  EXPECT_EQ(set_after.status, 0) << set_after.err;
 
   // A run that finishes clears the warning.
   dir.write(c.input, example);

@@ -292,26 +292,21 @@ TEST_P(UnwritableResults, EndTheRunWithStatusThree) {
 INSTANTIATE_TEST_SUITE_P(Models, UnwritableResults, ::testing::ValuesIn(model_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RunProgress, IsShownOnATerminalWhileALongRunLasts) {
+// On a terminal the progress line is drawn (here from the start of the call,
+// so that it shows however quickly the run ends) and wiped before the
+// summary; what it says as the years pass is held by the ProgressLine tests.
+TEST(RunProgress, IsShownOnATerminalAndWipedBeforeTheSummary) {
   const ModelCase& model = model_named("morva");
   REQUIRE_MODEL(model);
   WorkDir dir;
   for (const std::string& input : model.inputs) dir.write(input, file_text(example_folder("morva") + "/" + input));
-  // Many more years than the example simulates, so the run lasts a while.
-  auto control = lines_of(dir.read("m_control_inp.txt"));
-  ASSERT_GE(control.size(), 5u);
-  char years[8];
-  std::snprintf(years, sizeof years, "%5d", 1500);
-  control[4] = years + control[4].substr(std::min<std::size_t>(5, control[4].size()));
-  std::string text;
-  for (const std::string& line : control) text += line + "\n";
-  dir.write("m_control_inp.txt", text);
 
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child < 0) GTEST_SKIP() << "no pseudo-terminal can be opened here";
   if (child == 0) {
     ::setenv("TARVO_LIBRARY", TARVO_LIBRARY_PATH, 1);
+    ::setenv("TARVO_PROGRESS_DELAY", "0", 1);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     ::execl(TARVO_APP_PATH, TARVO_APP_PATH, "run", "morva", static_cast<char*>(nullptr));
     ::_exit(127);
@@ -325,12 +320,12 @@ TEST(RunProgress, IsShownOnATerminalWhileALongRunLasts) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
-  // Progress lines count the years the tracer file has reached, and the last
-  // one is cleared before the summary.
-  EXPECT_TRUE(contains_match(shown, "\r\033[Ktarvo: running morva: year # of 1500 (#%)  #.@ s"))
-      << shown;
-  EXPECT_NE(shown.find("\r\033[KForest gap model:"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Last tracer line, year 1500:"), std::string::npos);
+  const auto line = shown.find("\r\033[Ktarvo: running morva: ");
+  const auto wiped = shown.find("\r\033[KForest gap model:");
+  ASSERT_NE(line, std::string::npos) << shown;
+  ASSERT_NE(wiped, std::string::npos) << shown;
+  EXPECT_LT(line, wiped);
+  EXPECT_NE(shown.find("Last tracer line, year 400:"), std::string::npos) << shown;
 }
 
 TEST(RunProgress, IsNotShownWhenTheOutputIsNoTerminal) {

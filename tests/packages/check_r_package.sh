@@ -11,11 +11,15 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
-R CMD build --no-manual "$source_dir/r" > build.log 2>&1 || { cat build.log; exit 1; }
+# The package's vignette is built by the package's own engine, so building
+# the tarball needs it installed first (R CMD INSTALL needs no vignettes).
+mkdir builder
+R CMD INSTALL --library=builder "$source_dir/r" > builder.log 2>&1 || { cat builder.log; exit 1; }
+R_LIBS=$work/builder R CMD build --no-manual "$source_dir/r" > build.log 2>&1 || { cat build.log; exit 1; }
 tarball=$(ls tarvo_*.tar.gz)
 
 # Timestamps need the network to be checked; nothing else does.
-if ! _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false _R_CHECK_SYSTEM_CLOCK_=false \
+if ! R_LIBS=$work/builder _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false _R_CHECK_SYSTEM_CLOCK_=false \
     R CMD check --no-manual "$tarball" > check.log 2>&1; then
   cat check.log
   cat tarvo.Rcheck/tests/testthat.Rout.fail 2>/dev/null || true

@@ -76,7 +76,7 @@ TEST(SweepSlurm, TheJobScriptRunsOneWorkerPerTaskWithTheOptionsGiven) {
   };
   for (const Refused& r : refused) {
     const AppResult result = run_tarvo(sweep_into("other", r.options), dir.path());
-    EXPECT_EQ(result.status, 2) << r.expected;
+    EXPECT_EQ(result.status, 64) << r.expected;
     EXPECT_NE(result.err.find(r.expected), std::string::npos) << result.err;
   }
 }

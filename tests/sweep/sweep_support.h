@@ -18,6 +18,15 @@
 
 namespace tarvo::test {
 
+// Whether a model's folder is in this build (TARVO_PARTS).
+inline bool model_in_build(const char* folder) {
+  const std::string parts = std::string(",") + TARVO_PARTS + ",";
+  return parts.find(std::string(",") + folder + ",") != std::string::npos;
+}
+
+#define SKIP_WITHOUT_MODEL(folder) \
+  if (!tarvo::test::model_in_build(folder)) GTEST_SKIP() << folder << " is not in this build"
+
 // A double to the last bit.
 inline std::string number_text(double value) {
   char text[40];

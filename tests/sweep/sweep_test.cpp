@@ -233,12 +233,17 @@ TEST(Sweep, APlanThatTheRegistryRefusesRunsNothing) {
 TEST(Sweep, AnotherPlanOnTheSameFolderIsRefusedUnlessForced) {
   NEEDS_MODEL("cerio");
   WorkDir dir;
-  ASSERT_EQ(run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.5"}, dir.path()).status, 0);
+  const AppResult first = run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.5"}, dir.path());
+  ASSERT_EQ(first.status, 0) << first.err;
+  // The bundled example varies Egg_mort from 0.01 to 0.02 by 0.01.
+  EXPECT_NE(first.out.find("Every run is a run set of 2 runs of cerio (the base inputs vary Egg_mort)"),
+            std::string::npos)
+      << first.out;
   const AppResult again = run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.5"}, dir.path());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("2 of 2 runs already stored; 0 to do"), std::string::npos) << again.out;
   const AppResult other = run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.4"}, dir.path());
-  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(other.status, 64);
   EXPECT_NE(other.err.find("holds a sweep of another plan"), std::string::npos) << other.err;
   const AppResult forced =
       run_tarvo({"sweep", "cerio", "-o", "out", "--set", "time_step=0.25,0.4", "--force"}, dir.path());
@@ -350,7 +355,7 @@ TEST(Sweep, ReplicatesOfTheGapModelRunEachPlanPointWithSeedsOneToK) {
   EXPECT_NE(stored_rows(store, 3), stored_rows(store, 2));
 
   const AppResult not_gap = run_tarvo({"sweep", "river", "-o", "other", "--replicates", "2"}, dir.path());
-  EXPECT_EQ(not_gap.status, 2);
+  EXPECT_EQ(not_gap.status, 64);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 test_that("exit statuses of the command become classed conditions", {
-  cases <- data.frame(status = c(2L, 3L, 1L),
-                      class = c("tarvo_input_error", "tarvo_output_error", "tarvo_error"),
+  cases <- data.frame(status = c(2L, 3L, 64L, 1L),
+                      class = c("tarvo_input_error", "tarvo_output_error", "tarvo_usage_error", "tarvo_error"),
                       stringsAsFactors = FALSE)
   for (i in seq_len(nrow(cases))) {
     script <- c("echo 'tarvo: cerio_inp.txt:2:18: bad' >&2", paste("exit", cases$status[i]))
@@ -65,4 +65,59 @@ test_that("grids and hypercubes become the sweep's options", {
                c("--set", "time_step=0.1,0.25", "--set", "egg_mort=0:0.1:3"))
   expect_equal(sweep_arguments(NULL, list(runs = 5, ranges = list(time_step = c(0.1, 0.3)), seed = 2)),
                c("--lhs", "5", "--range", "time_step=0.1:0.3", "--seed", "2"))
+})
+
+test_that("the command is found through the option, TARVO_COMMAND, a checkout or the PATH", {
+  old <- Sys.getenv(c("TARVO_COMMAND", "TARVO_LIBRARY", "PATH"), unset = NA)
+  old_option <- options(tarvo.command = NULL)
+  old_dir <- getwd()
+  on.exit({
+    setwd(old_dir)
+    options(old_option)
+    for (name in names(old)) {
+      if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
+    }
+  })
+  program <- function(path) {
+    dir.create(dirname(path), recursive = TRUE, showWarnings = FALSE)
+    writeLines(c("#!/bin/sh", "exit 0"), path)
+    Sys.chmod(path, "0755")
+    normalizePath(path)
+  }
+  root <- normalizePath(tempfile("finding-"), mustWork = FALSE)
+  checkout <- file.path(root, "checkout")
+  script <- program(file.path(checkout, "tarvo"))
+  dir.create(file.path(checkout, "r"))
+  file.create(file.path(checkout, "r", "DESCRIPTION"), file.path(checkout, "CMakeLists.txt"))
+  on_path <- program(file.path(root, "bin", "tarvo"))
+  chosen <- program(file.path(root, "tools", "tarvo"))
+  Sys.unsetenv(c("TARVO_COMMAND", "TARVO_LIBRARY"))
+  Sys.setenv(PATH = paste(file.path(root, "bin"), "/usr/bin:/bin", sep = ":"))
+
+  setwd(root)
+  expect_equal(tarvo_command(), on_path)
+  # In a checkout (or below it): its script, then its build once there is one.
+  dir.create(file.path(checkout, "runs", "a"), recursive = TRUE)
+  setwd(file.path(checkout, "runs", "a"))
+  expect_equal(tarvo_command(), script)
+  built <- program(file.path(checkout, "build", "app", "tarvo"))
+  expect_equal(tarvo_command(), built)
+  # TARVO_COMMAND, relative to the working directory, before the checkout.
+  setwd(root)
+  Sys.setenv(TARVO_COMMAND = "tools/tarvo")
+  expect_equal(tarvo_command(), chosen)
+  # The option before everything.
+  options(tarvo.command = on_path)
+  expect_equal(tarvo_command(), on_path)
+
+  # None of them: one message naming all four ways.
+  options(tarvo.command = NULL)
+  Sys.unsetenv("TARVO_COMMAND")
+  Sys.setenv(PATH = "/nonexistent")
+  condition <- tryCatch(tarvo_command(), tarvo_error = identity)
+  for (way in c("options(tarvo.command", "TARVO_COMMAND", "source checkout", "PATH")) {
+    expect_match(conditionMessage(condition), way, fixed = TRUE)
+  }
+  expect_false(tarvo_available())
+  unlink(root, recursive = TRUE)
 })

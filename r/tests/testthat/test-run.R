@@ -39,7 +39,7 @@ test_that("a result file that cannot be written signals tarvo_output_error", {
 test_that("every model runs in a new folder and returns its results as a tidy table", {
   skip_without_subcommand("export")
   for (model in broken_inputs$model) {
-    results <- tarvo_run(model)
+    results <- tarvo_run(model, keep = TRUE)
     folder <- attr(results, "dir")
     expect_true(dir.exists(folder))
     expected <- file.path(folder, model_files(model, "results"))
@@ -81,4 +81,23 @@ test_that("a folder shared with another model gives only the run's own results",
   river <- tarvo_run("river", folder)
   expect_equal(unique(river$model), "river")
   expect_setequal(unique(tarvo_read(folder)$model), c("cerio", "river"))
+})
+
+test_that("a run without a folder leaves none behind unless kept; a folder runs twice", {
+  skip_without_subcommand("export", "set")
+  before <- list.files(tempdir())
+  results <- tarvo_run("cerio")
+  expect_null(attr(results, "dir"))
+  expect_equal(attr(results, "files"), c("cerio_out.txt", "cerio_dex.txt"))
+  expect_gt(nrow(results), 0)
+  expect_error(tarvo_run("cerio", values = list(time_step = -1)), class = "tarvo_input_error")
+  expect_setequal(list.files(tempdir()), before)
+  kept <- tarvo_run("cerio", keep = TRUE)
+  expect_true(file.exists(file.path(attr(kept, "dir"), "cerio_out.txt")))
+  unlink(attr(kept, "dir"), recursive = TRUE)
+
+  folder <- tempfile("twice-")
+  first <- tarvo_run("cerio", folder, values = list(time_step = 0.125))
+  second <- tarvo_run("cerio", folder, values = list(time_step = 0.125))
+  expect_equal(second, first, ignore_attr = "seconds")
 })

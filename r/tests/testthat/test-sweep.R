@@ -36,3 +36,18 @@ test_that("a plan with an unknown name is refused whole", {
                class = "tarvo_input_error")
   expect_false(file.exists(file.path(out, "results.sqlite")))
 })
+
+test_that("the progress of a sweep reaches the caller, as messages by default", {
+  skip_without_subcommand("sweep", "export", "set")
+  seen <- list()
+  tarvo_sweep("cerio", grid = list(time_step = c(0.1, 0.125, 0.2, 0.25)), jobs = 2, out = tempfile(),
+              progress = function(done, total, line) seen[[length(seen) + 1L]] <<- c(done, total))
+  # A line at every tenth of the runs: each of the four.
+  expect_equal(seen, list(c(1L, 4L), c(2L, 4L), c(3L, 4L), c(4L, 4L)))
+  expect_message(tarvo_sweep("cerio", grid = list(time_step = c(0.1, 0.2)), out = tempfile()),
+                 "tarvo sweep: 2/2 runs stored")
+  expect_silent(tarvo_sweep("cerio", grid = list(time_step = c(0.1, 0.2)), out = tempfile(), progress = FALSE))
+  # A failing sweep through the followed path still signals its class.
+  expect_error(tarvo_sweep("cerio", grid = list(time_stpe = 0.1), out = tempfile()), "time_stpe",
+               class = "tarvo_input_error")
+})

@@ -1,0 +1,3 @@
+in_notebook <- function() {
+  isNamespaceLoaded("IRkernel") || isTRUE(getOption("knitr.in.progress"))
+}

@@ -1,0 +1,3 @@
+is_program <- function(path) {
+  file.exists(path) && !dir.exists(path) && file.access(path, 1L) == 0L
+}

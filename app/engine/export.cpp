@@ -185,8 +185,8 @@ namespace {
 
 std::vector<std::string> table_names(sqlite3* db) {
   std::vector<std::string> names;
-  Query tables(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name");
-  while (tables.step()) names.push_back(text_of(*tables, 0));
+  Statement tables(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name");
+  while (tables.step()) names.push_back(text_of(tables.raw(), 0));
   return names;
 }
 
@@ -200,15 +200,15 @@ void write_store_table(const std::string& path, const std::string& table, std::F
     for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
     throw StoreError(path + " has no table " + table + " (it has " + listed + ")");
   }
-  Query rows(store.handle(), "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid");
-  const int columns = sqlite3_column_count(*rows);
+  Statement rows(store.handle(), "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid");
+  const int columns = sqlite3_column_count(rows.raw());
   std::string line;
-  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(*rows, c));
+  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(rows.raw(), c));
   line += "\r\n";
   std::fwrite(line.data(), 1, line.size(), out);
   while (rows.step()) {
     line.clear();
-    for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + cell_text(*rows, c);
+    for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + cell_text(rows.raw(), c);
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), out);
   }

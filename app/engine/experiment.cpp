@@ -41,11 +41,28 @@ std::vector<std::string> result_families(const ModelInfo& model) {
   return {families.begin(), families.end()};
 }
 
+// Whether the model's result column family carries an index ("algae[alga]").
+bool indexed_family(const ModelInfo& model, const std::string& family) {
+  for (const registry::ResultSpec& spec : registry::result_specs(model)) {
+    const std::string name = spec.name;
+    if (name.find('[') == std::string::npos) continue;
+    const std::string indexed = registry::detail::family_of(name);
+    for (const char* statistic : {"", "_max", "_min", "_avg", "_rms", "_end"})
+      if (family == indexed + statistic) return true;
+  }
+  return false;
+}
+
 // Why name is not a result column of the model (with the closest names), or empty.
 std::string output_refusal(const ModelInfo& model, const std::string& name) {
   const std::vector<std::string> families = result_families(model);
   const std::string family = name.substr(0, name.find('['));
-  if (std::find(families.begin(), families.end(), family) != families.end()) return {};
+  if (std::find(families.begin(), families.end(), family) != families.end()) {
+    if (name.find('[') == std::string::npos && indexed_family(model, family))
+      return "--outputs " + name + ": the column has an index; give " + name + "[*] for every index, or one (" +
+             name + "[1])";
+    return {};
+  }
   std::vector<std::string> close = families;
   // Names that begin with what was typed first, then the fewest edits away.
   auto rank = [&](const std::string& candidate) {

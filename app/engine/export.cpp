@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine/series.h"
+#include "app/engine/statement.h"
 #include "app/engine/store.h"
 #include "app/host/catalogue.h"
 #include "app/host/text.h"
@@ -47,29 +48,6 @@ std::string text_of(sqlite3_stmt* statement, int column) {
   return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
 }
 
-class Query {
- public:
-  Query(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK)
-      throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
-  }
-  ~Query() { sqlite3_finalize(statement_); }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  bool step() {
-    const int code = sqlite3_step(statement_);
-    if (code == SQLITE_ROW) return true;
-    if (code != SQLITE_DONE) throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_));
-    sqlite3_reset(statement_);
-    return false;
-  }
-  sqlite3_stmt* operator*() const { return statement_; }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
-
 // One exported result line of a run, with the keys that put it in the order
 // of the result files.
 struct Line {
@@ -94,30 +72,30 @@ std::string line_text(const std::string& model, const std::string& file, int set
          time + "," + csv_field(variable) + "," + value + "," + csv_field(unit);
 }
 
-void add_header_lines(Query& headers, const std::string& model_name, const ModelInfo* model,
+void add_header_lines(Statement& headers, const std::string& model_name, const ModelInfo* model,
                       std::vector<Line>& lines) {
   while (headers.step()) {
-    const std::string file = text_of(*headers, 0);
-    const int set_run = sqlite3_column_int(*headers, 1);
-    const std::string value = sqlite3_column_type(*headers, 3) == SQLITE_NULL
+    const std::string file = text_of(headers.raw(), 0);
+    const int set_run = sqlite3_column_int(headers.raw(), 1);
+    const std::string value = sqlite3_column_type(headers.raw(), 3) == SQLITE_NULL
                                   ? "NaN"
-                                  : number_text(sqlite3_column_double(*headers, 3));
-    lines.push_back({file_index(model, file), set_run, 0, sqlite3_column_int(*headers, 5),
-                     line_text(model_name, file, set_run, 0, "", text_of(*headers, 2), value, text_of(*headers, 4))});
+                                  : number_text(sqlite3_column_double(headers.raw(), 3));
+    lines.push_back({file_index(model, file), set_run, 0, sqlite3_column_int(headers.raw(), 5),
+                     line_text(model_name, file, set_run, 0, "", text_of(headers.raw(), 2), value, text_of(headers.raw(), 4))});
   }
 }
 
-void add_value_lines(Query& values, const std::string& model_name, const ModelInfo* model,
+void add_value_lines(Statement& values, const std::string& model_name, const ModelInfo* model,
                      std::vector<Line>& lines) {
   while (values.step()) {
-    const std::string file = text_of(*values, 0);
-    const int set_run = sqlite3_column_int(*values, 1);
-    const int first_row = sqlite3_column_int(*values, 4);
-    const int position = sqlite3_column_int(*values, 5);
-    const std::string variable = text_of(*values, 2);
-    const std::string unit = text_of(*values, 3);
-    const std::vector<double> times = numbers_of_fixed_width(text_of(*values, 7), sqlite3_column_int(*values, 6));
-    const std::vector<double> numbers = numbers_of_json(text_of(*values, 8));
+    const std::string file = text_of(values.raw(), 0);
+    const int set_run = sqlite3_column_int(values.raw(), 1);
+    const int first_row = sqlite3_column_int(values.raw(), 4);
+    const int position = sqlite3_column_int(values.raw(), 5);
+    const std::string variable = text_of(values.raw(), 2);
+    const std::string unit = text_of(values.raw(), 3);
+    const std::vector<double> times = numbers_of_fixed_width(text_of(values.raw(), 7), sqlite3_column_int(values.raw(), 6));
+    const std::vector<double> numbers = numbers_of_json(text_of(values.raw(), 8));
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       const int row = first_row + static_cast<int>(k);
       const std::string time = k < times.size() ? number_text(times[k]) : "";
@@ -130,21 +108,22 @@ void add_value_lines(Query& values, const std::string& model_name, const ModelIn
 // A store of summaries: one line per run and series, its four numbers and
 // the run's columns; a failed run as one line with the series' columns empty.
 void write_summary_table(sqlite3* db, const std::string& select_runs, const std::string& header, std::FILE* out) {
-  Query runs(db, select_runs);
-  Query summaries(db, "SELECT model, file, set_run, variable, unit, parameter, parameter_value, min, max, mean, last "
+  Statement runs(db, select_runs);
+  Statement summaries(db, "SELECT model, file, set_run, variable, unit, parameter, parameter_value, min, max, mean, last "
                       "FROM summary WHERE run = ? ORDER BY file, set_run, variable");
   std::fprintf(out, "%s\r\n", header.c_str());
-  const int columns = sqlite3_column_count(*runs);
+  const int columns = sqlite3_column_count(runs.raw());
   std::string text;
   while (runs.step()) {
-    const sqlite3_int64 run = sqlite3_column_int64(*runs, 0);
+    const sqlite3_int64 run = sqlite3_column_int64(runs.raw(), 0);
     std::string run_cells;
-    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(*runs, c);
+    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(runs.raw(), c);
     text.clear();
-    sqlite3_bind_int64(*summaries, 1, run);
+    summaries.reset();
+    summaries.integer(1, run);
     while (summaries.step()) {
       text += std::to_string(run);
-      for (int c = 0; c < 11; ++c) text += "," + cell_text(*summaries, c);
+      for (int c = 0; c < 11; ++c) text += "," + cell_text(summaries.raw(), c);
       text += run_cells + "\r\n";
     }
     if (text.empty()) text = std::to_string(run) + ",,,,,,,,,,," + run_cells + "\r\n";
@@ -173,22 +152,24 @@ void write_sweep_table(const std::string& path, std::FILE* out) {
     summary_header += header.substr(std::string("run,model,file,set_run,row,time,variable,value,unit").size());
     return write_summary_table(db, select + " FROM runs ORDER BY run", summary_header, out);
   }
-  Query runs(db, select + " FROM runs ORDER BY run");
-  Query headers(db, "SELECT file, set_run, variable, value, unit, position FROM file_headers WHERE run = ?");
-  Query values(db, "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.position, v.time_width, v.times, "
+  Statement runs(db, select + " FROM runs ORDER BY run");
+  Statement headers(db, "SELECT file, set_run, variable, value, unit, position FROM file_headers WHERE run = ?");
+  Statement values(db, "SELECT s.file, s.set_run, s.variable, s.unit, v.first_row, v.position, v.time_width, v.times, "
                    "v.\"values\" FROM series_values v JOIN series s ON s.series = v.series WHERE v.run = ?");
   std::fprintf(out, "%s\r\n", header.c_str());
-  const int columns = sqlite3_column_count(*runs);
+  const int columns = sqlite3_column_count(runs.raw());
   std::vector<Line> lines;
   std::string text;
   while (runs.step()) {
-    const sqlite3_int64 run = sqlite3_column_int64(*runs, 0);
+    const sqlite3_int64 run = sqlite3_column_int64(runs.raw(), 0);
     std::string run_cells;
-    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(*runs, c);
+    for (int c = 1; c < columns; ++c) run_cells += "," + cell_text(runs.raw(), c);
     lines.clear();
-    sqlite3_bind_int64(*headers, 1, run);
+    headers.reset();
+    headers.integer(1, run);
     add_header_lines(headers, model_name, model, lines);
-    sqlite3_bind_int64(*values, 1, run);
+    values.reset();
+    values.integer(1, run);
     add_value_lines(values, model_name, model, lines);
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
       return std::tie(a.file, a.set_run, a.row, a.position) < std::tie(b.file, b.set_run, b.row, b.position);
@@ -204,8 +185,8 @@ namespace {
 
 std::vector<std::string> table_names(sqlite3* db) {
   std::vector<std::string> names;
-  Query tables(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name");
-  while (tables.step()) names.push_back(text_of(*tables, 0));
+  Statement tables(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name");
+  while (tables.step()) names.push_back(text_of(tables.raw(), 0));
   return names;
 }
 
@@ -219,15 +200,15 @@ void write_store_table(const std::string& path, const std::string& table, std::F
     for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
     throw StoreError(path + " has no table " + table + " (it has " + listed + ")");
   }
-  Query rows(store.handle(), "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid");
-  const int columns = sqlite3_column_count(*rows);
+  Statement rows(store.handle(), "SELECT * FROM " + quoted_identifier(table) + " ORDER BY rowid");
+  const int columns = sqlite3_column_count(rows.raw());
   std::string line;
-  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(*rows, c));
+  for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csv_field(sqlite3_column_name(rows.raw(), c));
   line += "\r\n";
   std::fwrite(line.data(), 1, line.size(), out);
   while (rows.step()) {
     line.clear();
-    for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + cell_text(*rows, c);
+    for (int c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + cell_text(rows.raw(), c);
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), out);
   }

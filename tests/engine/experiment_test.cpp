@@ -158,6 +158,10 @@ TEST(Experiment, RefusesWhatItCannotDoBeforeAnythingIsStored) {
         << refused.what();
   }
   EXPECT_FALSE(tarvo::test::file_there(dir.file("out/results.sqlite")));
+  // A column with an index, named without one, would keep nothing.
+  ExperimentSetup bare = cerio_setup(dir);
+  bare.outputs.columns = {"algae"};
+  EXPECT_THROW(Experiment::open(bare), Refused);
 
   Experiment experiment = Experiment::open(cerio_setup(dir));
   struct Case {

@@ -342,3 +342,53 @@ TEST(Sweep, ReplicatesOfTheGapModelRunEachPlanPointWithSeedsOneToK) {
 }
 
 }  // namespace
+
+namespace {
+
+// The export of a sweep gives each run's numbers in the order and with the
+// values that `tarvo export` gives for that run's folder, header numbers
+// included (numbers written shortest, so compared as numbers).
+TEST(Sweep, TheExportOfTheStoreGivesEachRunAsTheExportOfItsFolder) {
+  for (const char* model : {"cerio", "semi", "morva"}) {
+    if (!built(model)) continue;
+    SCOPED_TRACE(model);
+    WorkDir dir;
+    std::vector<std::string> command = {"sweep", model, "-o", "out"};
+    if (model == std::string("morva")) {
+      write_short_gap_model(dir, "base");
+      command = {"sweep", model, "base", "-o", "out", "--replicates", "2"};
+    }
+    ASSERT_EQ(run_tarvo(command, dir.path()).status, 0);
+    const AppResult whole = run_tarvo({"export", "out/results.sqlite"}, dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto stored = tarvo::app::engine::parse_csv(whole.out, "export");
+    std::size_t at = 1;
+    const int runs = model == std::string("morva") ? 2 : 1;
+    for (int run = 1; run <= runs; ++run) {
+      const AppResult one = run_tarvo({"export", dir.file("out/runs/" + std::to_string(run))}, "/");
+      ASSERT_EQ(one.status, 0) << one.err;
+      const auto printed = tarvo::app::engine::parse_csv(one.out, "export");
+      ASSERT_GT(printed.size(), 10u);
+      for (std::size_t line = 1; line < printed.size(); ++line, ++at) {
+        ASSERT_LT(at, stored.size());
+        ASSERT_EQ(stored[at][0], std::to_string(run));
+        for (std::size_t c = 0; c < 8; ++c) {
+          const std::string& want = printed[line][c];
+          const std::string& got = stored[at][c + 1];
+          if (c == 4 || c == 6) {
+            if (want == "NaN" || want == "Inf" || want == "-Inf")
+              EXPECT_EQ(got, want);
+            else
+              EXPECT_EQ(std::strtod(got.c_str(), nullptr), std::strtod(want.c_str(), nullptr))
+                  << "line " << line << ": " << want << " vs " << got;
+          } else {
+            ASSERT_EQ(got, want) << "line " << line << ", column " << c;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(at, stored.size());
+  }
+}
+
+}  // namespace

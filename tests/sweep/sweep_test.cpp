@@ -350,7 +350,7 @@ namespace {
 // included (numbers written shortest, so compared as numbers).
 TEST(Sweep, TheExportOfTheStoreGivesEachRunAsTheExportOfItsFolder) {
   for (const char* model : {"cerio", "semi", "morva"}) {
-    if (!built(model)) continue;
+    if (!tarvo::test::model_in_build(model)) continue;
     SCOPED_TRACE(model);
     WorkDir dir;
     std::vector<std::string> command = {"sweep", model, "-o", "out"};

@@ -61,6 +61,9 @@ constexpr const char* calibrate_help =
     "  -j N                N runs at once (default: the number of processors)\n"
     "  --slurm             run each generation as a Slurm job array\n"
     "  --force             replace another calibration or sweep that OUT holds\n"
+    "  --max-output SIZE, --max-steps N\n"
+    "                      bounds of each run, as `tarvo run` has them (1 GB of\n"
+    "                      results, 10^9 steps): above them nothing starts\n"
     "  --show OUT          print the best values, their metric and the metric per\n"
     "                      generation of the calibration in OUT\n"
     "\n"
@@ -75,15 +78,11 @@ constexpr const char* calibrate_help =
 
 constexpr int exit_interrupted = 130;
 
-struct Stop {
-  int status;
-  std::string message;
-};
-
 struct Options {
   std::vector<std::string> positional;
   std::string out;
   std::string observations;
+  WorkBounds bounds;
   std::vector<std::string> ranges;
   std::vector<std::string> logs;
   std::string metric = "kge";
@@ -102,18 +101,11 @@ int whole_number(const std::string& option, const std::string& text, int least) 
 
 Options parse_options(const Arguments& arguments) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    std::optional<std::string> attached;
-    if (argument.starts_with("--") && argument.find('=') != std::string::npos) {
-      attached = argument.substr(argument.find('=') + 1);
-      argument = argument.substr(0, argument.find('='));
-    }
-    const auto value = [&]() -> std::string {
-      if (attached) return *attached;
-      if (i + 1 >= arguments.size()) throw Stop{exit_usage, argument + " needs a value"};
-      return arguments[++i];
-    };
+  OptionWalk walk(arguments);
+  while (walk.next()) {
+    const std::string argument = walk.name();
+    const auto value = [&] { return walk.value(); };
+    if (read_work_bound(walk, options.bounds)) continue;
     if (argument == "-o" || argument == "--out") options.out = value();
     else if (argument == "--observations") options.observations = value();
     else if (argument == "--range") options.ranges.push_back(value());
@@ -129,7 +121,7 @@ Options parse_options(const Arguments& arguments) {
     else if (argument == "--slurm") options.given.slurm = true;
     else if (argument == "--force") options.given.force = true;
     else if (argument == "--show") options.show = value();
-    else if (argument.starts_with("-") && argument != "-") throw Stop{exit_usage, "unknown option \"" + arguments[i] + "\""};
+    else if (argument.starts_with("-") && argument != "-") throw Stop{exit_usage, "unknown option \"" + walk.given() + "\""};
     else options.positional.push_back(argument);
   }
   return options;
@@ -195,6 +187,9 @@ CalibrationSettings settings_of(const Options& options, const Arguments& argumen
     throw Stop{exit_usage, unknown_model(options.positional[0])};
   settings.base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*settings.model);
   if (settings.base_dir.empty()) throw Stop{exit_failure, "no bundled example of " + std::string(settings.model->name)};
+  if (const std::string refusal = each_run_work_refusal(*settings.model, settings.base_dir, options.bounds);
+      !refusal.empty())
+    throw Stop{exit_input_error, refusal};
   settings.out_dir = options.out;
   for (const std::string& range : options.ranges) settings.parameters.push_back(parse_range(range));
   for (const std::string& name : options.logs) {
@@ -287,6 +282,8 @@ int command_calibrate(const Arguments& arguments) {
     if (stop.status == exit_usage) return usage_error("calibrate", stop.message);
     complain(stop.message);
     return stop.status;
+  } catch (const MissingValue& missing) {
+    return usage_error("calibrate", missing.what());
   } catch (const ObservationError& error) {
     complain(std::string("the observations are refused:\n") + error.what());
     return exit_input_error;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/host/catalogue.h"
+#include "app/host/work_estimate.h"
 #include "app/registry/registry.h"
 
 namespace tarvo::app {
@@ -62,6 +63,23 @@ class OptionWalk {
   std::string name_;
   std::optional<std::string> attached_;
 };
+
+// What ends a subcommand early: its exit status and why (shown with a
+// pointer to --help when the status is exit_usage).
+struct Stop {
+  int status;
+  std::string message;
+};
+
+// --max-output SIZE and --max-steps N of the commands that run a model:
+// reads the option where the walk stands into bounds; false when it stands
+// on another option. Throws Stop (exit_usage) for a value that is no bound.
+bool read_work_bound(OptionWalk& walk, WorkBounds& bounds);
+
+// Why every run of an experiment on the base inputs in base_dir is refused
+// before anything starts: each would write or compute more than the bounds
+// allow. Empty when each stays within them.
+std::string each_run_work_refusal(const ModelInfo& model, const std::string& base_dir, const WorkBounds& bounds);
 
 // "tarvo: <message>" on standard error.
 void complain(const std::string& message);

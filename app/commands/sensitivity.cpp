@@ -68,6 +68,9 @@ constexpr const char* sensitivity_help =
     "                     (-j N: N CPUs and runs at once per task)\n"
     "  --partition P, --time HH:MM:SS   the jobs' partition and time limit\n"
     "  --force            replace another experiment that OUT holds\n"
+    "  --max-output SIZE, --max-steps N\n"
+    "                     bounds of each run, as `tarvo run` has them (1 GB of\n"
+    "                     results, 10^9 steps): above them nothing starts\n"
     "  --show OUT         print OUT's indices, most influential first\n"
     "\n"
     "A first-order index below 0 beyond its interval, or above its total index\n"
@@ -81,13 +84,9 @@ constexpr const char* sensitivity_help =
 
 constexpr int exit_interrupted = 130;
 
-struct Stop {
-  int status;
-  std::string message;
-};
-
 struct Options {
   std::vector<std::string> positional;
+  WorkBounds bounds;
   std::string out, show, method;
   std::vector<std::string> ranges, outputs;
   std::set<std::string> log_names;
@@ -129,6 +128,7 @@ Options parse_options(const Arguments& arguments) {
   while (walk.next()) {
     const std::string argument = walk.name();
     auto value = [&] { return walk.value(); };
+    if (read_work_bound(walk, options.bounds)) continue;
     if (argument == "-o" || argument == "--out") {
       options.out = value();
     } else if (argument == "--show") {
@@ -257,6 +257,8 @@ Study study_of(const Options& options) {
   study.base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(*study.model);
   if (study.base_dir.empty())
     throw Stop{exit_failure, "no bundled example of " + std::string(study.model->name) + " was found"};
+  if (const std::string refusal = each_run_work_refusal(*study.model, study.base_dir, options.bounds); !refusal.empty())
+    throw Stop{exit_input_error, refusal};
   const engine::RegistryInputs inputs(*study.model, study.base_dir);
   if (!inputs.problems().empty())
     throw Stop{exit_input_error, "the base inputs in " + study.base_dir + " cannot be read: " + inputs.problems().front()};

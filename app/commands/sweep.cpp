@@ -68,6 +68,9 @@ constexpr const char* sweep_help =
     "  --summary       store the minimum, maximum, mean and last value of each\n"
     "                  series instead of its rows (table summaries, view summary)\n"
     "  --force         replace a sweep of another plan that OUT holds\n"
+    "  --max-output SIZE, --max-steps N\n"
+    "                  bounds of each run, as `tarvo run` has them (1 GB of\n"
+    "                  results, 10^9 steps): above them nothing starts\n"
     "  --slurm         write OUT/sweep.sbatch, a Slurm job array over the plan, and\n"
     "                  submit it with sbatch; then `tarvo sweep --collect OUT`\n"
     "  --partition P, --time HH:MM:SS, --tasks K (default: one per 100 runs, at\n"
@@ -84,12 +87,6 @@ constexpr const char* sweep_help =
     "error or a refused plan, 130 when interrupted.\n";
 
 constexpr int exit_interrupted = 130;
-
-// An error that ends the command with a message and a status.
-struct Stop {
-  int status;
-  std::string message;
-};
 
 // The whole command line, for the provenance.
 std::vector<std::string> command_line_of(const Arguments& arguments) {
@@ -128,6 +125,7 @@ std::string plan_table(const Plan& plan, int replicates) {
 
 struct Options {
   std::vector<std::string> positional;
+  WorkBounds bounds;
   std::string out;
   PlanRequest plan;
   int jobs = 0;
@@ -159,6 +157,7 @@ Options parse_options(const Arguments& arguments) {
   while (walk.next()) {
     const std::string argument = walk.name();
     auto value = [&] { return walk.value(); };
+    if (read_work_bound(walk, options.bounds)) continue;
     if (argument == "-o" || argument == "--out") {
       options.out = value();
     } else if (argument == "--set") {
@@ -300,6 +299,8 @@ int run_plan(const Options& options, const Arguments& arguments) {
   const ModelInfo& model = chosen_model(options);
   const std::string base_dir = options.positional.size() == 2 ? options.positional[1] : example_directory(model);
   if (base_dir.empty()) throw Stop{exit_failure, "no bundled example of " + std::string(model.name) + " was found"};
+  if (const std::string refusal = each_run_work_refusal(model, base_dir, options.bounds); !refusal.empty())
+    throw Stop{exit_input_error, refusal};
   if (options.slurm) {
     const std::string problem = slurm_option_problem(options.partition, options.time_limit);
     if (!problem.empty()) throw Stop{exit_usage, problem};

@@ -5,6 +5,7 @@
 // naming the estimate and the option that allows it; `tarvo check` warns.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,50 @@ TEST_P(RunBounds, RefuseAboveTheBoundWithTheEstimateAndTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RunBounds, testing::ValuesIn(bound_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The commands that run a model many times hold each run to the same
+// bounds before anything starts: a river base of a time step of 1e-7 is
+// refused by a sweep, a sensitivity study and a calibration alike, with the
+// estimate and the option, and leaves no store; the option lets it through
+// the bound (a bad value of it is a usage error).
+TEST(ExperimentBounds, EachRunOfTheBaseInputsIsHeldToTheBounds) {
+  const ModelCase* model = model_case_named("river");
+  ASSERT_NE(model, nullptr);
+  if (!model_built(*model)) GTEST_SKIP() << "river is not in this build";
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+  };
+  const Case cases[] = {
+      {"sweep", {"sweep", "river", "base", "-o", "out", "--set", "depth=1,2"}},
+      {"sensitivity",
+       {"sensitivity", "river", "base", "-o", "out", "--method", "sobol", "--n", "8", "--range", "depth=1:2",
+        "--outputs", "chlorophyll"}},
+      {"calibrate",
+       {"calibrate", "river", "base", "-o", "out", "--observations", "obs.csv", "--range", "depth=1:2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    std::string text = file_text(example_folder("river") + "/river_inp.txt");
+    const std::string step = "time_step_day         0.25";
+    const auto at = text.find(step);
+    ASSERT_NE(at, std::string::npos);
+    std::filesystem::create_directories(dir.file("base"));
+    dir.write("base/river_inp.txt", text.replace(at, step.size(), "time_step_day         1e-7"));
+    dir.write("obs.csv", "variable,time,value\nchlorophyll,5,1\n");
+    const AppResult refused = run_tarvo(c.command, dir.path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("each run of the base inputs in base: the run would write about 361 GB"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--max-steps 11000000000 allows it"), std::string::npos) << refused.err;
+    EXPECT_FALSE(dir.exists("out/results.sqlite"));
+    std::vector<std::string> unbounded = c.command;
+    unbounded.insert(unbounded.end(), {"--max-output", "lots"});
+    EXPECT_EQ(run_tarvo(unbounded, dir.path()).status, 64);
+  }
+}
 
 }  // namespace
 }  // namespace tarvo::test

@@ -230,8 +230,13 @@ Scoring scoring_of(CalibrationSettings& settings, const std::string& path) {
   return Scoring(std::move(observations), settings.metric, settings.weights, separate);
 }
 
-void print_generation(const GenerationReport& report, const std::vector<std::string>& metric_names) {
-  std::printf("generation %d: %d runs%s%s; best so far: %s\n", report.generation, report.runs,
+// A line per generation, led by the runs done of the budget in the form every
+// long command reports its progress ("tarvo calibrate: 40/3000 runs"), which
+// the Python and R packages show as a bar or as lines.
+void print_generation(const GenerationReport& report, const std::vector<std::string>& metric_names, int done,
+                      int budget) {
+  std::printf("tarvo calibrate: %d/%d runs, generation %d: %d runs%s%s; best so far: %s\n", done, budget,
+              report.generation, report.runs,
               report.failed > 0 ? (" (" + std::to_string(report.failed) + " failed)").c_str() : "",
               report.resumed ? ", stored before" : "", metrics_text(metric_names, report.best_metrics).c_str());
   std::fflush(stdout);
@@ -249,7 +254,10 @@ int run_calibration(const Options& options, const Arguments& arguments) {
   const Scoring scoring = scoring_of(settings, options.observations);
   const std::vector<std::string> metric_names = scoring.metric_columns();
   const CalibrationOutcome outcome = calibrate(
-      settings, scoring, [&](const GenerationReport& report) { print_generation(report, metric_names); });
+      settings, scoring, [&, done = 0](const GenerationReport& report) mutable {
+        done += report.runs;
+        print_generation(report, metric_names, done, std::max(settings.budget, done));
+      });
   std::printf("\n%d runs in %d generations", outcome.runs, outcome.generations);
   if (outcome.resumed_generations > 0) std::printf(" (%d of them stored before)", outcome.resumed_generations);
   std::printf(", stored in %s.\n", join_path(settings.out_dir, "results.sqlite").c_str());

@@ -11,7 +11,7 @@ from typing import Iterable, List, Mapping, Optional, Tuple, Union
 
 import pandas as pd
 
-from .command import checked
+from ._progress import ProgressChoice, follow
 from .run import value_text
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -62,7 +62,8 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
               base: Optional[PathLike] = None, metric: str = "kge", log: Iterable[str] = (),
               weights: Optional[Mapping[str, float]] = None, algorithm: Optional[str] = None,
               budget: Optional[int] = None, seed: Optional[int] = None, population: Optional[int] = None,
-              polish: bool = False, jobs: Optional[int] = None, out: Optional[PathLike] = None) -> Calibration:
+              polish: bool = False, jobs: Optional[int] = None, out: Optional[PathLike] = None,
+              progress: ProgressChoice = True) -> Calibration:
     """Searches the values of a model's named inputs within ranges that make
     its results reproduce observations; every evaluation is a stored run.
 
@@ -77,6 +78,9 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
       gives the same calibration; polish: a local search from the best point.
     out: the calibration folder (default: a new temporary one); calling
       again with the same arguments after an interruption carries on.
+    progress: True shows the runs done of the budget while the search works
+      (a bar in a notebook, lines on standard error elsewhere); False is
+      silent; a function receives (done, total, line).
     """
     folder = Path(out) if out is not None else Path(tempfile.mkdtemp(prefix=f"tarvo-calibrate-{model}-"))
     arguments = ["calibrate", model]
@@ -96,7 +100,7 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
     else:
         observations_path = Path(observations)
     arguments += ["--observations", str(observations_path)]
-    checked(arguments)
+    follow(arguments, progress)
     return read_calibration(folder)
 
 

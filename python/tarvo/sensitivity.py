@@ -11,7 +11,7 @@ from typing import Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 import pandas as pd
 
-from .command import checked
+from ._progress import ProgressChoice, follow
 from .run import value_text
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -44,7 +44,7 @@ def sensitivity(model: str, ranges: Mapping[str, Tuple[float, float]], outputs: 
                 trajectories: Optional[int] = None, levels: Optional[int] = None, seed: Optional[int] = None,
                 bootstrap: Optional[int] = None, until_width: Optional[float] = None,
                 max_runs: Optional[int] = None, jobs: Optional[int] = None, out: Optional[PathLike] = None,
-                force: bool = False) -> pd.DataFrame:
+                force: bool = False, progress: ProgressChoice = True) -> pd.DataFrame:
     """Runs a sensitivity study of a model and returns its indices: one row
     per round, output, parameter and index, with the columns round, runs,
     output, statistic, parameter, index_name (S1 and ST for Sobol; mu,
@@ -63,6 +63,9 @@ def sensitivity(model: str, ranges: Mapping[str, Tuple[float, float]], outputs: 
       max_runs runs.
     out: the study's folder (default: a new temporary one); calling again
       with the same folder resumes it. ``attrs["out"]`` names it.
+    progress: True shows the runs' progress while the study works (a bar in
+      a notebook, lines on standard error elsewhere); False is silent; a
+      function receives (done, total, line).
 
     A refused range, output or setting raises InputError before anything
     runs.
@@ -79,7 +82,7 @@ def sensitivity(model: str, ranges: Mapping[str, Tuple[float, float]], outputs: 
                                    jobs=jobs)
     if force:
         arguments.append("--force")
-    checked(arguments)
+    follow(arguments, progress)
     table = read_sensitivity(folder / "results.sqlite")
     table.attrs["out"] = str(folder)
     return table

@@ -36,8 +36,13 @@ def observed_chlorophyll(tmp_path, base, growth_max):
 def test_a_calibration_finds_the_known_value_and_returns_its_history(tmp_path, calibrations):
     base = river_base(tmp_path)
     observations = observed_chlorophyll(tmp_path, base, 0.12)
+    seen = []
     fit = tarvo.calibrate("river", observations, {"growth_max": (0.05, 0.15)}, base=base, metric="nse",
-                          budget=200, seed=2, out=tmp_path / "fit")
+                          budget=200, seed=2, out=tmp_path / "fit",
+                          progress=lambda done, total, line: seen.append((done, total)))
+    # A report per generation, the runs done of the budget.
+    assert seen and seen[-1] == (200, 200)
+    assert [done for done, _ in seen] == sorted(done for done, _ in seen)
     assert len(fit.best) == 1
     assert fit.best.loc[0, "growth_max"] == pytest.approx(0.12, abs=0.002)
     assert fit.best.loc[0, "nse"] == pytest.approx(1, abs=1e-3)

@@ -17,8 +17,12 @@ def test_a_morris_study_returns_its_indices_and_an_unused_input_gets_none(tmp_pa
     # The bundled river example uses Smith's light model, so the optimal
     # light of Steele's model is read and never used.
     out = tmp_path / "study"
+    seen = []
     table = tarvo.sensitivity("river", {"growth_max": (0.05, 0.2), "steele_opt": (100, 300)}, "chlorophyll",
-                              method="morris", trajectories=8, bootstrap=100, jobs=2, out=out)
+                              method="morris", trajectories=8, bootstrap=100, jobs=2, out=out,
+                              progress=lambda done, total, line: seen.append((done, total)))
+    # The runs' progress reaches the caller, up to the last of the 24.
+    assert seen and seen[-1] == (24, 24)
     assert list(table.columns) == COLUMNS
     assert table.attrs["out"] == str(out)
     assert set(table["index_name"]) == {"mu", "mu_star", "sigma"}

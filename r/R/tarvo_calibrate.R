@@ -2,7 +2,8 @@
 # man/tarvo_calibrate.Rd.
 tarvo_calibrate <- function(model, observations, ranges, base = NULL, metric = "kge", log = NULL,
                             weights = NULL, algorithm = NULL, budget = NULL, seed = NULL,
-                            population = NULL, polish = FALSE, jobs = NULL, out = NULL) {
+                            population = NULL, polish = FALSE, jobs = NULL, out = NULL,
+                            progress = TRUE) {
   if (is.null(out)) out <- tempfile(paste0("tarvo-calibrate-", model, "-"))
   arguments <- c("calibrate", model)
   if (!is.null(base)) arguments <- c(arguments, base)
@@ -35,6 +36,6 @@ tarvo_calibrate <- function(model, observations, ranges, base = NULL, metric = "
   } else {
     observations_file <- observations
   }
-  tarvo_checked(c(arguments, "--observations", observations_file))
+  tarvo_checked(c(arguments, "--observations", observations_file), progress = progress)
   read_calibration(out)
 }

@@ -3,7 +3,8 @@
 tarvo_sensitivity <- function(model, ranges, outputs, method = "sobol", base = NULL, log = NULL,
                               statistic = NULL, at = NULL, n = NULL, trajectories = NULL,
                               levels = NULL, seed = NULL, bootstrap = NULL, until_width = NULL,
-                              max_runs = NULL, jobs = NULL, out = NULL, force = FALSE) {
+                              max_runs = NULL, jobs = NULL, out = NULL, force = FALSE,
+                              progress = TRUE) {
   if (is.null(out)) out <- tempfile(paste0("tarvo-sensitivity-", model, "-"))
   arguments <- c("sensitivity", model)
   if (!is.null(base)) arguments <- c(arguments, base)
@@ -23,7 +24,7 @@ tarvo_sensitivity <- function(model, ranges, outputs, method = "sobol", base = N
     arguments <- c(arguments, option, if (is.character(value)) value else value_text(value))
   }
   if (isTRUE(force)) arguments <- c(arguments, "--force")
-  tarvo_checked(arguments)
+  tarvo_checked(arguments, progress = progress)
   indices <- read_store_table(file.path(out, "results.sqlite"), "sensitivity")
   attr(indices, "dir") <- out
   indices

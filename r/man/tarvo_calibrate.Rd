@@ -11,7 +11,7 @@ generation of the search is a batch of runs made at once.
 tarvo_calibrate(model, observations, ranges, base = NULL, metric = "kge",
                 log = NULL, weights = NULL, algorithm = NULL, budget = NULL,
                 seed = NULL, population = NULL, polish = FALSE, jobs = NULL,
-                out = NULL)
+                out = NULL, progress = TRUE)
 }
 \arguments{
   \item{model}{the model (see \code{\link{tarvo_models}}).}
@@ -39,6 +39,10 @@ tarvo_calibrate(model, observations, ranges, base = NULL, metric = "kge",
   \item{jobs}{how many runs at once; \code{NULL}: one per core.}
   \item{out}{the calibration folder; \code{NULL} makes a new temporary one.
     Calling again with the same arguments after an interruption carries on.}
+  \item{progress}{\code{TRUE} shows the runs' progress while it works: a
+    bar in a notebook or a knitted document, a message per report elsewhere
+    (a console, a log); \code{FALSE} hides it; a
+    \code{function(done, total, line)} receives it instead.}
 }
 \value{
 A list: \code{best}, a data frame of one row (the best run:

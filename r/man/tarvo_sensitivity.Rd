@@ -13,7 +13,8 @@ tarvo_sensitivity(model, ranges, outputs, method = "sobol", base = NULL,
                   log = NULL, statistic = NULL, at = NULL, n = NULL,
                   trajectories = NULL, levels = NULL, seed = NULL,
                   bootstrap = NULL, until_width = NULL, max_runs = NULL,
-                  jobs = NULL, out = NULL, force = FALSE)
+                  jobs = NULL, out = NULL, force = FALSE,
+                  progress = TRUE)
 }
 \arguments{
   \item{model}{the model (see \code{\link{tarvo_models}}).}
@@ -42,6 +43,10 @@ tarvo_sensitivity(model, ranges, outputs, method = "sobol", base = NULL,
   \item{out}{the study's folder; \code{NULL} makes a new temporary one.
     Calling again with the same folder resumes the study.}
   \item{force}{replace another experiment that \code{out} holds.}
+  \item{progress}{\code{TRUE} shows the runs' progress while it works: a
+    bar in a notebook or a knitted document, a message per report elsewhere
+    (a console, a log); \code{FALSE} hides it; a
+    \code{function(done, total, line)} receives it instead.}
 }
 \value{
 A data frame with one row per round, output, parameter and index: columns

@@ -3,9 +3,13 @@ test_that("a Morris study returns its indices; an unused input gets none", {
   out <- tempfile()
   # The bundled river example uses Smith's light model: Steele's optimal
   # light is read and never used.
+  seen <- list()
   indices <- tarvo_sensitivity("river", list(growth_max = c(0.05, 0.2), steele_opt = c(100, 300)),
                                "chlorophyll", method = "morris", trajectories = 8, bootstrap = 100,
-                               jobs = 2, out = out)
+                               jobs = 2, out = out,
+                               progress = function(done, total, line) seen[[length(seen) + 1L]] <<- c(done, total))
+  # The runs' progress reaches the caller, up to the last of the 24.
+  expect_equal(seen[[length(seen)]], c(24, 24))
   expect_equal(names(indices), c("round", "runs", "output", "statistic", "parameter", "index_name",
                                  "value", "low", "high", "flag"))
   expect_equal(attr(indices, "dir"), out)

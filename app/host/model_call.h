@@ -84,4 +84,39 @@ inline bool call_ending(const StartedCall& call) { return call.error_fd < 0 && c
 // Waits for the child to end and completes the outcome.
 CallOutcome finish_call(StartedCall& call);
 
+// A small process that starts calls on behalf of the one that made it, so
+// that what starting a call costs does not grow with that process: a fork
+// copies the whole memory map of the process that forks. The launcher is
+// forked once, from the thread that will watch the calls; each call it
+// starts is made a child of the launcher's parent (not of the launcher),
+// so that the caller waits for it, is told when it ends and watches it
+// exactly as a call of start_call, and the call is killed when that thread
+// ends. Where the launcher cannot be used (it could not be made, or it has
+// gone), start falls back to start_call.
+class CallLauncher {
+ public:
+  // Turns a request into the work around its call; runs in the launcher
+  // (and in the caller when it falls back).
+  using Prepare = std::function<ChildSteps(std::string_view request)>;
+
+  CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare);
+  ~CallLauncher();
+  CallLauncher(const CallLauncher&) = delete;
+  CallLauncher& operator=(const CallLauncher&) = delete;
+
+  // Starts the call in dir for the request, as start_call does.
+  StartedCall start(const std::string& dir, std::string_view request, bool wait = false);
+  // Whether calls are still started by the launcher.
+  bool running() const { return socket_ >= 0; }
+
+ private:
+  void stop();
+
+  const Library& library_;
+  const ModelInfo& model_;
+  Prepare prepare_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+};
+
 }  // namespace tarvo::app

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -412,6 +413,8 @@ bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
   void* entry = nullptr;
   void* returning = nullptr;
   if (!find_entry(library, model, entry, returning).empty()) ::_exit(1);
+  // What the caller had freed need not be copied into every call.
+  ::malloc_trim(0);
   std::vector<char> buffer(most_request + 1);
   Request request;
   while (receive_request(socket, buffer, request)) {

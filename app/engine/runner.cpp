@@ -333,7 +333,7 @@ void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome)
 void SweepLoop::stop_all() {
   for (std::vector<Active>* calls : {&active_, &ending_, &ended_})
     for (Active& a : *calls) {
-      ::kill(a.call.pid, SIGKILL);
+      kill_call(a.call);
       finish_call(a.call);
       remove_folder(folder_of(work_, a.run->run));
     }
@@ -424,6 +424,7 @@ void SweepLoop::take_output(int timeout_ms) {
     }
   for (std::size_t i = active_.size(); i-- > 0;)
     if (call_ending(active_[i].call)) {
+      settle(active_[i].call);
       ending_.push_back(std::move(active_[i]));
       active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
     }

@@ -261,9 +261,24 @@ bool read_output(StartedCall& call, int fd) {
   return false;
 }
 
+void settle(StartedCall& call) {
+  if (call.launcher != nullptr) call.launcher->settle(call);
+}
+
+void kill_call(StartedCall& call) {
+  settle(call);
+  if (call.outcome.started && call.pid > 0) ::kill(call.pid, SIGKILL);
+}
+
 CallOutcome finish_call(StartedCall& call) {
+  settle(call);
   CallOutcome& outcome = call.outcome;
-  if (!outcome.started) return outcome;
+  if (!outcome.started) {
+    // A call the launcher could not start: its channels end here.
+    for (int* fd : {&call.error_fd, &call.status_fd, &call.go_fd})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+    return outcome;
+  }
   if (call.go_fd >= 0) ::close(call.go_fd);
   call.go_fd = -1;
   int wait_status = 0;
@@ -457,6 +472,29 @@ CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepa
 
 CallLauncher::~CallLauncher() { stop(); }
 
+void CallLauncher::settle(StartedCall& call) {
+  while (answers_.count(call.launch) == 0) {
+    std::int64_t answer = 0;
+    // A launcher gone before it answered: the call is taken as not started.
+    if (socket_ < 0 || !receive_answer(socket_, answer)) answer = -ECHILD;
+    answers_[++answered_] = answer;
+    if (socket_ < 0 || answer == -ECHILD) break;
+  }
+  const auto found = answers_.find(call.launch);
+  const std::int64_t answer = found == answers_.end() ? -ECHILD : found->second;
+  if (found != answers_.end()) answers_.erase(found);
+  call.launcher = nullptr;
+  if (answer < 0) {
+    call.outcome.started = false;
+    call.outcome.failure = answer == -ECHILD ? std::string("the launcher of runs ended before the run started")
+                                             : std::string("cannot start a process: ") +
+                                                   std::strerror(static_cast<int>(-answer));
+    return;
+  }
+  call.pid = static_cast<pid_t>(answer);
+  call.exit_fd = open_exit_fd(call.pid);
+}
+
 void CallLauncher::stop() {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
@@ -481,19 +519,20 @@ StartedCall CallLauncher::start(const std::string& dir, std::string_view request
   if (!call.outcome.failure.empty()) return call;
   call.start = Clock::now();
   const int fds[3] = {channels.error[1], channels.status[1], channels.go[0]};
-  std::int64_t answer = 0;
-  if (!send_request(socket_, dir, request, fds, wait ? 3 : 2) || !receive_answer(socket_, answer)) {
+  if (!send_request(socket_, dir, request, fds, wait ? 3 : 2)) {
     // The launcher has gone: the calls are started from here from now on.
     channels.close_all();
     stop();
     return start_call(library_, model_, dir, prepare_(request), wait);
   }
-  if (answer < 0) {
-    call.outcome.failure = std::string("cannot start a process: ") + std::strerror(static_cast<int>(-answer));
-    channels.close_all();
-    return call;
-  }
-  hand_to_caller(call, static_cast<pid_t>(answer), channels);
+  // The pid comes later (settle): the caller does not wait for the fork.
+  call.launcher = this;
+  call.launch = ++sent_;
+  call.outcome.started = true;
+  channels.close_childs();
+  call.go_fd = channels.go[1];
+  call.error_fd = channels.error[0];
+  call.status_fd = channels.status[0];
   return call;
 }
 

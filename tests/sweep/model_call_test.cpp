@@ -234,6 +234,7 @@ TEST_F(ModelCall, CallsAreStartedFromTheCallerOnceItsLauncherHasGone) {
   }();
   ASSERT_GT(launcher_pid, 0);
   ::kill(launcher_pid, SIGKILL);
+  ::waitpid(launcher_pid, nullptr, 0);
   StartedCall call = launcher.start(dir_, "after", false);
   ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
   read_until(call, [] { return false; });
@@ -249,6 +250,12 @@ TEST_F(ModelCall, ALaunchersCallDiesWhenTheThreadThatMadeTheLauncherEnds) {
     CallLauncher launcher(library_, semi(), noting_preparation(dir_));
     // Held until it is let go, which it never is.
     call = launcher.start(dir_, "held", /*wait=*/true);
+    tarvo::app::settle(call);
+    // Prepared, so tied to this thread (a thread that ended before the
+    // child asked to be tied to it would leave it to the process).
+    const auto prepared = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!there(dir_ + "/prepared") && std::chrono::steady_clock::now() < prepared)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
   maker.join();
   ASSERT_TRUE(call.outcome.started) << call.outcome.failure;

@@ -349,16 +349,28 @@ pid_t fork_beside() {
   return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
 }
 
+// A message of bytes with up to three descriptors beside them.
+struct DescriptorMessage {
+  DescriptorMessage(char* bytes, std::size_t size) : part{bytes, size} {
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+  iovec part;
+  alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+  msghdr header{};
+};
+
 bool send_request(int socket, const std::string& dir, std::string_view request, const int* fds, int count) {
   std::string payload = dir;
   payload += '\0';
   payload += request;
-  iovec part{payload.data(), payload.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
+  DescriptorMessage sending(payload.data(), payload.size());
+  msghdr& message = sending.header;
   message.msg_controllen = CMSG_SPACE(static_cast<std::size_t>(count) * sizeof(int));
   cmsghdr* rights = CMSG_FIRSTHDR(&message);
   rights->cmsg_level = SOL_SOCKET;
@@ -391,13 +403,8 @@ struct Request {
 
 // False once the caller has closed its end (or the request is damaged).
 bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
-  iovec part{buffer.data(), buffer.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  DescriptorMessage receiving(buffer.data(), buffer.size());
+  msghdr& message = receiving.header;
   ssize_t got;
   while ((got = ::recvmsg(socket, &message, 0)) < 0 && errno == EINTR) {
   }

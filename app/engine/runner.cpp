@@ -79,16 +79,15 @@ std::string folder_of(const SweepWork& work, int run) { return join_path(work.ru
 // from the base inputs and the run's values, set the seed; afterwards hand
 // over the tidy rows of the results (and remove the folder unless the
 // folders are kept).
-ChildSteps steps_of(const Library& library, const SweepWork& work, const PlannedRun& run) {
-  const std::string dir = folder_of(work, run.run);
-  const pid_t parent = ::getpid();
+ChildSteps steps_of(const Library& library, const SweepWork& work, std::shared_ptr<const PlannedRun> planned) {
+  const std::string dir = folder_of(work, planned->run);
   ChildSteps steps;
-  steps.before = [&library, &work, &run, dir, parent]() -> std::string {
+  steps.before = [&library, &work, planned, dir]() -> std::string {
+    const PlannedRun& run = *planned;
     restore_defaults_in_child();
-    // A run must not outlive its sweep: a sweep started again would redo it
-    // in the same folder.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
+    // (The run's process is tied to the sweep's life as it starts: a run
+    // must not outlive its sweep, since a sweep started again would redo it
+    // in the same folder.)
     // A run is a batch job: when this process wakes to start the next run
     // it goes first, and no core waits while it would queue behind runs.
     const sched_param batch{};
@@ -128,6 +127,33 @@ ChildSteps steps_of(const Library& library, const SweepWork& work, const Planned
     return {};
   };
   return steps;
+}
+
+// A planned run as the launcher of runs receives it: fields ended by NUL
+// (a planned value is text of a file, never holding one).
+std::string request_of(const PlannedRun& run) {
+  std::string text;
+  for (const std::string& field : {std::to_string(run.run), std::to_string(run.batch),
+                                   run.seed ? std::to_string(*run.seed) : std::string()})
+    text.append(field).push_back('\0');
+  for (const std::string& value : run.values) text.append(value).push_back('\0');
+  return text;
+}
+
+PlannedRun run_of_request(std::string_view text) {
+  std::vector<std::string> fields;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\0');
+    fields.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  PlannedRun run;
+  if (fields.size() < 3) return run;
+  run.run = std::stoi(fields[0]);
+  run.batch = std::stoi(fields[1]);
+  if (!fields[2].empty()) run.seed = std::stoi(fields[2]);
+  run.values.assign(fields.begin() + 3, fields.end());
+  return run;
 }
 
 std::string without_final_line_end(std::string text) {
@@ -254,7 +280,10 @@ void remove_folder(const std::string& dir) {
 class SweepLoop {
  public:
   SweepLoop(const Library& library, const SweepWork& work, const RunSource& source, Store& store)
-      : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()) {}
+      : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()),
+        launcher_(library, *work.model, [&library, &work](std::string_view request) {
+          return steps_of(library, work, std::make_shared<const PlannedRun>(run_of_request(request)));
+        }) {}
 
   SweepTally run();
 
@@ -285,6 +314,8 @@ class SweepLoop {
     std::size_t index;
   };
   std::vector<Watcher> watcher_;  // the run each watched descriptor belongs to
+  // Made last, when the plan's share and the lists above are still empty.
+  CallLauncher launcher_;
 };
 
 void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome) {
@@ -302,7 +333,7 @@ void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome)
 void SweepLoop::stop_all() {
   for (std::vector<Active>* calls : {&active_, &ending_, &ended_})
     for (Active& a : *calls) {
-      ::kill(a.call.pid, SIGKILL);
+      kill_call(a.call);
       finish_call(a.call);
       remove_folder(folder_of(work_, a.run->run));
     }
@@ -349,8 +380,7 @@ void SweepLoop::start_runs() {
     std::shared_ptr<const PlannedRun> run = next_run();
     if (run == nullptr) return;
     const bool go_now = under_way < jobs;
-    StartedCall call = start_call(library_, *work_.model, folder_of(work_, run->run),
-                                  steps_of(library_, work_, *run), /*wait=*/!go_now);
+    StartedCall call = launcher_.start(folder_of(work_, run->run), request_of(*run), /*wait=*/!go_now);
     if (!call.outcome.started) {
       store_outcome(*run, call.outcome);
       continue;
@@ -394,6 +424,7 @@ void SweepLoop::take_output(int timeout_ms) {
     }
   for (std::size_t i = active_.size(); i-- > 0;)
     if (call_ending(active_[i].call)) {
+      settle(active_[i].call);
       ending_.push_back(std::move(active_[i]));
       active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(i));
     }

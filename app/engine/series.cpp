@@ -76,53 +76,71 @@ class ColumnOrder {
   std::unordered_map<std::string, std::list<std::string>::iterator> where_;
 };
 
-struct FileRows {
-  std::string file;
-  std::vector<reg::TidyRow> rows;
-};
+// The pieces of one result file's rows, read as the file is: a series is
+// cut into pieces where a row is missing. The rows are not kept (a long run
+// set prints hundreds of thousands), only the pieces the filter keeps.
+class PieceCollector {
+ public:
+  PieceCollector(const OutputFilter& filter, RunSeries& series) : filter_(filter), series_(series) {}
 
-// The pieces of one file's rows: a series is cut into pieces where a row is missing.
-void add_pieces(const FileRows& file, const OutputFilter& filter, RunSeries& series) {
-  ColumnOrder order;
-  std::map<int, std::pair<std::string, std::string>> parameters;  // set_run -> name, value
-  const std::string* previous = nullptr;
-  int header_position = 0;
-  for (std::size_t i = 0; i < file.rows.size(); ++i) {
-    const reg::TidyRow& row = file.rows[i];
-    if (row.row == 0) {
-      if (row.variable == "parameter_value") parameters[row.set_run] = {row.parameter, stored_number(row.value)};
-      series.headers.push_back({row.file, row.set_run, row.variable, stored_number(row.value), row.unit,
-                                header_position++});
-      continue;
-    }
-    const bool same_row = i > 0 && file.rows[i - 1].row == row.row && file.rows[i - 1].set_run == row.set_run;
-    order.add(row.variable, same_row ? previous : nullptr);
-    previous = &row.variable;
+  void add(const reg::TidyRow& row) {
+    if (row.row == 0) return add_header(row);
+    const bool same_row = seen_row_ && last_row_ == row.row && last_set_run_ == row.set_run;
+    order_.add(row.variable, same_row ? &previous_ : nullptr);
+    previous_ = row.variable;
+    seen_row_ = true;
+    last_row_ = row.row;
+    last_set_run_ = row.set_run;
+    if (filter_.keeps(row.variable)) add_value(row);
   }
-  const auto positions = order.positions();
-  std::map<std::pair<int, std::string>, std::size_t> open;  // (set_run, variable) -> its last piece
-  for (const reg::TidyRow& row : file.rows) {
-    if (row.row == 0 || !filter.keeps(row.variable)) continue;
-    const auto key = std::make_pair(row.set_run, row.variable);
-    auto found = open.find(key);
-    if (found == open.end() ||
-        series.pieces[found->second].first_row + static_cast<int>(series.pieces[found->second].values.size()) !=
-            row.row) {
-      SeriesPiece piece{row.file, row.set_run, row.variable, row.unit, "", "", row.row, positions.at(row.variable),
-                        {}, {}};
-      if (const auto parameter = parameters.find(row.set_run); parameter != parameters.end())
+
+  // Once the file is read: each piece's column position and run-set parameter.
+  void finish() {
+    const auto positions = order_.positions();
+    for (std::size_t i = first_piece_; i < series_.pieces.size(); ++i) {
+      SeriesPiece& piece = series_.pieces[i];
+      piece.position = positions.at(piece.variable);
+      if (const auto parameter = parameters_.find(piece.set_run); parameter != parameters_.end())
         std::tie(piece.parameter, piece.parameter_value) = parameter->second;
-      series.pieces.push_back(std::move(piece));
-      found = open.insert_or_assign(key, series.pieces.size() - 1).first;
     }
-    SeriesPiece& piece = series.pieces[found->second];
+  }
+
+ private:
+  void add_header(const reg::TidyRow& row) {
+    seen_row_ = false;
+    if (row.variable == "parameter_value") parameters_[row.set_run] = {row.parameter, stored_number(row.value)};
+    series_.headers.push_back({row.file, row.set_run, row.variable, stored_number(row.value), row.unit,
+                               header_position_++});
+  }
+
+  void add_value(const reg::TidyRow& row) {
+    auto found = open_.find(std::make_pair(row.set_run, row.variable));
+    if (found == open_.end() ||
+        series_.pieces[found->second].first_row + static_cast<int>(series_.pieces[found->second].values.size()) !=
+            row.row) {
+      series_.pieces.push_back({row.file, row.set_run, row.variable, row.unit, "", "", row.row, 0, {}, {}});
+      found = open_.insert_or_assign(std::make_pair(row.set_run, row.variable), series_.pieces.size() - 1).first;
+    }
+    SeriesPiece& piece = series_.pieces[found->second];
     if (!row.time.empty()) piece.times.push_back(stored_number(row.time));
     piece.values.push_back(stored_number(row.value));
-    if (series.nonfinite.empty() && !std::isfinite(value_of(row.value)))
-      series.nonfinite = row.file + ":" + row.variable + " first at " +
-                         (row.time.empty() ? "row " + std::to_string(row.row) : row.time);
+    if (series_.nonfinite.empty() && !std::isfinite(value_of(row.value)))
+      series_.nonfinite = row.file + ":" + row.variable + " first at " +
+                          (row.time.empty() ? "row " + std::to_string(row.row) : row.time);
   }
-}
+
+  const OutputFilter& filter_;
+  RunSeries& series_;
+  std::size_t first_piece_ = series_.pieces.size();
+  ColumnOrder order_;
+  std::map<int, std::pair<std::string, std::string>> parameters_;  // set_run -> name, value
+  std::map<std::pair<int, std::string>, std::size_t> open_;        // (set_run, variable) -> its last piece
+  std::string previous_;  // the variable before, in the row being read
+  bool seen_row_ = false;
+  int last_row_ = 0;
+  int last_set_run_ = 0;
+  int header_position_ = 0;
+};
 
 // Each series' pieces become one piece of four numbers.
 void summarise(RunSeries& series) {
@@ -154,8 +172,9 @@ std::string stored_number(std::string_view printed) { return stored_text(value_o
 RunSeries run_series(const ModelInfo& model, const std::string& dir, const OutputFilter& filter) {
   RunSeries series;
   for (std::string_view file : model.results) {
-    FileRows rows{std::string(file), reg::tidy_rows(join_path(dir, file))};
-    add_pieces(rows, filter, series);
+    PieceCollector pieces(filter, series);
+    reg::for_each_tidy_row(join_path(dir, file), [&pieces](const reg::TidyRow& row) { pieces.add(row); });
+    pieces.finish();
   }
   if (filter.summary) summarise(series);
   return series;

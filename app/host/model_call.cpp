@@ -1,7 +1,9 @@
 #include "app/host/model_call.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "app/host/progress.h"
 #include "app/host/run_lock.h"
@@ -141,60 +145,91 @@ void tie_to_parent(pid_t parent) {
 
 }  // namespace
 
+namespace {
+
+// The three channels between a call's child and the caller: standard error,
+// the status pipe and, for a call that waits, the word to go.
+struct CallChannels {
+  int error[2] = {-1, -1};
+  int status[2] = {-1, -1};
+  int go[2] = {-1, -1};
+
+  void close_all() {
+    for (int* pair : {error, status, go})
+      for (int i : {0, 1})
+        if (pair[i] >= 0) ::close(pair[i]);
+  }
+  // The child's ends, once it has them.
+  void close_childs() {
+    for (int* fd : {&error[1], &status[1], &go[0]})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+  }
+};
+
+// Makes the channels of a call; empty, or why they cannot be made.
+std::string open_channels(CallChannels& channels, bool wait) {
+  // The word to go comes through a socket, which a write to a child that
+  // has already ended cannot turn into SIGPIPE.
+  if (::pipe2(channels.error, O_CLOEXEC) != 0 || ::pipe2(channels.status, O_CLOEXEC) != 0 ||
+      (wait && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channels.go) != 0)) {
+    const std::string why = std::string("cannot create a pipe: ") + std::strerror(errno);
+    channels.close_all();
+    return why;
+  }
+  return {};
+}
+
+// The entry point to call, or why there is none.
+std::string find_entry(const Library& library, const ModelInfo& model, void*& entry, void*& returning) {
+  entry = ::dlsym(library.handle, std::string(model.entry).c_str());
+  returning = ::dlsym(library.handle, "tarvo_run");
+  if (entry != nullptr) return {};
+  return "the library " + library.path + " has no entry point " + std::string(model.entry) +
+         " (was it built without this model?)";
+}
+
+// The caller's side of a started child: its pid and the caller's ends.
+void hand_to_caller(StartedCall& call, pid_t child, CallChannels& channels) {
+  call.outcome.started = true;
+  channels.close_childs();
+  call.go_fd = channels.go[1];
+  call.exit_fd = open_exit_fd(child);
+  call.pid = child;
+  call.error_fd = channels.error[0];
+  call.status_fd = channels.status[0];
+}
+
+}  // namespace
+
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
                        const ChildSteps& steps, bool wait) {
   StartedCall call;
   CallOutcome& outcome = call.outcome;
-  void* entry = ::dlsym(library.handle, std::string(model.entry).c_str());
-  if (entry == nullptr) {
-    outcome.failure = "the library " + library.path + " has no entry point " + std::string(model.entry) +
-                      " (was it built without this model?)";
-    return call;
-  }
-  void* returning = ::dlsym(library.handle, "tarvo_run");
+  void* entry = nullptr;
+  void* returning = nullptr;
+  outcome.failure = find_entry(library, model, entry, returning);
+  if (!outcome.failure.empty()) return call;
   outcome.returning = returning != nullptr;
-  int error_pipe[2] = {-1, -1};
-  int status_pipe[2] = {-1, -1};
-  if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
-    outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return call;
-  }
-  int go_channel[2] = {-1, -1};
-  // The word to go comes through a socket, which a write to a child that
-  // has already ended cannot turn into SIGPIPE.
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0 ||
-      (wait && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go_channel) != 0)) {
-    outcome.failure = std::string("cannot create a pipe: ") + std::strerror(errno);
-    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1]})
-      if (fd >= 0) ::close(fd);
-    return call;
-  }
+  CallChannels channels;
+  outcome.failure = open_channels(channels, wait);
+  if (!outcome.failure.empty()) return call;
   std::fflush(nullptr);  // nothing buffered here may be written twice by the child
   call.start = Clock::now();
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     outcome.failure = std::string("cannot start a process: ") + std::strerror(errno);
-    for (int fd : {error_pipe[0], error_pipe[1], status_pipe[0], status_pipe[1], go_channel[0], go_channel[1]})
-      if (fd >= 0) ::close(fd);
+    channels.close_all();
     return call;
   }
   if (child == 0) {
     tie_to_parent(parent);
-    ::close(error_pipe[0]);
-    ::close(status_pipe[0]);
-    if (wait) ::close(go_channel[1]);
-    run_child(entry, returning, model, dir, error_pipe[1], status_pipe[1], go_channel[0], steps);
+    ::close(channels.error[0]);
+    ::close(channels.status[0]);
+    if (wait) ::close(channels.go[1]);
+    run_child(entry, returning, model, dir, channels.error[1], channels.status[1], channels.go[0], steps);
   }
-  outcome.started = true;
-  ::close(error_pipe[1]);
-  ::close(status_pipe[1]);
-  if (wait) ::close(go_channel[0]);
-  call.go_fd = go_channel[1];
-  call.exit_fd = open_exit_fd(child);
-  call.pid = child;
-  call.error_fd = error_pipe[0];
-  call.status_fd = status_pipe[0];
+  hand_to_caller(call, child, channels);
   return call;
 }
 
@@ -226,9 +261,24 @@ bool read_output(StartedCall& call, int fd) {
   return false;
 }
 
+void settle(StartedCall& call) {
+  if (call.launcher != nullptr) call.launcher->settle(call);
+}
+
+void kill_call(StartedCall& call) {
+  settle(call);
+  if (call.outcome.started && call.pid > 0) ::kill(call.pid, SIGKILL);
+}
+
 CallOutcome finish_call(StartedCall& call) {
+  settle(call);
   CallOutcome& outcome = call.outcome;
-  if (!outcome.started) return outcome;
+  if (!outcome.started) {
+    // A call the launcher could not start: its channels end here.
+    for (int* fd : {&call.error_fd, &call.status_fd, &call.go_fd})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+    return outcome;
+  }
   if (call.go_fd >= 0) ::close(call.go_fd);
   call.go_fd = -1;
   int wait_status = 0;
@@ -284,6 +334,213 @@ CallOutcome call_model(const Library& library, const ModelInfo& model, const std
   }
   progress.clear();
   return finish_call(call);
+}
+
+
+namespace {
+
+// The most a request to the launcher may hold (the folder and the request).
+constexpr std::size_t most_request = 60000;
+
+// A process made a child of the caller's parent (the launcher's parent), on
+// the caller's stack like fork. The launcher has one thread, so that no lock
+// is held at the moment its memory is copied.
+pid_t fork_beside() {
+  return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+}
+
+// A message of bytes with up to three descriptors beside them.
+struct DescriptorMessage {
+  DescriptorMessage(char* bytes, std::size_t size) : part{bytes, size} {
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+  iovec part;
+  alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+  msghdr header{};
+};
+
+bool send_request(int socket, const std::string& dir, std::string_view request, const int* fds, int count) {
+  std::string payload = dir;
+  payload += '\0';
+  payload += request;
+  DescriptorMessage sending(payload.data(), payload.size());
+  msghdr& message = sending.header;
+  message.msg_controllen = CMSG_SPACE(static_cast<std::size_t>(count) * sizeof(int));
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(static_cast<std::size_t>(count) * sizeof(int));
+  std::memcpy(CMSG_DATA(rights), fds, static_cast<std::size_t>(count) * sizeof(int));
+  ssize_t sent;
+  while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return sent == static_cast<ssize_t>(payload.size());
+}
+
+// The launcher's answer: the child's pid, or minus the errno of the fork.
+bool receive_answer(int socket, std::int64_t& answer) {
+  ssize_t got;
+  while ((got = ::recv(socket, &answer, sizeof answer, 0)) < 0 && errno == EINTR) {
+  }
+  return got == static_cast<ssize_t>(sizeof answer);
+}
+
+// One request as the launcher receives it: the folder, the request and the
+// child's ends of its channels (standard error, status, and the word to go
+// for a call that waits).
+struct Request {
+  std::string dir;
+  std::string text;
+  int fds[3] = {-1, -1, -1};
+  int count = 0;
+};
+
+// False once the caller has closed its end (or the request is damaged).
+bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
+  DescriptorMessage receiving(buffer.data(), buffer.size());
+  msghdr& message = receiving.header;
+  ssize_t got;
+  while ((got = ::recvmsg(socket, &message, 0)) < 0 && errno == EINTR) {
+  }
+  if (got <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return false;
+  const cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  if (rights == nullptr || rights->cmsg_type != SCM_RIGHTS) return false;
+  request.count = static_cast<int>((rights->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+  if (request.count < 2 || request.count > 3) return false;
+  std::memcpy(request.fds, CMSG_DATA(rights), static_cast<std::size_t>(request.count) * sizeof(int));
+  const std::string_view payload(buffer.data(), static_cast<std::size_t>(got));
+  const std::size_t end = payload.find('\0');
+  request.dir = std::string(payload.substr(0, end));
+  request.text = end == std::string_view::npos ? std::string() : std::string(payload.substr(end + 1));
+  return true;
+}
+
+// The launcher's life: a call started for each request, until the caller
+// closes its end or ends. Stop signals wait (blocked) here: the launcher
+// ends with its caller, and its calls find the signals as the caller's own
+// calls do.
+[[noreturn]] void serve(int socket, pid_t caller, const Library& library, const ModelInfo& model,
+                        const CallLauncher::Prepare& prepare) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != caller) ::_exit(1);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+  void* entry = nullptr;
+  void* returning = nullptr;
+  if (!find_entry(library, model, entry, returning).empty()) ::_exit(1);
+  // What the caller had freed need not be copied into every call.
+  ::malloc_trim(0);
+  std::vector<char> buffer(most_request + 1);
+  Request request;
+  while (receive_request(socket, buffer, request)) {
+    const ChildSteps steps = prepare(request.text);
+    const pid_t child = fork_beside();
+    if (child == 0) {
+      ::close(socket);
+      tie_to_parent(caller);
+      run_child(entry, returning, model, request.dir, request.fds[0], request.fds[1],
+                request.count == 3 ? request.fds[2] : -1, steps);
+    }
+    const std::int64_t answer = child < 0 ? -static_cast<std::int64_t>(errno) : child;
+    for (int i = 0; i < request.count; ++i) ::close(request.fds[i]);
+    if (::send(socket, &answer, sizeof answer, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof answer)) break;
+  }
+  ::_exit(0);
+}
+
+}  // namespace
+
+CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare)
+    : library_(library), model_(model), prepare_(std::move(prepare)) {
+  int pair[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
+  std::fflush(nullptr);
+  const pid_t caller = ::getpid();
+  const pid_t launcher = ::fork();
+  if (launcher == 0) {
+    ::close(pair[0]);
+    serve(pair[1], caller, library_, model_, prepare_);
+  }
+  ::close(pair[1]);
+  if (launcher < 0) {
+    ::close(pair[0]);
+    return;
+  }
+  pid_ = launcher;
+  socket_ = pair[0];
+}
+
+CallLauncher::~CallLauncher() { stop(); }
+
+void CallLauncher::settle(StartedCall& call) {
+  while (answers_.count(call.launch) == 0) {
+    std::int64_t answer = 0;
+    // A launcher gone before it answered: the call is taken as not started.
+    if (socket_ < 0 || !receive_answer(socket_, answer)) answer = -ECHILD;
+    answers_[++answered_] = answer;
+    if (socket_ < 0 || answer == -ECHILD) break;
+  }
+  const auto found = answers_.find(call.launch);
+  const std::int64_t answer = found == answers_.end() ? -ECHILD : found->second;
+  if (found != answers_.end()) answers_.erase(found);
+  call.launcher = nullptr;
+  if (answer < 0) {
+    call.outcome.started = false;
+    call.outcome.failure = answer == -ECHILD ? std::string("the launcher of runs ended before the run started")
+                                             : std::string("cannot start a process: ") +
+                                                   std::strerror(static_cast<int>(-answer));
+    return;
+  }
+  call.pid = static_cast<pid_t>(answer);
+  call.exit_fd = open_exit_fd(call.pid);
+}
+
+void CallLauncher::stop() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  if (pid_ > 0) {
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+}
+
+StartedCall CallLauncher::start(const std::string& dir, std::string_view request, bool wait) {
+  if (socket_ < 0 || dir.size() + request.size() + 1 > most_request)
+    return start_call(library_, model_, dir, prepare_(request), wait);
+  StartedCall call;
+  void* entry = nullptr;
+  void* returning = nullptr;
+  call.outcome.failure = find_entry(library_, model_, entry, returning);
+  if (!call.outcome.failure.empty()) return call;
+  call.outcome.returning = returning != nullptr;
+  CallChannels channels;
+  call.outcome.failure = open_channels(channels, wait);
+  if (!call.outcome.failure.empty()) return call;
+  call.start = Clock::now();
+  const int fds[3] = {channels.error[1], channels.status[1], channels.go[0]};
+  if (!send_request(socket_, dir, request, fds, wait ? 3 : 2)) {
+    // The launcher has gone: the calls are started from here from now on.
+    channels.close_all();
+    stop();
+    return start_call(library_, model_, dir, prepare_(request), wait);
+  }
+  // The pid comes later (settle): the caller does not wait for the fork.
+  call.launcher = this;
+  call.launch = ++sent_;
+  call.outcome.started = true;
+  channels.close_childs();
+  call.go_fd = channels.go[1];
+  call.error_fd = channels.error[0];
+  call.status_fd = channels.status[0];
+  return call;
 }
 
 }  // namespace tarvo::app

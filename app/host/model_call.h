@@ -7,7 +7,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/host/catalogue.h"
@@ -48,8 +50,12 @@ struct ChildSteps {
 };
 
 // A call under way in a child process, for callers that watch several.
+class CallLauncher;
+
 struct StartedCall {
-  pid_t pid = -1;
+  pid_t pid = -1;             // -1 too while the launcher that starts it has not said it
+  CallLauncher* launcher = nullptr;  // the launcher that is to say the pid, until it has
+  long long launch = 0;       // which of the launcher's calls it is
   int error_fd = -1;          // reading end of the child's standard error; -1 once it closed
   int status_fd = -1;         // reading end of the status the entry point returned and of what
                               // the work after the call hands over; -1 once it closed
@@ -83,5 +89,53 @@ bool read_output(StartedCall& call, int fd);
 inline bool call_ending(const StartedCall& call) { return call.error_fd < 0 && call.status_fd < 0; }
 // Waits for the child to end and completes the outcome.
 CallOutcome finish_call(StartedCall& call);
+// Learns the pid of a call a launcher started (waiting for the launcher if
+// need be); afterwards pid is the child's, or outcome.started is false.
+void settle(StartedCall& call);
+// Kills the call's child with SIGKILL.
+void kill_call(StartedCall& call);
+
+// A small process that starts calls on behalf of the one that made it, so
+// that what starting a call costs does not grow with that process: a fork
+// copies the whole memory map of the process that forks. The launcher is
+// forked once, from the thread that will watch the calls; each call it
+// starts is made a child of the launcher's parent (not of the launcher),
+// so that the caller waits for it, is told when it ends and watches it
+// exactly as a call of start_call, and the call is killed when that thread
+// ends. Where the launcher cannot be used (it could not be made, or it has
+// gone), start falls back to start_call.
+class CallLauncher {
+ public:
+  // Turns a request into the work around its call; runs in the launcher
+  // (and in the caller when it falls back).
+  using Prepare = std::function<ChildSteps(std::string_view request)>;
+
+  CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare);
+  ~CallLauncher();
+  CallLauncher(const CallLauncher&) = delete;
+  CallLauncher& operator=(const CallLauncher&) = delete;
+
+  // Starts the call in dir for the request, as start_call does, without
+  // waiting for the launcher to fork: the call's pid is known once settle
+  // (or finish_call or kill_call) has asked for it, which is to happen
+  // while the launcher lives.
+  StartedCall start(const std::string& dir, std::string_view request, bool wait = false);
+  // Whether calls are still started by the launcher.
+  bool running() const { return socket_ >= 0; }
+  // The pid of the call (see settle).
+  void settle(StartedCall& call);
+
+ private:
+  void stop();
+
+  const Library& library_;
+  const ModelInfo& model_;
+  Prepare prepare_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  long long sent_ = 0;      // calls asked for
+  long long answered_ = 0;  // of them, answered (in the order they were asked for)
+  std::map<long long, std::int64_t> answers_;  // answers read before their call asked
+};
 
 }  // namespace tarvo::app

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -46,9 +47,19 @@ NumberRow number_row(const std::string& path, std::size_t line_index, const std:
   return number_row(path, line_index, std::vector<std::string>(words.begin(), words.end()));
 }
 
+// Whether text starts with prefix (written in lower case), whatever the case
+// of text; only the prefix's length is looked at, since every row of a
+// result file is asked.
+bool starts_without_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
 bool is_run_header(std::string_view line) {
-  const std::string start = lower(trim(line));
-  return start.starts_with("simulation run number=") || start.starts_with("run number=");
+  const std::string_view start = trim(line);
+  return starts_without_case(start, "simulation run number=") || starts_without_case(start, "run number=");
 }
 
 // " Simulation run number=2:  dbh_max=1.20e+001" (forsucc, river) or

@@ -4,10 +4,14 @@
 // over whole.
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 
 namespace {
 
+using tarvo::app::CallLauncher;
 using tarvo::app::ChildSteps;
 using tarvo::app::StartedCall;
 using tarvo::test::model_in_build;
@@ -144,6 +149,119 @@ TEST_F(ModelCall, ACallWhosePreparationFailsEndsWithoutBeingLetGoAndSaysWhy) {
   EXPECT_FALSE(outcome.returned);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_NE(outcome.error_output.find("the run folder cannot be made"), std::string::npos) << outcome.error_output;
+  EXPECT_FALSE(there(dir_ + "/semi_out.txt"));
+}
+
+// What a call's preparation saw, written into the run folder: the request
+// it was made for and the mark below as it stood in the process that
+// prepared it.
+int mark = 0;
+
+CallLauncher::Prepare noting_preparation(const std::string& dir) {
+  return [dir](std::string_view request) {
+    ChildSteps steps;
+    const std::string text = std::string(request) + " " + std::to_string(mark);
+    steps.before = [dir, text]() -> std::string {
+      std::filesystem::create_directories(dir);
+      std::filesystem::copy_file(example_folder("semi") + "/semi_inp.txt", dir + "/semi_inp.txt");
+      std::ofstream(dir + "/prepared") << text;
+      return {};
+    };
+    steps.after = [](std::string& handover) -> std::string {
+      handover = std::to_string(::getppid());
+      return {};
+    };
+    return steps;
+  };
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether the child ended within a minute, without waiting for it.
+bool ends_soon(const StartedCall& call) {
+  pollfd exited{call.exit_fd, POLLIN, 0};
+  return call.exit_fd >= 0 && ::poll(&exited, 1, 60000) == 1;
+}
+
+TEST_F(ModelCall, ALauncherStartsEachCallAsAChildOfItsCallerFromTheMemoryItWasMadeWith) {
+  mark = 1;
+  CallLauncher launcher(library_, semi(), noting_preparation(dir_));
+  ASSERT_TRUE(launcher.running());
+  // Made after the launcher: the calls do not see it, since they are copies
+  // of the launcher, not of this process.
+  mark = 2;
+  struct Case {
+    const char* request;
+    bool wait;
+  };
+  for (const Case& c : {Case{"first", false}, Case{"second", true}}) {
+    SCOPED_TRACE(c.request);
+    std::filesystem::remove_all(dir_);
+    StartedCall call = launcher.start(dir_, c.request, c.wait);
+    ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+    if (c.wait) tarvo::app::let_go(call);
+    read_until(call, [] { return false; });
+    const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+    EXPECT_TRUE(outcome.returned);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
+    EXPECT_EQ(outcome.handed_over, std::to_string(::getpid()));
+    EXPECT_EQ(text_of(dir_ + "/prepared"), std::string(c.request) + " 1");
+    EXPECT_TRUE(there(dir_ + "/semi_out.txt"));
+  }
+}
+
+TEST_F(ModelCall, CallsAreStartedFromTheCallerOnceItsLauncherHasGone) {
+  mark = 1;
+  CallLauncher launcher(library_, semi(), noting_preparation(dir_));
+  mark = 2;
+  // The launcher is the only other child of this process at this moment.
+  const pid_t launcher_pid = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = text_of(entry.path().string() + "/stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      int parent = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+        return static_cast<pid_t>(std::stoi(name));
+    }
+    return pid_t{-1};
+  }();
+  ASSERT_GT(launcher_pid, 0);
+  ::kill(launcher_pid, SIGKILL);
+  ::waitpid(launcher_pid, nullptr, 0);
+  StartedCall call = launcher.start(dir_, "after", false);
+  ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+  read_until(call, [] { return false; });
+  const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  EXPECT_FALSE(launcher.running());
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
+  EXPECT_EQ(text_of(dir_ + "/prepared"), "after 2");
+}
+
+TEST_F(ModelCall, ALaunchersCallDiesWhenTheThreadThatMadeTheLauncherEnds) {
+  StartedCall call;
+  std::thread maker([&] {
+    CallLauncher launcher(library_, semi(), noting_preparation(dir_));
+    // Held until it is let go, which it never is.
+    call = launcher.start(dir_, "held", /*wait=*/true);
+    tarvo::app::settle(call);
+    // Prepared, so tied to this thread (a thread that ended before the
+    // child asked to be tied to it would leave it to the process).
+    const auto prepared = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!there(dir_ + "/prepared") && std::chrono::steady_clock::now() < prepared)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  maker.join();
+  ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+  ASSERT_TRUE(ends_soon(call));
+  const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  EXPECT_EQ(outcome.signal, SIGKILL);
   EXPECT_FALSE(there(dir_ + "/semi_out.txt"));
 }
 

@@ -209,6 +209,7 @@ SweepWork Experiment::State::work(long long total, long long already, int jobs) 
   work.total = total;
   work.already = already;
   work.quiet = !setup.progress;
+  if (!setup.method.empty()) work.method = setup.method;
   return work;
 }
 

@@ -194,7 +194,7 @@ class Progress {
   explicit Progress(const SweepWork& work)
       : total_(work.total), already_(work.already), todo_(work.total - work.already),
         terminal_(!work.quiet && ::isatty(STDOUT_FILENO) != 0), quiet_(work.quiet),
-        start_(Clock::now()) {}
+        prefix_("tarvo " + work.method + ": "), start_(Clock::now()) {}
 
   void count(bool ok) {
     ++done_;
@@ -204,7 +204,7 @@ class Progress {
       const long long tenth = done_ * 10 / todo_;
       if (tenth > tenths_shown_) {
         tenths_shown_ = tenth;
-        std::printf("tarvo sweep: %s\n", status().c_str());
+        std::printf("%s%s\n", prefix_.c_str(), status().c_str());
         std::fflush(stdout);
       }
     }
@@ -215,7 +215,7 @@ class Progress {
     if (shown_ && now - last_shown_ < std::chrono::milliseconds(200)) return;
     last_shown_ = now;
     shown_ = true;
-    std::printf("\r\033[Ktarvo sweep: %s", status().c_str());
+    std::printf("\r\033[K%s%s", prefix_.c_str(), status().c_str());
     std::fflush(stdout);
   }
   void clear() {
@@ -245,6 +245,7 @@ class Progress {
   long long todo_;
   bool terminal_;
   bool quiet_;
+  std::string prefix_;  // "tarvo sweep: ", "tarvo sensitivity: "
   Clock::time_point start_;
   Clock::time_point last_shown_;
   bool shown_ = false;

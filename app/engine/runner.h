@@ -33,6 +33,7 @@ struct SweepWork {
   long long total = 0;                         // runs of the plan (for the progress line)
   long long already = 0;                       // of them stored before
   bool quiet = false;                          // no progress lines (a method's batches)
+  std::string method = "sweep";                // the command the progress lines name
 };
 
 // The runs to do, a share at a time: those after the run given, at most

@@ -20,9 +20,11 @@ def test_a_morris_study_returns_its_indices_and_an_unused_input_gets_none(tmp_pa
     seen = []
     table = tarvo.sensitivity("river", {"growth_max": (0.05, 0.2), "steele_opt": (100, 300)}, "chlorophyll",
                               method="morris", trajectories=8, bootstrap=100, jobs=2, out=out,
-                              progress=lambda done, total, line: seen.append((done, total)))
-    # The runs' progress reaches the caller, up to the last of the 24.
-    assert seen and seen[-1] == (24, 24)
+                              progress=lambda done, total, line: seen.append((done, total, line)))
+    # The runs' progress reaches the caller, up to the last of the 24, in
+    # lines that name the study.
+    assert seen and seen[-1][:2] == (24, 24)
+    assert seen[-1][2].startswith("tarvo sensitivity: 24/24 runs stored")
     assert list(table.columns) == COLUMNS
     assert table.attrs["out"] == str(out)
     assert set(table["index_name"]) == {"mu", "mu_star", "sigma"}

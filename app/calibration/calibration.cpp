@@ -159,18 +159,12 @@ class EngineGenerations : public GenerationStore {
   int runs_ = 0;
 };
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
-  return text;
-}
-
 std::map<std::string, std::string> settings_meta(const CalibrationSettings& settings, const Scoring& scoring) {
   std::vector<std::string> names;
   for (const Parameter& parameter : settings.parameters) names.push_back(parameter.name);
-  return {{"calibration_parameters", joined(names)},
-          {"calibration_metrics", joined(scoring.metric_columns())},
-          {"calibration_objectives", joined(scoring.objective_columns())},
+  return {{"calibration_parameters", joined(names, ",")},
+          {"calibration_metrics", joined(scoring.metric_columns(), ",")},
+          {"calibration_objectives", joined(scoring.objective_columns(), ",")},
           {"calibration_metric", std::string(metric_name(settings.metric))},
           {"calibration_ranges", ranges_text(settings.parameters)},
           {"calibration_weights", weights_text(settings.weights)},

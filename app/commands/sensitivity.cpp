@@ -302,12 +302,6 @@ Study study_of(const Options& options) {
   return study;
 }
 
-std::string joined(const std::vector<std::string>& words, const std::string& separator) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
-  return text;
-}
-
 // What makes a resumed study the same one: the runs it asks for.
 std::string fingerprint(const Study& study, const std::vector<std::string>& outputs) {
   std::string text = study.settings.method == sa::Method::sobol

@@ -157,15 +157,6 @@ std::string figure_title(const RunSetHeader& header, std::string_view what) {
   return title + " — " + std::string(what);
 }
 
-std::string joined(const std::vector<std::string>& words, std::string_view separator = "  ") {
-  std::string line;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) line += separator;
-    line += words[i];
-  }
-  return line;
-}
-
 [[noreturn]] void nothing_to_draw(const std::string& path, const std::string& what) {
   throw ResultFileError(path + ": nothing to draw: " + what);
 }
@@ -269,10 +260,10 @@ PlotPlan plan_run_set_series(const RunSetFile& file, const PlotOptions& options)
   const registry::ResultColumn time = registry::time_column(name, header.first_title);
   std::ostringstream table;
   table << "# " << header.title << ": " << trim(header.subtitle) << "\n# " << header.first_title << "  "
-        << joined(header.column_titles) << "\n# one block per run, two empty lines between runs\n";
+        << joined(header.column_titles, "  ") << "\n# one block per run, two empty lines between runs\n";
   for (const RunSetRun& run : file.runs) {
     table << "# run " << run.number << ": " << run.parameter << " = " << run.value_text << "\n";
-    for (const NumberRow& row : run.rows) table << joined(row.text) << "\n";
+    for (const NumberRow& row : run.rows) table << joined(row.text, "  ") << "\n";
     table << "\n\n";
   }
   PlotPlan plan;
@@ -414,7 +405,7 @@ PlotPlan plan_landscape(const LandscapeFile& file, const PlotOptions& options) {
   const std::vector<registry::ResultColumn> columns = registry::untitled_columns("semi_out.txt", file.states);
   std::ostringstream table;
   table << "# " << column_list(columns) << "\n";
-  for (const NumberRow& row : file.rows) table << joined(row.text) << "\n";
+  for (const NumberRow& row : file.rows) table << joined(row.text, "  ") << "\n";
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
   const Quantity time = quantity_of(name, columns.front());
@@ -493,7 +484,7 @@ PlotPlan plan_tracer(const TracerFile& file, const PlotOptions& options) {
   auto quantity = [&](std::size_t column) { return quantity_of(name, columns[column], members); };
   std::ostringstream table;
   table << "# " << column_list(columns) << "; species " << joined(codes, ", ") << "\n";
-  for (const NumberRow& row : file.rows) table << joined(row.text) << "\n";
+  for (const NumberRow& row : file.rows) table << joined(row.text, "  ") << "\n";
   PlotPlan plan;
   plan.data_files.emplace_back(data, table.str());
   auto values_of = [&](std::initializer_list<std::size_t> picked, std::size_t from = 0) {

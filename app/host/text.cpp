@@ -251,13 +251,26 @@ bool is_decimal_number(std::string_view text, bool whole) {
   return i == text.size();
 }
 
-std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
+namespace {
+
+template <typename Words>
+std::string joined_words(const Words& words, std::string_view separator) {
   std::string text;
-  for (std::string_view name : names) {
-    if (!text.empty()) text += separator;
-    text += name;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += separator;
+    text += words[i];
   }
   return text;
+}
+
+}  // namespace
+
+std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
+  return joined_words(names, separator);
+}
+
+std::string joined(const std::vector<std::string>& words, std::string_view separator) {
+  return joined_words(words, separator);
 }
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {

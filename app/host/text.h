@@ -38,6 +38,7 @@ bool is_decimal_number(std::string_view text, bool whole = false);
 
 // Names separated by separator: "a, b, c".
 std::string joined(const std::vector<std::string_view>& names, std::string_view separator = ", ");
+std::string joined(const std::vector<std::string>& words, std::string_view separator = ", ");
 // A CSV field (RFC 4180): as it stands, or quoted, with its quotes doubled,
 // when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& text);

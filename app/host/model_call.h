@@ -122,6 +122,8 @@ class CallLauncher {
   StartedCall start(const std::string& dir, std::string_view request, bool wait = false);
   // Whether calls are still started by the launcher.
   bool running() const { return socket_ >= 0; }
+  // The launcher's own process (-1 when there is none).
+  pid_t launcher_pid() const { return pid_; }
   // The pid of the call (see settle).
   void settle(StartedCall& call);
 

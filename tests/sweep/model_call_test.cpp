@@ -217,21 +217,7 @@ TEST_F(ModelCall, CallsAreStartedFromTheCallerOnceItsLauncherHasGone) {
   mark = 1;
   CallLauncher launcher(library_, semi(), noting_preparation(dir_));
   mark = 2;
-  // The launcher is the only other child of this process at this moment.
-  const pid_t launcher_pid = [] {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = text_of(entry.path().string() + "/stat");
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      int parent = 0;
-      char state = 0;
-      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-        return static_cast<pid_t>(std::stoi(name));
-    }
-    return pid_t{-1};
-  }();
+  const pid_t launcher_pid = launcher.launcher_pid();
   ASSERT_GT(launcher_pid, 0);
   ::kill(launcher_pid, SIGKILL);
   ::waitpid(launcher_pid, nullptr, 0);

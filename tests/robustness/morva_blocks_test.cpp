@@ -224,7 +224,7 @@ void drive(const Spoil& s) {
   float per_species[20] = {}, classes[20 * 10] = {}, all_classes[10] = {};
   float figure = real;
   char labels[20 * 5 + 1] = {};
-  for (int k = 0; k < 20; ++k) std::snprintf(labels + 5 * k, 6, "SP%02d,", k);
+  for (int k = 0; k < 20; ++k) std::snprintf(labels + 5 * k, 6, "SP%02u,", static_cast<unsigned>(k) % 100u);
   std::int32_t year = index;
   for (std::int32_t nspec : {index, 20}) {
     lib.function<void(int32_t*, char*, int32_t*, float*, float*, float*, float*, float*, float*, float*, float*,

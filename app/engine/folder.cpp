@@ -1,6 +1,7 @@
 #include "app/engine/folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,12 +46,33 @@ FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+constexpr std::string_view scratch_prefix = "tarvo-runs-";
+
+}  // namespace
+
+void remove_stale_scratch_folders(const std::string& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(scratch_prefix)) continue;
+    const auto pid = parse_integer(std::string_view(name).substr(scratch_prefix.size()));
+    // Only a process that is surely gone: a live one, or one of another
+    // user (EPERM), keeps its folder.
+    if (!pid || *pid <= 0 || ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 std::string scratch_runs_folder() {
   std::vector<std::string> bases = {"/dev/shm"};
   if (const char* dir = std::getenv("TMPDIR"); dir != nullptr && *dir != '\0') bases.emplace_back(dir);
   for (const std::string& base : bases) {
     if (!directory_exists(base) || ::access(base.c_str(), W_OK) != 0) continue;
-    const std::string folder = join_path(base, "tarvo-runs-" + std::to_string(::getpid()));
+    remove_stale_scratch_folders(base);
+    const std::string folder = join_path(base, std::string(scratch_prefix) + std::to_string(::getpid()));
     if (make_directories(folder)) return folder;
   }
   return {};

@@ -45,7 +45,13 @@ class FolderLock {
 // memory (/dev/shm) where there is one, else in $TMPDIR, else empty. A run
 // writes its result files row by row, which on a busy disk costs more than
 // the run.
+// The folders of sweeps that were killed before they could remove theirs
+// (their process is gone) are removed on the way: in memory they would hold
+// the machine's memory until it restarts.
 std::string scratch_runs_folder();
+
+// Removes the scratch run folders in base whose sweep process has ended.
+void remove_stale_scratch_folders(const std::string& base);
 
 // Why a process cannot write into out (read-only storage, no permission), or empty.
 std::string write_refusal(const std::string& out);

@@ -11,6 +11,7 @@
 #include "app/engine/checksum.h"
 #include "app/engine/experiment_state.h"
 #include "app/engine/provenance.h"
+#include "app/engine/run_steps.h"
 #include "app/registry/registry.h"
 #include "app/registry/tables.h"
 #include "app/host/text.h"
@@ -195,12 +196,23 @@ const Library& Experiment::State::loaded_library() {
   return *library;
 }
 
+CallLauncher& Experiment::State::run_launcher() {
+  if (!launcher) {
+    launch_work = std::make_unique<SweepWork>(work(0, 0, 1));
+    launcher = std::make_unique<CallLauncher>(loaded_library(), *setup.model,
+                                              run_preparation(loaded_library(), *launch_work),
+                                              launcher_program(*launch_work));
+  }
+  return *launcher;
+}
+
 SweepWork Experiment::State::work(long long total, long long already, int jobs) const {
   SweepWork work;
   work.model = setup.model;
   work.runs_dir = folder.runs();
   for (const PlannedColumn& column : layout.columns) work.names.push_back(column.name);
   work.base = base;
+  work.base_dir = folder.base();
   work.inputs = inputs.get();
   work.jobs = jobs > 0 ? jobs : usable_processors();
   work.keep = setup.keep;

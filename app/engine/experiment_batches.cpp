@@ -109,7 +109,7 @@ BatchTally Experiment::run(int batch) {
   const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
   SweepTally tally;
   try {
-    tally = run_sweep(state_->loaded_library(), work, source, store);
+    tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launcher());
   } catch (...) {
     remove_scratch(scratch);
     throw;

@@ -157,6 +157,7 @@ BatchTally run_share(const Folder& folder, const TaskRecord& record, int task, i
   work.runs_dir = scratch.empty() ? folder.runs() : scratch;
   for (const PlannedColumn& column : record.columns) work.names.push_back(column.name);
   work.base = base;
+  work.base_dir = folder.base();
   work.inputs = &inputs;
   work.jobs = jobs > 0 ? jobs : record.jobs > 0 ? record.jobs : task_processors();
   work.keep = record.keep;

@@ -25,9 +25,14 @@ struct Experiment::State {
   OutputFilter filter;
   std::optional<Store> store;
   std::optional<Library> library;
+  // The launcher of the runs of every batch, started with the first, and
+  // the work it prepares runs for.
+  std::unique_ptr<SweepWork> launch_work;
+  std::unique_ptr<CallLauncher> launcher;
 
   ~State();
   const Library& loaded_library();
+  CallLauncher& run_launcher();
   SweepWork work(long long total, long long already, int jobs) const;
 };
 

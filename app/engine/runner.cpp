@@ -1,22 +1,29 @@
 #include "app/engine/runner.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <deque>
-#include <memory>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/host/model_call.h"
 #include "app/engine/named_inputs.h"
+#include "app/engine/run_steps.h"
 #include "app/host/text.h"
 
 namespace tarvo::app::engine {
@@ -32,11 +39,8 @@ extern "C" void ask_to_stop(int signal) { stop_signal = signal; }
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void restore_defaults_in_child() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
-}
-
-// At most this many ended runs wait to be stored before the next run starts.
+// At most this many ended runs (and this many a job) wait to be stored
+// before the next run starts.
 constexpr std::size_t most_waiting = 4;
 
 // Runs are fetched from the plan this many at a time.
@@ -73,88 +77,7 @@ bool StopSignals::stop_requested() { return stop_signal != 0; }
 
 namespace {
 
-std::string folder_of(const SweepWork& work, int run) { return join_path(work.runs_dir, std::to_string(run)); }
-
-// The work of a run's child around the model call: make the run's folder
-// from the base inputs and the run's values, set the seed; afterwards hand
-// over the tidy rows of the results (and remove the folder unless the
-// folders are kept).
-ChildSteps steps_of(const Library& library, const SweepWork& work, std::shared_ptr<const PlannedRun> planned) {
-  const std::string dir = folder_of(work, planned->run);
-  ChildSteps steps;
-  steps.before = [&library, &work, planned, dir]() -> std::string {
-    const PlannedRun& run = *planned;
-    restore_defaults_in_child();
-    // (The run's process is tied to the sweep's life as it starts: a run
-    // must not outlive its sweep, since a sweep started again would redo it
-    // in the same folder.)
-    // A run is a batch job: when this process wakes to start the next run
-    // it goes first, and no core waits while it would queue behind runs.
-    const sched_param batch{};
-    ::sched_setscheduler(0, SCHED_BATCH, &batch);
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-    if (!std::filesystem::create_directories(dir, error) || error)
-      return "cannot create the run folder " + dir + ": " + error.message();
-    std::map<std::string, std::string> changed;
-    const std::string refused = work.inputs->changed_texts(work.names, run.values, changed);
-    if (!refused.empty()) return "the run's values cannot be set: " + refused;
-    for (const auto& [name, base_text] : work.base) {
-      const auto found = changed.find(name);
-      const std::string& text = found != changed.end() ? found->second : base_text;
-      if (!write_file(join_path(dir, name), text)) return "cannot write " + join_path(dir, name);
-    }
-    if (run.seed) {
-      auto* seed = reinterpret_cast<void (*)(std::int32_t)>(::dlsym(library.handle, work.seed_function.c_str()));
-      if (seed == nullptr) return "the library " + library.path + " has no " + work.seed_function;
-      seed(*run.seed);
-    }
-    return {};
-  };
-  steps.after = [&work, dir](std::string& handover) -> std::string {
-    try {
-      handover = handover_text(run_series(*work.model, dir, work.outputs));
-    } catch (const std::exception& error) {
-      return std::string("the results cannot be read: ") + error.what();
-    }
-    // Unless the folders are kept, this run's process removes its own, so
-    // that the one storing process has less to do; should its results not
-    // be stored, the run is redone from scratch.
-    if (!work.keep) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-    return {};
-  };
-  return steps;
-}
-
-// A planned run as the launcher of runs receives it: fields ended by NUL
-// (a planned value is text of a file, never holding one).
-std::string request_of(const PlannedRun& run) {
-  std::string text;
-  for (const std::string& field : {std::to_string(run.run), std::to_string(run.batch),
-                                   run.seed ? std::to_string(*run.seed) : std::string()})
-    text.append(field).push_back('\0');
-  for (const std::string& value : run.values) text.append(value).push_back('\0');
-  return text;
-}
-
-PlannedRun run_of_request(std::string_view text) {
-  std::vector<std::string> fields;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\0');
-    fields.emplace_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  PlannedRun run;
-  if (fields.size() < 3) return run;
-  run.run = std::stoi(fields[0]);
-  run.batch = std::stoi(fields[1]);
-  if (!fields[2].empty()) run.seed = std::stoi(fields[2]);
-  run.values.assign(fields.begin() + 3, fields.end());
-  return run;
-}
+std::string folder_of(const SweepWork& work, int run) { return run_folder(work, run); }
 
 std::string without_final_line_end(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -254,6 +177,139 @@ class Progress {
   long long tenths_shown_ = 0;
 };
 
+// The ended runs, stored on a thread of their own, each time all those that
+// wait in one transaction: a transaction costs more than most runs' rows,
+// and no slot waits while the store is written.
+class RunStorer {
+ public:
+  struct Tally {
+    long long stored = 0;
+    long long failed = 0;
+    std::vector<int> failed_runs;
+  };
+
+  RunStorer(Store& store, bool summary) : store_(store), summary_(summary) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+      throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
+    thread_ = std::thread([this] { work(); });
+  }
+  // What waits is stored before the thread ends.
+  ~RunStorer() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+  }
+  RunStorer(const RunStorer&) = delete;
+  RunStorer& operator=(const RunStorer&) = delete;
+
+  // Rethrows why the store failed, if it did.
+  void add(RunRecord record, std::string handover) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (failure_) std::rethrow_exception(failure_);
+      queue_.push_back({std::move(record), std::move(handover)});
+    }
+    changed_.notify_all();
+  }
+  std::size_t waiting() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size() + in_hand_;
+  }
+  // Readable when runs have been stored (or the store failed) since take.
+  int wake_fd() const { return wake_[0]; }
+  // The runs stored since the last take; rethrows why the store failed.
+  Tally take() {
+    char drained[64];
+    while (::read(wake_[0], drained, sizeof drained) > 0) {
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_) std::rethrow_exception(failure_);
+    Tally taken = std::move(tally_);
+    tally_ = {};
+    return taken;
+  }
+  // Waits until every run added is stored.
+  Tally finish() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return failure_ || (queue_.empty() && in_hand_ == 0); });
+    }
+    return take();
+  }
+
+ private:
+  struct Waiting {
+    RunRecord record;
+    std::string handover;
+  };
+
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty() || failure_) return;
+      std::vector<Waiting> group = std::move(queue_);
+      queue_.clear();
+      in_hand_ = group.size();
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        std::vector<Store::HandedRun> handed;
+        handed.reserve(group.size());
+        for (const Waiting& w : group)
+          handed.push_back({&w.record, w.record.ok ? std::string_view(w.handover) : std::string_view()});
+        store_.store_runs(handed, summary_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      in_hand_ = 0;
+      if (failure) {
+        failure_ = failure;
+      } else {
+        for (const Waiting& w : group) {
+          ++tally_.stored;
+          if (!w.record.ok) {
+            ++tally_.failed;
+            tally_.failed_runs.push_back(w.record.run);
+          }
+        }
+      }
+      changed_.notify_all();
+      const char word = 1;
+      (void)!::write(wake_[1], &word, 1);
+    }
+  }
+
+  Store& store_;
+  bool summary_;
+  int wake_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Waiting> queue_;
+  std::size_t in_hand_ = 0;
+  Tally tally_;
+  std::exception_ptr failure_;
+  bool closing_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// The job slots of the runs (see make_slots).
+struct Slots {
+  explicit Slots(int jobs) : fd(make_slots(jobs)) {
+    if (fd < 0) throw EngineError(std::string("cannot make the job slots: ") + std::strerror(errno));
+  }
+  ~Slots() { ::close(fd); }
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  int fd;
+};
+
 struct Active {
   std::shared_ptr<const PlannedRun> run;
   StartedCall call;
@@ -268,28 +324,36 @@ bool cut_off(const CallOutcome& outcome) {
   return cut;
 }
 
-void remove_folder(const std::string& dir) {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-}
+void remove_folder(const std::string& dir) { remove_run_folder(dir); }
 
-// The runs of a sweep under way: ready (made, waiting to be let go), under
-// way (calling the model), handing over their results, ending, ended (to be
-// stored). Each job slot has the next run ready beside it, which goes the
-// moment a slot frees; a run's parsing of its results no longer holds a
+// The runs of a sweep under way: ready (made, waiting for a job slot),
+// calling the model, handing over their results, ending, ended (to go to
+// the storer). Each job slot has the next run ready beside it, which takes
+// the slot the moment it frees; a run's parsing of its results holds no
 // slot. No run starts while more than a few ended runs wait to be stored.
 class SweepLoop {
  public:
-  SweepLoop(const Library& library, const SweepWork& work, const RunSource& source, Store& store)
+  SweepLoop(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
+            CallLauncher* launcher)
       : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()),
-        launcher_(library, *work.model, [&library, &work](std::string_view request) {
-          return steps_of(library, work, std::make_shared<const PlannedRun>(run_of_request(request)));
-        }) {}
+        own_launcher_(launcher == nullptr ? std::make_unique<CallLauncher>(library, *work.model,
+                                                                           run_preparation(library, work),
+                                                                           launcher_program(work))
+                                          : nullptr),
+        launcher_(launcher != nullptr ? *launcher : *own_launcher_),
+        slots_(work.jobs), storer_(store, work.outputs.summary) {}
 
   SweepTally run();
 
  private:
+  struct Ended {
+    const PlannedRun* run = nullptr;
+    CallOutcome outcome;
+  };
   void store_outcome(const PlannedRun& run, const CallOutcome& outcome);
+  void store_outcomes(std::vector<Ended>& ended);
+  void store_ended();
+  void count_stored(const RunStorer::Tally& stored);
   void stop_all();
   std::shared_ptr<const PlannedRun> next_run();
   std::size_t waiting() const;
@@ -316,19 +380,55 @@ class SweepLoop {
   };
   std::vector<Watcher> watcher_;  // the run each watched descriptor belongs to
   // Made last, when the plan's share and the lists above are still empty.
-  CallLauncher launcher_;
+  std::unique_ptr<CallLauncher> own_launcher_;  // when the caller brought none
+  CallLauncher& launcher_;
+  Slots slots_;
+  RunStorer storer_;  // last: its thread starts once the launcher is made
 };
 
 void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome) {
-  const std::string dir = folder_of(work_, run.run);
-  if (cut_off(outcome)) return remove_folder(dir);
-  const RunRecord record = record_of(run, outcome, host_);
-  store_.store_run(record, record.ok ? std::string_view(outcome.handed_over) : std::string_view(),
-                   work_.outputs.summary);
-  ++tally_.stored;
-  if (!record.ok) ++tally_.failed;
-  progress_.count(record.ok);
-  if (!work_.keep) remove_folder(dir);  // a run that failed before it could remove its folder
+  std::vector<Ended> ended(1);
+  ended[0].run = &run;
+  ended[0].outcome = outcome;
+  store_outcomes(ended);
+}
+
+// The runs go to the storer; a run cut off is not stored.
+void SweepLoop::store_outcomes(std::vector<Ended>& ended) {
+  for (Ended& e : ended) {
+    if (cut_off(e.outcome)) {
+      remove_folder(folder_of(work_, e.run->run));
+      continue;
+    }
+    RunRecord record = record_of(*e.run, e.outcome, host_);
+    std::string handover = record.ok ? std::move(e.outcome.handed_over) : std::string();
+    storer_.add(std::move(record), std::move(handover));
+  }
+}
+
+// Counts the runs the storer has stored.
+void SweepLoop::count_stored(const RunStorer::Tally& stored) {
+  tally_.stored += stored.stored;
+  tally_.failed += stored.failed;
+  for (long long i = 0; i < stored.stored - stored.failed; ++i) progress_.count(true);
+  for (int run : stored.failed_runs) {
+    progress_.count(false);
+    // A run that did its work removed its own folder; one that failed
+    // before it could has it removed here.
+    if (!work_.keep) remove_folder(folder_of(work_, run));
+  }
+}
+
+// The runs that have ended so far, stored together.
+void SweepLoop::store_ended() {
+  std::vector<Active> runs = std::move(ended_);
+  ended_.clear();
+  std::vector<Ended> ended(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ended[i].run = runs[i].run.get();
+    ended[i].outcome = finish_call(runs[i].call);
+  }
+  store_outcomes(ended);
 }
 
 void SweepLoop::stop_all() {
@@ -357,36 +457,26 @@ std::shared_ptr<const PlannedRun> SweepLoop::next_run() {
 
 // Runs whose results have been handed over and wait to be stored (a run
 // still reading its result files holds them in its own process).
-std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size(); }
+std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size() + storer_.waiting(); }
 
+// Each job slot has the next run ready beside it: made, and waiting for
+// the slot, which it takes the moment the run in it returns, without this
+// process in between.
 void SweepLoop::start_runs() {
-  if (stop_signal != 0 || waiting() > most_waiting) return;
   const auto jobs = static_cast<std::size_t>(work_.jobs);
-  std::size_t under_way = 0;
-  std::size_t ready = 0;
-  for (const Active& a : active_) {
-    if (a.call.go_fd >= 0)
-      ++ready;
-    else if (!call_returned(a.call) && !call_ending(a.call))
-      ++under_way;
-  }
-  for (Active& a : active_) {
-    if (under_way >= jobs) break;
-    if (a.call.go_fd < 0) continue;
-    let_go(a.call);
-    --ready;
-    ++under_way;
-  }
-  while (under_way < jobs || ready < jobs) {
+  if (stop_signal != 0 || waiting() > std::max(most_waiting, jobs)) return;
+  std::size_t before_return = 0;
+  for (const Active& a : active_)
+    if (!call_returned(a.call) && !call_ending(a.call)) ++before_return;
+  while (before_return < 2 * jobs) {
     std::shared_ptr<const PlannedRun> run = next_run();
     if (run == nullptr) return;
-    const bool go_now = under_way < jobs;
-    StartedCall call = launcher_.start(folder_of(work_, run->run), request_of(*run), /*wait=*/!go_now);
+    StartedCall call = launcher_.start(folder_of(work_, run->run), request_of(*run), slots_.fd);
     if (!call.outcome.started) {
       store_outcome(*run, call.outcome);
       continue;
     }
-    ++(go_now ? under_way : ready);
+    ++before_return;
     active_.push_back({std::move(run), std::move(call)});
   }
 }
@@ -407,9 +497,11 @@ void SweepLoop::take_output(int timeout_ms) {
     watched_.push_back({ending_[i].call.exit_fd, POLLIN, 0});
     watcher_.push_back({&ending_, i});
   }
+  // The storer says when it has stored runs, which may let more start.
+  watched_.push_back({storer_.wake_fd(), POLLIN, 0});
   std::vector<bool> exited(ending_.size(), false);
   if (::poll(watched_.data(), watched_.size(), timeout_ms) > 0)
-    for (std::size_t w = 0; w < watched_.size(); ++w) {
+    for (std::size_t w = 0; w + 1 < watched_.size(); ++w) {
       if (watched_[w].revents == 0) continue;
       if (watcher_[w].runs == &ending_)
         exited[watcher_[w].index] = true;
@@ -435,32 +527,29 @@ SweepTally SweepLoop::run() {
   try {
     while (stop_signal == 0) {
       start_runs();
-      if (active_.empty() && ending_.empty() && ended_.empty()) break;
+      if (active_.empty() && ending_.empty() && ended_.empty() && storer_.waiting() == 0) break;
       take_output(250);
       // A slot goes to the next run as soon as a model call returns; the
-      // ended runs are stored one by one, with the output of the others
-      // taken and their slots refilled in between, so that no slot waits
-      // while this process writes the store.
+      // ended runs go to the storer, which writes them while the others run.
       start_runs();
-      while (!ended_.empty()) {
-        Active run = std::move(ended_.back());
-        ended_.pop_back();
-        store_outcome(*run.run, finish_call(run.call));
-        take_output(0);
-        start_runs();
-      }
+      if (!ended_.empty()) store_ended();
+      count_stored(storer_.take());
       progress_.show();
     }
+    if (stop_signal != 0) {
+      // What ended before the stop is kept; what was under way is not.
+      take_output(0);
+      store_ended();
+      stop_all();
+    }
+    count_stored(storer_.finish());
   } catch (...) {
     progress_.clear();
     stop_all();
     throw;
   }
   progress_.clear();
-  if (stop_signal != 0) {
-    tally_.interrupted = true;
-    stop_all();
-  }
+  tally_.interrupted = stop_signal != 0;
   return tally_;
 }
 
@@ -482,9 +571,10 @@ std::string host_name() {
   return name;
 }
 
-SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store) {
+SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
+                     CallLauncher* launcher) {
   StopSignals signals;
-  SweepLoop loop(library, work, source, store);
+  SweepLoop loop(library, work, source, store, launcher);
   return loop.run();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/host/catalogue.h"
+#include "app/host/model_call.h"
 #include "app/host/locations.h"
 #include "app/engine/named_inputs.h"
 #include "app/engine/series.h"
@@ -25,6 +26,8 @@ struct SweepWork {
   std::string runs_dir;                        // the run folders are runs_dir/<run>
   std::vector<std::string> names;              // the planned inputs
   std::map<std::string, std::string> base;     // base input files: name -> text
+  std::string base_dir;                        // a folder holding them as base has them, for the
+                                               // launcher program (empty: the launcher is forked)
   const RegistryInputs* inputs = nullptr;      // the same, laid out, to set the planned inputs in
   int jobs = 1;
   bool keep = true;                            // keep each run's folder once stored
@@ -48,8 +51,11 @@ struct SweepTally {
 
 // Runs the runs of source and stores each in store as it ends. No new run
 // starts while more than a few ended runs wait to be stored, so that memory
-// does not grow with the number of runs.
-SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store);
+// does not grow with the number of runs. The runs are started by launcher,
+// made by launcher_for(work) from this thread; by one made for this call
+// when there is none.
+SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
+                     CallLauncher* launcher = nullptr);
 
 // Catches Ctrl-C, TERM and HUP while it lives (without restarting system
 // calls) and gives the old handlers back afterwards; a reader of the

@@ -32,6 +32,11 @@ bool OutputFilter::keeps(std::string_view variable) const {
 namespace {
 
 double value_of(std::string_view printed) {
+  // Most printed numbers read at once; the rest as strtod reads them.
+  const std::string_view number = trim(printed);
+  double quick = 0;
+  const auto read = std::from_chars(number.data(), number.data() + number.size(), quick);
+  if (read.ec == std::errc() && read.ptr == number.data() + number.size()) return quick;
   if (printed == "NaN" || printed == "nan" || printed == "-nan") return std::nan("");
   if (printed == "Inf" || printed == "inf") return HUGE_VAL;
   if (printed == "-Inf" || printed == "-inf") return -HUGE_VAL;
@@ -122,15 +127,27 @@ class PieceCollector {
       found = open_.insert_or_assign(std::make_pair(row.set_run, row.variable), series_.pieces.size() - 1).first;
     }
     SeriesPiece& piece = series_.pieces[found->second];
-    if (!row.time.empty()) piece.times.push_back(stored_number(row.time));
-    piece.values.push_back(stored_number(row.value));
-    if (series_.nonfinite.empty() && !std::isfinite(value_of(row.value)))
+    if (!row.time.empty()) piece.times.push_back(stored_time(row.time));
+    const double value = value_of(row.value);
+    piece.values.push_back(stored_text(value));
+    if (series_.nonfinite.empty() && !std::isfinite(value))
       series_.nonfinite = row.file + ":" + row.variable + " first at " +
                           (row.time.empty() ? "row " + std::to_string(row.row) : row.time);
   }
 
+  // The time of a row as stored, worked out once for all its columns.
+  const std::string& stored_time(const std::string& printed) {
+    if (printed != time_printed_) {
+      time_printed_ = printed;
+      time_stored_ = stored_number(printed);
+    }
+    return time_stored_;
+  }
+
   const OutputFilter& filter_;
   RunSeries& series_;
+  std::string time_printed_;
+  std::string time_stored_;
   std::size_t first_piece_ = series_.pieces.size();
   ColumnOrder order_;
   std::map<int, std::pair<std::string, std::string>> parameters_;  // set_run -> name, value

@@ -216,15 +216,20 @@ Store Store::open_read_only(const std::string& path) {
   return store;
 }
 
+Store::Store(sqlite3* db) : db_(db) {}
+
 Store::Store(Store&& other) noexcept
-    : db_(other.db_), layout_(std::move(other.layout_)), series_ids_(std::move(other.series_ids_)) {
+    : db_(other.db_), kept_(std::move(other.kept_)), layout_(std::move(other.layout_)),
+      series_ids_(std::move(other.series_ids_)) {
   other.db_ = nullptr;
 }
 
 Store& Store::operator=(Store&& other) noexcept {
   if (this != &other) {
+    finalize_kept();
     sqlite3_close(db_);
     db_ = other.db_;
+    kept_ = std::move(other.kept_);
     layout_ = std::move(other.layout_);
     series_ids_ = std::move(other.series_ids_);
     other.db_ = nullptr;
@@ -232,7 +237,10 @@ Store& Store::operator=(Store&& other) noexcept {
   return *this;
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::~Store() {
+  finalize_kept();
+  sqlite3_close(db_);
+}
 
 void Store::load_layout() {
   series_ids_.clear();
@@ -448,13 +456,14 @@ long long Store::series_id(const HandedPiece& piece) {
 }
 
 void Store::store_results(int run, const HandedOver& handed, bool summary) {
-  Statement header(db_, "INSERT INTO file_headers (run, file, set_run, variable, value, unit, position) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  Statement& header = kept_statement("INSERT INTO file_headers (run, file, set_run, variable, value, unit, position) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
   header.integer(1, run);
   for (const HandedHeader& number : handed.headers) store_header(header, number);
-  Statement values(db_, summary ? "INSERT INTO summaries (run, series, min, max, mean, last) VALUES (?, ?, ?, ?, ?, ?)"
-                                : "INSERT INTO series_values (run, series, first_row, position, time_width, times, "
-                                  "\"values\") VALUES (?, ?, ?, ?, ?, ?, ?)");
+  Statement& values = kept_statement(
+      summary ? "INSERT INTO summaries (run, series, min, max, mean, last) VALUES (?, ?, ?, ?, ?, ?)"
+              : "INSERT INTO series_values (run, series, first_row, position, time_width, times, \"values\") "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)");
   values.integer(1, run);
   for (const HandedPiece& piece : handed.pieces) {
     values.integer(2, series_id(piece));
@@ -478,32 +487,46 @@ void Store::store_results(int run, const HandedOver& handed, bool summary) {
 }
 
 void Store::store_run(const RunRecord& run, std::string_view handover, bool summary) {
-  HandedOver handed;
-  try {
-    handed = parse_handover(handover);
-  } catch (const std::runtime_error& error) {
-    throw StoreError(std::string("run ") + std::to_string(run.run) + ": " + error.what());
+  store_runs({HandedRun{&run, handover}}, summary);
+}
+
+void Store::insert_run(const RunRecord& run, const HandedOver& handed) {
+  Statement& insert = kept_statement("INSERT INTO runs (run" + planned_names(layout_) +
+                                     ", status, message, seconds, host, batch, nonfinite) VALUES (?" +
+                                     marks(layout_.columns.size() + (layout_.with_seed ? 1 : 0)) +
+                                     ", ?, ?, ?, ?, ?, ?)");
+  insert.integer(1, run.run);
+  int at = bind_values(insert, 2, layout_, run.values, run.seed);
+  insert.text(at++, run.ok ? "ok" : "failed");
+  insert.text(at++, run.message);
+  insert.real(at++, run.seconds);
+  insert.text(at++, run.host);
+  insert.integer(at++, run.batch);
+  if (handed.nonfinite.empty()) insert.null(at++); else insert.text(at++, handed.nonfinite);
+  insert.run_once();
+  Statement& mark = kept_statement("UPDATE plan SET state = ? WHERE run = ?");
+  mark.text(1, run.ok ? "ok" : "failed");
+  mark.integer(2, run.run);
+  mark.run_once();
+}
+
+void Store::store_runs(const std::vector<HandedRun>& runs, bool summary) {
+  std::vector<HandedOver> handed(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    try {
+      handed[i] = parse_handover(runs[i].handover);
+    } catch (const std::runtime_error& error) {
+      throw StoreError(std::string("run ") + std::to_string(runs[i].record->run) + ": " + error.what());
+    }
   }
   pending_ids_.clear();
   try {
     in_transaction(db_, [&] {
-      Statement insert(db_, "INSERT INTO runs (run" + planned_names(layout_) +
-                                ", status, message, seconds, host, batch, nonfinite) VALUES (?" +
-                                marks(layout_.columns.size() + (layout_.with_seed ? 1 : 0)) + ", ?, ?, ?, ?, ?, ?)");
-      insert.integer(1, run.run);
-      int at = bind_values(insert, 2, layout_, run.values, run.seed);
-      insert.text(at++, run.ok ? "ok" : "failed");
-      insert.text(at++, run.message);
-      insert.real(at++, run.seconds);
-      insert.text(at++, run.host);
-      insert.integer(at++, run.batch);
-      if (handed.nonfinite.empty()) insert.null(at++); else insert.text(at++, handed.nonfinite);
-      insert.run_once();
-      Statement mark(db_, "UPDATE plan SET state = ? WHERE run = ?");
-      mark.text(1, run.ok ? "ok" : "failed");
-      mark.integer(2, run.run);
-      mark.run_once();
-      if (run.ok) store_results(run.run, handed, summary);
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        const RunRecord& run = *runs[i].record;
+        insert_run(run, handed[i]);
+        if (run.ok) store_results(run.run, handed[i], summary);
+      }
     });
   } catch (...) {
     // The series added in the transaction that was rolled back are not there.
@@ -511,6 +534,15 @@ void Store::store_run(const RunRecord& run, std::string_view handover, bool summ
     throw;
   }
 }
+
+Statement& Store::kept_statement(const std::string& sql) {
+  std::unique_ptr<Statement>& kept = kept_[sql];
+  if (!kept) kept = std::make_unique<Statement>(db_, sql);
+  kept->reset();
+  return *kept;
+}
+
+void Store::finalize_kept() { kept_.clear(); }
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,6 +32,8 @@
 struct sqlite3;
 
 namespace tarvo::app::engine {
+
+class Statement;
 
 struct StoreError : EngineError {
   using EngineError::EngineError;
@@ -129,6 +132,14 @@ class Store {
   // Stores a run and its results (a hand-over text) in one transaction; a
   // run already stored is refused (StoreError).
   void store_run(const RunRecord& run, std::string_view handover, bool summary);
+  // Stores runs in one transaction: all of them, or none when one is
+  // refused. A transaction costs more than a run's rows, so the runs that
+  // end together are stored together.
+  struct HandedRun {
+    const RunRecord* record = nullptr;
+    std::string_view handover;  // empty for a failed run
+  };
+  void store_runs(const std::vector<HandedRun>& runs, bool summary);
   // Adds the runs of another store that this one lacks, with their results,
   // in one transaction. Returns the runs added.
   std::vector<int> merge(const std::string& other_path);
@@ -151,11 +162,16 @@ class Store {
   sqlite3* handle() const { return db_; }
 
  private:
-  explicit Store(sqlite3* db) : db_(db) {}
+  explicit Store(sqlite3* db);
   void load_layout();
   long long series_id(const HandedPiece& piece);
   void store_results(int run, const HandedOver& handed, bool summary);
+  void insert_run(const RunRecord& run, const HandedOver& handed);
+  // A statement prepared once and kept for the store's life (reset).
+  Statement& kept_statement(const std::string& sql);
+  void finalize_kept();
   sqlite3* db_ = nullptr;
+  std::map<std::string, std::unique_ptr<Statement>> kept_;
   StoreLayout layout_;
   std::map<std::string, long long> series_ids_;  // series key -> id
   std::vector<std::string> pending_ids_;         // keys added in the transaction under way

@@ -78,6 +78,22 @@ Library load_library() {
   return library;
 }
 
+Library load_library_file(const std::string& path) {
+  Library library;
+  try_open(library, path);
+  return library;
+}
+
+std::string helper_program(std::string_view name) {
+  for (const std::string& dir : {program_directory(),
+                                 join_path(join_path(install_prefix(), TARVO_INSTALL_LIBEXECDIR), "tarvo"),
+                                 std::string(TARVO_BUILD_HELPERS)}) {
+    const std::string path = join_path(dir, name);
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
 std::string example_directory(const ModelInfo& model) {
   const std::string installed =
       join_path(join_path(join_path(install_prefix(), TARVO_INSTALL_DATADIR), "tarvo/examples"), model.folder);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/host/catalogue.h"
@@ -23,6 +24,14 @@ struct Library {
 // (<prefix>/lib), then the copy in the build tree the program was built in,
 // then the system's library search path.
 Library load_library();
+
+// Loads the library at path, as load_library loads the one it finds.
+Library load_library_file(const std::string& path);
+
+// A helper program of the command, by file name: beside this program (a
+// build tree), in <prefix>/libexec/tarvo after installation, or in the
+// build tree this program was built in. Empty when none is found.
+std::string helper_program(std::string_view name);
 
 // The folder holding the bundled example of a model: <prefix>/share/tarvo/
 // examples/<folder> after installation, or the source tree's examples/<folder>.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -35,6 +36,10 @@ constexpr std::size_t report_size = sizeof(std::int32_t) + 2 * sizeof(std::int64
 
 // How often the progress line is redrawn while a call lasts.
 constexpr int poll_interval_ms = 100;
+
+// What a call with slots says on the status pipe once it has taken one,
+// before its report.
+constexpr char slot_taken = 'S';
 
 // A descriptor that becomes readable when the child ends (Linux 5.3 and
 // later), -1 where there is none.
@@ -80,7 +85,7 @@ void tie_to_parent(pid_t parent) {
 // from a result file that could not be written, for every model; otherwise
 // the entry point itself.
 [[noreturn]] void run_child(void* entry, void* returning, const ModelInfo& model, const std::string& dir,
-                            int error_fd, int status_fd, int go_fd, const ChildSteps& steps) {
+                            int error_fd, int status_fd, int slots_fd, const ChildSteps& steps) {
   if (::dup2(error_fd, STDERR_FILENO) < 0) ::_exit(127);
   if (steps.before) {
     const std::string why = steps.before();
@@ -93,13 +98,15 @@ void tie_to_parent(pid_t parent) {
     std::fprintf(stderr, "tarvo: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     ::_exit(1);
   }
-  if (go_fd >= 0) {
-    char go = 0;
+  if (slots_fd >= 0) {
+    std::uint64_t slot = 0;
     ssize_t got;
-    while ((got = ::read(go_fd, &go, 1)) < 0 && errno == EINTR) {
+    while ((got = ::read(slots_fd, &slot, sizeof slot)) < 0 && errno == EINTR) {
     }
-    if (got != 1) ::_exit(1);  // the caller went away without letting it go
-    ::close(go_fd);
+    if (got != static_cast<ssize_t>(sizeof slot)) ::_exit(1);
+    // Said at once, so that the caller gives the slot back should this
+    // process end before it does.
+    if (!write_all(status_fd, std::string_view(&slot_taken, 1))) ::_exit(1);
   }
   const std::int64_t began = Clock::now().time_since_epoch().count();
   std::int32_t status = 0;
@@ -114,6 +121,10 @@ void tie_to_parent(pid_t parent) {
   // model's alone, without the caller's work around it or a wait before the
   // caller looks.
   const std::int64_t ended = Clock::now().time_since_epoch().count();
+  if (slots_fd >= 0) {
+    add_slots(slots_fd, 1);
+    ::close(slots_fd);
+  }
   char report[report_size];
   std::memcpy(report, &status, sizeof status);
   std::memcpy(report + sizeof status, &began, sizeof began);
@@ -147,31 +158,27 @@ void tie_to_parent(pid_t parent) {
 
 namespace {
 
-// The three channels between a call's child and the caller: standard error,
-// the status pipe and, for a call that waits, the word to go.
+// The two channels between a call's child and the caller: standard error
+// and the status pipe.
 struct CallChannels {
   int error[2] = {-1, -1};
   int status[2] = {-1, -1};
-  int go[2] = {-1, -1};
 
   void close_all() {
-    for (int* pair : {error, status, go})
+    for (int* pair : {error, status})
       for (int i : {0, 1})
         if (pair[i] >= 0) ::close(pair[i]);
   }
   // The child's ends, once it has them.
   void close_childs() {
-    for (int* fd : {&error[1], &status[1], &go[0]})
+    for (int* fd : {&error[1], &status[1]})
       if (*fd >= 0) ::close(*fd), *fd = -1;
   }
 };
 
 // Makes the channels of a call; empty, or why they cannot be made.
-std::string open_channels(CallChannels& channels, bool wait) {
-  // The word to go comes through a socket, which a write to a child that
-  // has already ended cannot turn into SIGPIPE.
-  if (::pipe2(channels.error, O_CLOEXEC) != 0 || ::pipe2(channels.status, O_CLOEXEC) != 0 ||
-      (wait && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channels.go) != 0)) {
+std::string open_channels(CallChannels& channels) {
+  if (::pipe2(channels.error, O_CLOEXEC) != 0 || ::pipe2(channels.status, O_CLOEXEC) != 0) {
     const std::string why = std::string("cannot create a pipe: ") + std::strerror(errno);
     channels.close_all();
     return why;
@@ -192,7 +199,6 @@ std::string find_entry(const Library& library, const ModelInfo& model, void*& en
 void hand_to_caller(StartedCall& call, pid_t child, CallChannels& channels) {
   call.outcome.started = true;
   channels.close_childs();
-  call.go_fd = channels.go[1];
   call.exit_fd = open_exit_fd(child);
   call.pid = child;
   call.error_fd = channels.error[0];
@@ -202,8 +208,9 @@ void hand_to_caller(StartedCall& call, pid_t child, CallChannels& channels) {
 }  // namespace
 
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
-                       const ChildSteps& steps, bool wait) {
+                       const ChildSteps& steps, int slots) {
   StartedCall call;
+  call.slots_fd = slots;
   CallOutcome& outcome = call.outcome;
   void* entry = nullptr;
   void* returning = nullptr;
@@ -211,7 +218,7 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
   if (!outcome.failure.empty()) return call;
   outcome.returning = returning != nullptr;
   CallChannels channels;
-  outcome.failure = open_channels(channels, wait);
+  outcome.failure = open_channels(channels);
   if (!outcome.failure.empty()) return call;
   std::fflush(nullptr);  // nothing buffered here may be written twice by the child
   call.start = Clock::now();
@@ -226,24 +233,33 @@ StartedCall start_call(const Library& library, const ModelInfo& model, const std
     tie_to_parent(parent);
     ::close(channels.error[0]);
     ::close(channels.status[0]);
-    if (wait) ::close(channels.go[1]);
-    run_child(entry, returning, model, dir, channels.error[1], channels.status[1], channels.go[0], steps);
+    run_child(entry, returning, model, dir, channels.error[1], channels.status[1], slots, steps);
   }
   hand_to_caller(call, child, channels);
   return call;
 }
 
-void let_go(StartedCall& call) {
-  if (call.go_fd < 0) return;
-  const char go = 1;
-  // A child that ended before it was let go has closed its end: the word
-  // is lost, and the end of its pipes tells the caller.
-  (void)!::send(call.go_fd, &go, 1, MSG_NOSIGNAL);
-  ::close(call.go_fd);
-  call.go_fd = -1;
+int make_slots(int count) {
+  return ::eventfd(static_cast<unsigned>(count), EFD_SEMAPHORE | EFD_CLOEXEC);
 }
 
-bool call_returned(const StartedCall& call) { return call.status_bytes.size() >= report_size; }
+void add_slots(int slots, int count) {
+  const std::uint64_t added = static_cast<std::uint64_t>(count);
+  while (::write(slots, &added, sizeof added) < 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+
+// Where the report begins in what the status pipe said.
+std::size_t report_offset(const StartedCall& call) { return call.slots_fd >= 0 ? 1 : 0; }
+
+}  // namespace
+
+bool call_returned(const StartedCall& call) {
+  return call.status_bytes.size() >= report_offset(call) + report_size;
+}
+
 
 bool read_output(StartedCall& call, int fd) {
   const bool error = fd == call.error_fd;
@@ -275,12 +291,10 @@ CallOutcome finish_call(StartedCall& call) {
   CallOutcome& outcome = call.outcome;
   if (!outcome.started) {
     // A call the launcher could not start: its channels end here.
-    for (int* fd : {&call.error_fd, &call.status_fd, &call.go_fd})
+    for (int* fd : {&call.error_fd, &call.status_fd})
       if (*fd >= 0) ::close(*fd), *fd = -1;
     return outcome;
   }
-  if (call.go_fd >= 0) ::close(call.go_fd);
-  call.go_fd = -1;
   int wait_status = 0;
   while (::waitpid(call.pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
@@ -296,14 +310,17 @@ CallOutcome finish_call(StartedCall& call) {
   std::int32_t status = 0;
   std::int64_t began = 0;
   std::int64_t ended = 0;
-  const std::string& report = call.status_bytes;
-  outcome.returned = report.size() >= report_size;
+  outcome.returned = call_returned(call);
+  // A call that ended between taking its slot and the model's return (a
+  // crash, a kill) gives it back here.
+  if (call.slots_fd >= 0 && !call.status_bytes.empty() && !outcome.returned) add_slots(call.slots_fd, 1);
   if (outcome.returned) {
-    std::memcpy(&status, report.data(), sizeof status);
-    std::memcpy(&began, report.data() + sizeof status, sizeof began);
-    std::memcpy(&ended, report.data() + sizeof status + sizeof began, sizeof ended);
+    const char* report = call.status_bytes.data() + report_offset(call);
+    std::memcpy(&status, report, sizeof status);
+    std::memcpy(&began, report + sizeof status, sizeof began);
+    std::memcpy(&ended, report + sizeof status + sizeof began, sizeof ended);
     outcome.seconds = std::chrono::duration<double>(Clock::duration(ended - began)).count();
-    outcome.handed_over = report.substr(report_size);
+    outcome.handed_over = call.status_bytes.substr(report_offset(call) + report_size);
   }
   outcome.status = status;
   if (WIFEXITED(wait_status)) {
@@ -392,8 +409,8 @@ bool receive_answer(int socket, std::int64_t& answer) {
 }
 
 // One request as the launcher receives it: the folder, the request and the
-// child's ends of its channels (standard error, status, and the word to go
-// for a call that waits).
+// child's ends of its channels (standard error, status, and the free slots
+// for a call that takes one).
 struct Request {
   std::string dir;
   std::string text;
@@ -421,6 +438,10 @@ bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
   return true;
 }
 
+// The word a launcher sends once it is ready to start calls, in the place
+// of a pid.
+constexpr std::int64_t ready_word = 0;
+
 // The launcher's life: a call started for each request, until the caller
 // closes its end or ends. Stop signals wait (blocked) here: the launcher
 // ends with its caller, and its calls find the signals as the caller's own
@@ -437,10 +458,12 @@ bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
   if (!find_entry(library, model, entry, returning).empty()) ::_exit(1);
   // What the caller had freed need not be copied into every call.
   ::malloc_trim(0);
+  if (::send(socket, &ready_word, sizeof ready_word, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof ready_word))
+    ::_exit(1);
   std::vector<char> buffer(most_request + 1);
   Request request;
   while (receive_request(socket, buffer, request)) {
-    const ChildSteps steps = prepare(request.text);
+    const ChildSteps steps = prepare(request.dir, request.text);
     const pid_t child = fork_beside();
     if (child == 0) {
       ::close(socket);
@@ -455,10 +478,58 @@ bool receive_request(int socket, std::vector<char>& buffer, Request& request) {
   ::_exit(0);
 }
 
+// The launcher program's command line, made before the fork: between fork
+// and exec a child of a process with threads may not allocate.
+struct ProgramLine {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+
+  ProgramLine(const CallLauncher::Program& program, int socket, pid_t caller, const Library& library,
+              const ModelInfo& model) {
+    words = {program.path, std::to_string(socket), std::to_string(caller), library.path, std::string(model.name)};
+    words.insert(words.end(), program.arguments.begin(), program.arguments.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
+};
+
 }  // namespace
 
 CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare)
     : library_(library), model_(model), prepare_(std::move(prepare)) {
+  fork_launcher();
+}
+
+CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program)
+    : library_(library), model_(model), prepare_(std::move(prepare)) {
+  int pair[2] = {-1, -1};
+  if (!program.path.empty() && ::access(program.path.c_str(), X_OK) == 0 &&
+      ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+    const pid_t caller = ::getpid();
+    const ProgramLine line(program, pair[1], caller, library, model);
+    std::fflush(nullptr);
+    const pid_t launcher = ::fork();
+    if (launcher == 0) {
+      ::close(pair[0]);
+      if (::fcntl(pair[1], F_SETFD, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != caller)
+        ::_exit(1);
+      ::execv(line.argv[0], line.argv.data());
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    if (launcher < 0) {
+      ::close(pair[0]);
+    } else {
+      pid_ = launcher;
+      socket_ = pair[0];
+      program_ = wait_until_ready();
+      if (program_) return;
+    }
+  }
+  fork_launcher();
+}
+
+void CallLauncher::fork_launcher() {
   int pair[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
   std::fflush(nullptr);
@@ -475,6 +546,37 @@ CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepa
   }
   pid_ = launcher;
   socket_ = pair[0];
+  wait_until_ready();
+}
+
+// A launcher that ends before it is ready (a program that cannot load the
+// library or read its work) is waited for and left.
+bool CallLauncher::wait_until_ready() {
+  std::int64_t word = -1;
+  if (receive_answer(socket_, word) && word == ready_word) return true;
+  stop();
+  return false;
+}
+
+void CallLauncher::serve_program(std::vector<std::string> arguments, const MakePrepare& make_prepare) {
+  if (arguments.size() < 4) ::_exit(64);
+  int socket = -1;
+  pid_t caller = -1;
+  try {
+    socket = std::stoi(arguments[0]);
+    caller = static_cast<pid_t>(std::stoi(arguments[1]));
+  } catch (const std::exception&) {
+    ::_exit(64);
+  }
+  // Not handed on to the calls.
+  if (::fcntl(socket, F_SETFD, FD_CLOEXEC) != 0) ::_exit(64);
+  const Library library = load_library_file(arguments[2]);
+  const ModelInfo* model = find_model(arguments[3]);
+  if (library.handle == nullptr || model == nullptr) ::_exit(1);
+  arguments.erase(arguments.begin(), arguments.begin() + 4);
+  Prepare prepare;
+  if (!make_prepare(library, *model, arguments, prepare).empty()) ::_exit(1);
+  serve(socket, caller, library, *model, prepare);
 }
 
 CallLauncher::~CallLauncher() { stop(); }
@@ -512,9 +614,9 @@ void CallLauncher::stop() {
   pid_ = -1;
 }
 
-StartedCall CallLauncher::start(const std::string& dir, std::string_view request, bool wait) {
+StartedCall CallLauncher::start(const std::string& dir, std::string_view request, int slots) {
   if (socket_ < 0 || dir.size() + request.size() + 1 > most_request)
-    return start_call(library_, model_, dir, prepare_(request), wait);
+    return start_call(library_, model_, dir, prepare_(dir, request), slots);
   StartedCall call;
   void* entry = nullptr;
   void* returning = nullptr;
@@ -522,22 +624,22 @@ StartedCall CallLauncher::start(const std::string& dir, std::string_view request
   if (!call.outcome.failure.empty()) return call;
   call.outcome.returning = returning != nullptr;
   CallChannels channels;
-  call.outcome.failure = open_channels(channels, wait);
+  call.outcome.failure = open_channels(channels);
   if (!call.outcome.failure.empty()) return call;
+  call.slots_fd = slots;
   call.start = Clock::now();
-  const int fds[3] = {channels.error[1], channels.status[1], channels.go[0]};
-  if (!send_request(socket_, dir, request, fds, wait ? 3 : 2)) {
+  const int fds[3] = {channels.error[1], channels.status[1], slots};
+  if (!send_request(socket_, dir, request, fds, slots >= 0 ? 3 : 2)) {
     // The launcher has gone: the calls are started from here from now on.
     channels.close_all();
     stop();
-    return start_call(library_, model_, dir, prepare_(request), wait);
+    return start_call(library_, model_, dir, prepare_(dir, request), slots);
   }
   // The pid comes later (settle): the caller does not wait for the fork.
   call.launcher = this;
   call.launch = ++sent_;
   call.outcome.started = true;
   channels.close_childs();
-  call.go_fd = channels.go[1];
   call.error_fd = channels.error[0];
   call.status_fd = channels.status[0];
   return call;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/host/catalogue.h"
 #include "app/host/locations.h"
@@ -60,24 +62,32 @@ struct StartedCall {
   int status_fd = -1;         // reading end of the status the entry point returned and of what
                               // the work after the call hands over; -1 once it closed
   std::string status_bytes;   // read from status_fd so far
-  int go_fd = -1;             // while the child waits to make its call: what lets it go
+  int slots_fd = -1;          // the free slots it takes one of to make its call (see make_slots),
+                              // the caller's, not the call's own
   int exit_fd = -1;           // readable once the child has ended (-1 where the system cannot
                               // tell: finish_call then waits)
   std::chrono::steady_clock::time_point start;
   CallOutcome outcome;        // failure when it could not start; error output so far
 };
 
+// Free slots that calls share, so that a caller can have the next calls
+// ready for the moment a running one returns without being asked: a call
+// started with slots does its preparation (ChildSteps::before, entering
+// dir), takes one of the free slots, waiting while there is none, calls the
+// model and gives the slot back the moment the model returns. finish_call
+// gives back the slot of a call that ended holding one. make_slots returns
+// -1 where the system has no such count; the caller closes it.
+int make_slots(int count);
+void add_slots(int slots, int count);
+
 // Starts the call; outcome.started tells whether it did. The child never
 // outlives this process: it is killed when the thread that started it ends
 // (so a caller starts calls from a thread that lives until they have ended),
-// and SIGINT, SIGTERM and SIGHUP end it whatever this process ignores. With wait, the
-// child does its preparation (ChildSteps::before, entering dir) and then
-// waits for let_go before it calls the model, so that a caller can have the
-// next call ready for the moment a running one returns.
+// and SIGINT, SIGTERM and SIGHUP end it whatever this process ignores. With
+// slots (see make_slots), the call takes one of them to call the model.
 StartedCall start_call(const Library& library, const ModelInfo& model, const std::string& dir,
-                       const ChildSteps& steps, bool wait = false);
-// Lets a call started with wait make its call.
-void let_go(StartedCall& call);
+                       const ChildSteps& steps, int slots = -1);
+StartedCall start_call(const Library&, const ModelInfo&, const std::string&, const ChildSteps&, bool) = delete;
 // Whether the entry point has returned, as read so far: the child is then
 // on the work after the call (ChildSteps::after) or ending.
 bool call_returned(const StartedCall& call);
@@ -97,20 +107,34 @@ void kill_call(StartedCall& call);
 
 // A small process that starts calls on behalf of the one that made it, so
 // that what starting a call costs does not grow with that process: a fork
-// copies the whole memory map of the process that forks. The launcher is
-// forked once, from the thread that will watch the calls; each call it
-// starts is made a child of the launcher's parent (not of the launcher),
-// so that the caller waits for it, is told when it ends and watches it
-// exactly as a call of start_call, and the call is killed when that thread
-// ends. Where the launcher cannot be used (it could not be made, or it has
-// gone), start falls back to start_call.
+// copies the whole memory map of the process that forks, and the command's
+// map (its optimisation libraries, its store) makes a fork several times
+// dearer than the model's own. The launcher is best a program of its own
+// (LauncherProgram), started once with nothing but the library and what
+// it needs to prepare a call; without one it is forked from the caller.
+// Either way it is made from the thread that will watch the calls; each
+// call it starts is made a child of the launcher's parent (not of the
+// launcher), so that the caller waits for it, is told when it ends and
+// watches it exactly as a call of start_call, and the call is killed when
+// that thread ends. Where the launcher cannot be used (it could not be
+// made, or it has gone), start falls back to start_call.
 class CallLauncher {
  public:
-  // Turns a request into the work around its call; runs in the launcher
-  // (and in the caller when it falls back).
-  using Prepare = std::function<ChildSteps(std::string_view request)>;
+  // Turns a request into the work around its call in dir; runs in the
+  // launcher (and in the caller when it falls back).
+  using Prepare = std::function<ChildSteps(const std::string& dir, std::string_view request)>;
 
+  // The program that serves as launcher: it is started as
+  // PATH SOCKET CALLER LIBRARY MODEL ARGUMENTS... and calls serve.
+  struct Program {
+    std::string path;
+    std::vector<std::string> arguments;
+  };
+
+  // Forks the launcher from this process.
   CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare);
+  // Starts program as the launcher; forks one where it cannot be started.
+  CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program);
   ~CallLauncher();
   CallLauncher(const CallLauncher&) = delete;
   CallLauncher& operator=(const CallLauncher&) = delete;
@@ -119,15 +143,29 @@ class CallLauncher {
   // waiting for the launcher to fork: the call's pid is known once settle
   // (or finish_call or kill_call) has asked for it, which is to happen
   // while the launcher lives.
-  StartedCall start(const std::string& dir, std::string_view request, bool wait = false);
+  StartedCall start(const std::string& dir, std::string_view request, int slots = -1);
+  StartedCall start(const std::string&, std::string_view, bool) = delete;
   // Whether calls are still started by the launcher.
   bool running() const { return socket_ >= 0; }
+  // Whether the launcher is the program of its own (not a fork of the caller).
+  bool started_program() const { return program_; }
   // The launcher's own process (-1 when there is none).
   pid_t launcher_pid() const { return pid_; }
   // The pid of the call (see settle).
   void settle(StartedCall& call);
 
+  // The launcher program's side: reads SOCKET CALLER LIBRARY MODEL from
+  // arguments (removing them, so that the rest are the program's own),
+  // loads the library, lets make_prepare turn the rest into the work around
+  // each call and serves the caller until it goes. make_prepare returns
+  // why it cannot, which ends the program and leaves the caller to fork.
+  using MakePrepare = std::function<std::string(const Library& library, const ModelInfo& model,
+                                                const std::vector<std::string>& arguments, Prepare& prepare)>;
+  [[noreturn]] static void serve_program(std::vector<std::string> arguments, const MakePrepare& make_prepare);
+
  private:
+  void fork_launcher();
+  bool wait_until_ready();
   void stop();
 
   const Library& library_;
@@ -135,6 +173,7 @@ class CallLauncher {
   Prepare prepare_;
   pid_t pid_ = -1;
   int socket_ = -1;
+  bool program_ = false;
   long long sent_ = 0;      // calls asked for
   long long answered_ = 0;  // of them, answered (in the order they were asked for)
   std::map<long long, std::int64_t> answers_;  // answers read before their call asked

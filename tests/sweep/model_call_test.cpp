@@ -1,7 +1,7 @@
 // A model call in a child process as the sweep makes it: prepared and then
-// held until it is let go, reporting that the entry point has returned
-// before the work after the call has ended, and handing that work's result
-// over whole.
+// held until a job slot is free, giving the slot back as the model returns,
+// reporting that the entry point has returned before the work after the
+// call has ended, and handing that work's result over whole.
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,6 +58,23 @@ bool read_until(StartedCall& call, Pred pred) {
   return true;
 }
 
+// The free slots of slots, counted without taking them.
+int free_slots(int slots) {
+  int free = 0;
+  pollfd readable{slots, POLLIN, 0};
+  std::uint64_t one = 0;
+  while (::poll(&readable, 1, 0) == 1 && ::read(slots, &one, sizeof one) == sizeof one) ++free;
+  tarvo::app::add_slots(slots, free);
+  return free;
+}
+
+// Job slots that close themselves.
+struct TestSlots {
+  explicit TestSlots(int count) : fd(tarvo::app::make_slots(count)) {}
+  ~TestSlots() { ::close(fd); }
+  int fd;
+};
+
 class ModelCall : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,8 +106,10 @@ class ModelCall : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(ModelCall, AWaitingCallIsPreparedButCallsTheModelOnlyOnceLetGo) {
-  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, preparing(), /*wait=*/true);
+TEST_F(ModelCall, ACallIsPreparedButCallsTheModelOnlyOnceASlotIsFreeAndGivesItBack) {
+  const TestSlots slots(0);
+  ASSERT_GE(slots.fd, 0);
+  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, preparing(), slots.fd);
   ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
   const auto prepared = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!there(dir_ + "/semi_inp.txt") && std::chrono::steady_clock::now() < prepared)
@@ -101,12 +120,42 @@ TEST_F(ModelCall, AWaitingCallIsPreparedButCallsTheModelOnlyOnceLetGo) {
   EXPECT_FALSE(tarvo::app::call_returned(call));
   EXPECT_FALSE(there(dir_ + "/semi_out.txt"));
 
-  tarvo::app::let_go(call);
+  tarvo::app::add_slots(slots.fd, 1);
   const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
   EXPECT_TRUE(outcome.returned);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(there(dir_ + "/semi_out.txt"));
+  EXPECT_EQ(free_slots(slots.fd), 1);
+}
+
+TEST_F(ModelCall, ACallKilledWhileItHoldsItsSlotHasItGivenBackOnceAndOneKilledBeforeNone) {
+  struct Case {
+    const char* name;
+    int slots;              // free when the call starts
+    bool kill_once_taken;   // killed as soon as it says it took a slot; else while it waits for one
+  };
+  for (const Case& c : {Case{"holding its slot", 1, true}, Case{"waiting for a slot", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    const TestSlots slots(c.slots);
+    StartedCall call = tarvo::app::start_call(library_, semi(), dir_, preparing(), slots.fd);
+    ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
+    if (c.kill_once_taken) {
+      ASSERT_TRUE(read_until(call, [&] { return !call.status_bytes.empty(); }));
+    } else {
+      const auto prepared = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!there(dir_ + "/semi_inp.txt") && std::chrono::steady_clock::now() < prepared)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    tarvo::app::kill_call(call);
+    const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+    // (Should the model have returned first, the call gave the slot back itself.)
+    EXPECT_EQ(free_slots(slots.fd), c.slots);
+    if (!outcome.returned) {
+      EXPECT_EQ(outcome.signal, SIGKILL);
+    }
+  }
 }
 
 TEST_F(ModelCall, TheReturnIsReportedBeforeTheWorkAfterTheCallEndsAndItsResultIsHandedOverWhole) {
@@ -136,16 +185,16 @@ TEST_F(ModelCall, TheReturnIsReportedBeforeTheWorkAfterTheCallEndsAndItsResultIs
   EXPECT_EQ(outcome.handed_over, handed);
 }
 
-TEST_F(ModelCall, ACallWhosePreparationFailsEndsWithoutBeingLetGoAndSaysWhy) {
+TEST_F(ModelCall, ACallWhosePreparationFailsEndsWithoutTakingASlotAndSaysWhy) {
   ChildSteps steps;
   steps.before = [] { return std::string("the run folder cannot be made"); };
-  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, steps, /*wait=*/true);
+  const TestSlots slots(1);
+  StartedCall call = tarvo::app::start_call(library_, semi(), dir_, steps, slots.fd);
   ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
   read_until(call, [] { return false; });
   EXPECT_TRUE(tarvo::app::call_ending(call));
-  // Letting an ended child go loses the word and nothing else.
-  tarvo::app::let_go(call);
   const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
+  EXPECT_EQ(free_slots(slots.fd), 1);
   EXPECT_FALSE(outcome.returned);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_NE(outcome.error_output.find("the run folder cannot be made"), std::string::npos) << outcome.error_output;
@@ -157,8 +206,8 @@ TEST_F(ModelCall, ACallWhosePreparationFailsEndsWithoutBeingLetGoAndSaysWhy) {
 // prepared it.
 int mark = 0;
 
-CallLauncher::Prepare noting_preparation(const std::string& dir) {
-  return [dir](std::string_view request) {
+CallLauncher::Prepare noting_preparation() {
+  return [](const std::string& dir, std::string_view request) {
     ChildSteps steps;
     const std::string text = std::string(request) + " " + std::to_string(mark);
     steps.before = [dir, text]() -> std::string {
@@ -188,21 +237,22 @@ bool ends_soon(const StartedCall& call) {
 
 TEST_F(ModelCall, ALauncherStartsEachCallAsAChildOfItsCallerFromTheMemoryItWasMadeWith) {
   mark = 1;
-  CallLauncher launcher(library_, semi(), noting_preparation(dir_));
+  CallLauncher launcher(library_, semi(), noting_preparation());
   ASSERT_TRUE(launcher.running());
   // Made after the launcher: the calls do not see it, since they are copies
   // of the launcher, not of this process.
   mark = 2;
   struct Case {
     const char* request;
-    bool wait;
+    bool with_slots;
   };
+  const TestSlots slots(0);
   for (const Case& c : {Case{"first", false}, Case{"second", true}}) {
     SCOPED_TRACE(c.request);
     std::filesystem::remove_all(dir_);
-    StartedCall call = launcher.start(dir_, c.request, c.wait);
+    StartedCall call = launcher.start(dir_, c.request, c.with_slots ? slots.fd : -1);
     ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
-    if (c.wait) tarvo::app::let_go(call);
+    if (c.with_slots) tarvo::app::add_slots(slots.fd, 1);
     read_until(call, [] { return false; });
     const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
     EXPECT_TRUE(outcome.returned);
@@ -215,13 +265,13 @@ TEST_F(ModelCall, ALauncherStartsEachCallAsAChildOfItsCallerFromTheMemoryItWasMa
 
 TEST_F(ModelCall, CallsAreStartedFromTheCallerOnceItsLauncherHasGone) {
   mark = 1;
-  CallLauncher launcher(library_, semi(), noting_preparation(dir_));
+  CallLauncher launcher(library_, semi(), noting_preparation());
   mark = 2;
   const pid_t launcher_pid = launcher.launcher_pid();
   ASSERT_GT(launcher_pid, 0);
   ::kill(launcher_pid, SIGKILL);
   ::waitpid(launcher_pid, nullptr, 0);
-  StartedCall call = launcher.start(dir_, "after", false);
+  StartedCall call = launcher.start(dir_, "after");
   ASSERT_TRUE(call.outcome.started) << call.outcome.failure;
   read_until(call, [] { return false; });
   const tarvo::app::CallOutcome outcome = tarvo::app::finish_call(call);
@@ -232,10 +282,11 @@ TEST_F(ModelCall, CallsAreStartedFromTheCallerOnceItsLauncherHasGone) {
 
 TEST_F(ModelCall, ALaunchersCallDiesWhenTheThreadThatMadeTheLauncherEnds) {
   StartedCall call;
+  const TestSlots slots(0);
   std::thread maker([&] {
-    CallLauncher launcher(library_, semi(), noting_preparation(dir_));
-    // Held until it is let go, which it never is.
-    call = launcher.start(dir_, "held", /*wait=*/true);
+    CallLauncher launcher(library_, semi(), noting_preparation());
+    // Held until a slot is free, which none ever is.
+    call = launcher.start(dir_, "held", slots.fd);
     tarvo::app::settle(call);
     // Prepared, so tied to this thread (a thread that ended before the
     // child asked to be tied to it would leave it to the process).

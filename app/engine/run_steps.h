@@ -1,0 +1,39 @@
+// The work of a run's own process around its model call: making its folder
+// from the base inputs and its planned values, and handing its results over
+// as series. It is done in the launcher of runs and in the runs it starts,
+// which may be a program of its own (tarvo-launcher) that knows nothing of
+// the store.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/engine/runner.h"
+#include "app/host/model_call.h"
+
+namespace tarvo::app::engine {
+
+// The folder of a run: runs_dir/<run>. Folders that are not kept are spread
+// over runs_dir/<run % 64>/: every process that makes or removes a folder in
+// a directory waits for the others doing the same, and sixty-four runs at
+// once would wait most of their time.
+std::string run_folder(const SweepWork& work, int run);
+
+// Removes a run's folder and what it holds; nothing when there is none.
+void remove_run_folder(const std::string& dir);
+
+// The request that asks the launcher for a planned run.
+std::string request_of(const PlannedRun& run);
+
+// The work around each call of work's runs: the request (request_of) in dir.
+CallLauncher::Prepare run_preparation(const Library& library, const SweepWork& work);
+
+// The launcher program for work's runs, with the arguments it needs; an
+// empty path where there is none (or work keeps its base inputs nowhere).
+CallLauncher::Program launcher_program(const SweepWork& work);
+
+// The launcher program's main: serves the caller that started it.
+[[noreturn]] void serve_runs(int argc, char** argv);
+
+}  // namespace tarvo::app::engine

@@ -196,14 +196,12 @@ const Library& Experiment::State::loaded_library() {
   return *library;
 }
 
-CallLauncher& Experiment::State::run_launcher() {
-  if (!launcher) {
-    launch_work = std::make_unique<SweepWork>(work(0, 0, 1));
-    launcher = std::make_unique<CallLauncher>(loaded_library(), *setup.model,
-                                              run_preparation(loaded_library(), *launch_work),
-                                              launcher_program(*launch_work));
+RunLaunchers& Experiment::State::run_launchers() {
+  if (!launchers) {
+    launch_work = std::make_unique<SweepWork>(work(0, 0, setup.jobs));
+    launchers = std::make_unique<RunLaunchers>(loaded_library(), *launch_work);
   }
-  return *launcher;
+  return *launchers;
 }
 
 SweepWork Experiment::State::work(long long total, long long already, int jobs) const {

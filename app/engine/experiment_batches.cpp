@@ -109,7 +109,7 @@ BatchTally Experiment::run(int batch) {
   const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
   SweepTally tally;
   try {
-    tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launcher());
+    tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launchers());
   } catch (...) {
     remove_scratch(scratch);
     throw;
@@ -145,25 +145,23 @@ BatchTally Experiment::run_on_slurm(int batch) {
 }
 
 std::vector<RunOutputs> Experiment::results(int batch) const {
+  const std::vector<int> runs = state_->store->batch_runs(batch);
+  if (runs.empty()) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   std::vector<RunOutputs> outputs;
-  const std::vector<StoredBatch> stored = state_->store->batches();
-  for (const StoredBatch& b : stored) {
-    if (b.batch != batch) continue;
-    for (int run : b.runs) {
-      StoredRun read = state_->store->stored_run(run, state_->filter.summary);
-      RunOutputs out;
-      out.run = run;
-      out.ok = read.ok;
-      out.message = read.message;
-      out.values = std::move(read.values);
-      for (StoredSeries& series : read.series)
-        out.series.push_back({std::move(series.file), series.set_run, std::move(series.variable),
-                              std::move(series.unit), std::move(series.times), std::move(series.values)});
-      outputs.push_back(std::move(out));
-    }
-    return outputs;
+  outputs.reserve(runs.size());
+  for (int run : runs) {
+    StoredRun read = state_->store->stored_run(run, state_->filter.summary);
+    RunOutputs out;
+    out.run = run;
+    out.ok = read.ok;
+    out.message = read.message;
+    out.values = std::move(read.values);
+    for (StoredSeries& series : read.series)
+      out.series.push_back({std::move(series.file), series.set_run, std::move(series.variable),
+                            std::move(series.unit), std::move(series.times), std::move(series.values)});
+    outputs.push_back(std::move(out));
   }
-  throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
+  return outputs;
 }
 
 void Experiment::write_table(const std::string& table, const std::vector<std::string>& columns,

@@ -7,6 +7,7 @@
 #include "app/engine/experiment.h"
 #include "app/engine/folder.h"
 #include "app/engine/named_inputs.h"
+#include "app/engine/run_steps.h"
 #include "app/engine/runner.h"
 #include "app/engine/series.h"
 #include "app/engine/store.h"
@@ -25,14 +26,14 @@ struct Experiment::State {
   OutputFilter filter;
   std::optional<Store> store;
   std::optional<Library> library;
-  // The launcher of the runs of every batch, started with the first, and
-  // the work it prepares runs for.
+  // The launchers of the runs of every batch, started with the first, and
+  // the work they prepare runs for.
   std::unique_ptr<SweepWork> launch_work;
-  std::unique_ptr<CallLauncher> launcher;
+  std::unique_ptr<RunLaunchers> launchers;
 
   ~State();
   const Library& loaded_library();
-  CallLauncher& run_launcher();
+  RunLaunchers& run_launchers();
   SweepWork work(long long total, long long already, int jobs) const;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -214,6 +215,16 @@ CallLauncher::Prepare run_preparation(const Library& library, const SweepWork& w
 CallLauncher::Program launcher_program(const SweepWork& work) {
   if (work.base_dir.empty()) return {};
   return {helper_program(program_name), program_arguments(work)};
+}
+
+// Jobs a launcher keeps busy with runs of a millisecond or two.
+constexpr int jobs_per_launcher = 5;
+
+RunLaunchers::RunLaunchers(const Library& library, const SweepWork& work) {
+  const int count = std::max(1, (work.jobs + jobs_per_launcher - 1) / jobs_per_launcher);
+  const CallLauncher::Program program = launcher_program(work);
+  for (int i = 0; i < count; ++i)
+    launchers_.push_back(std::make_unique<CallLauncher>(library, *work.model, run_preparation(library, work), program));
 }
 
 void serve_runs(int argc, char** argv) {

@@ -5,6 +5,7 @@
 // the store.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,23 @@ CallLauncher::Prepare run_preparation(const Library& library, const SweepWork& w
 // The launcher program for work's runs, with the arguments it needs; an
 // empty path where there is none (or work keeps its base inputs nowhere).
 CallLauncher::Program launcher_program(const SweepWork& work);
+
+// The launchers of a sweep's runs, each made from the thread that will watch
+// the runs: one for every few jobs, since one launcher forks a few thousand
+// runs a second and more jobs of short runs need more.
+class RunLaunchers {
+ public:
+  RunLaunchers(const Library& library, const SweepWork& work);
+  RunLaunchers(const RunLaunchers&) = delete;
+  RunLaunchers& operator=(const RunLaunchers&) = delete;
+  // The launcher of the next run, in turn.
+  CallLauncher& next() { return *launchers_[next_++ % launchers_.size()]; }
+  std::size_t size() const { return launchers_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<CallLauncher>> launchers_;
+  std::size_t next_ = 0;
+};
 
 // The launcher program's main: serves the caller that started it.
 [[noreturn]] void serve_runs(int argc, char** argv);

@@ -188,7 +188,7 @@ class RunStorer {
     std::vector<int> failed_runs;
   };
 
-  RunStorer(Store& store, bool summary) : store_(store), summary_(summary) {
+  RunStorer(Store& store, bool summary) : store_(store), summary_(summary), checkpoints_(store) {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
       throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
     thread_ = std::thread([this] { work(); });
@@ -267,6 +267,7 @@ class RunStorer {
       } catch (...) {
         failure = std::current_exception();
       }
+      checkpoints_.nudge();
       lock.lock();
       in_hand_ = 0;
       if (failure) {
@@ -288,6 +289,7 @@ class RunStorer {
 
   Store& store_;
   bool summary_;
+  Store::BackgroundCheckpoints checkpoints_;
   int wake_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -334,13 +336,10 @@ void remove_folder(const std::string& dir) { remove_run_folder(dir); }
 class SweepLoop {
  public:
   SweepLoop(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
-            CallLauncher* launcher)
+            RunLaunchers* launchers)
       : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()),
-        own_launcher_(launcher == nullptr ? std::make_unique<CallLauncher>(library, *work.model,
-                                                                           run_preparation(library, work),
-                                                                           launcher_program(work))
-                                          : nullptr),
-        launcher_(launcher != nullptr ? *launcher : *own_launcher_),
+        own_launchers_(launchers == nullptr ? std::make_unique<RunLaunchers>(library, work) : nullptr),
+        launchers_(launchers != nullptr ? *launchers : *own_launchers_),
         slots_(work.jobs), storer_(store, work.outputs.summary) {}
 
   SweepTally run();
@@ -380,10 +379,10 @@ class SweepLoop {
   };
   std::vector<Watcher> watcher_;  // the run each watched descriptor belongs to
   // Made last, when the plan's share and the lists above are still empty.
-  std::unique_ptr<CallLauncher> own_launcher_;  // when the caller brought none
-  CallLauncher& launcher_;
+  std::unique_ptr<RunLaunchers> own_launchers_;  // when the caller brought none
+  RunLaunchers& launchers_;
   Slots slots_;
-  RunStorer storer_;  // last: its thread starts once the launcher is made
+  RunStorer storer_;  // last: its thread starts once the launchers are made
 };
 
 void SweepLoop::store_outcome(const PlannedRun& run, const CallOutcome& outcome) {
@@ -471,7 +470,7 @@ void SweepLoop::start_runs() {
   while (before_return < 2 * jobs) {
     std::shared_ptr<const PlannedRun> run = next_run();
     if (run == nullptr) return;
-    StartedCall call = launcher_.start(folder_of(work_, run->run), request_of(*run), slots_.fd);
+    StartedCall call = launchers_.next().start(folder_of(work_, run->run), request_of(*run), slots_.fd);
     if (!call.outcome.started) {
       store_outcome(*run, call.outcome);
       continue;
@@ -572,9 +571,9 @@ std::string host_name() {
 }
 
 SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
-                     CallLauncher* launcher) {
+                     RunLaunchers* launchers) {
   StopSignals signals;
-  SweepLoop loop(library, work, source, store, launcher);
+  SweepLoop loop(library, work, source, store, launchers);
   return loop.run();
 }
 

@@ -51,11 +51,12 @@ struct SweepTally {
 
 // Runs the runs of source and stores each in store as it ends. No new run
 // starts while more than a few ended runs wait to be stored, so that memory
-// does not grow with the number of runs. The runs are started by launcher,
-// made by launcher_for(work) from this thread; by one made for this call
-// when there is none.
+// does not grow with the number of runs. The runs are started by
+// launchers made from this thread for work (run_steps.h); by ones made for
+// this call when there are none.
+class RunLaunchers;
 SweepTally run_sweep(const Library& library, const SweepWork& work, const RunSource& source, Store& store,
-                     CallLauncher* launcher = nullptr);
+                     RunLaunchers* launchers = nullptr);
 
 // Catches Ctrl-C, TERM and HUP while it lives (without restarting system
 // calls) and gives the old handlers back afterwards; a reader of the

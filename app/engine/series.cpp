@@ -1,5 +1,6 @@
 #include "app/engine/series.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -231,25 +232,40 @@ std::string fixed_width(const std::vector<std::string>& values, int& width) {
   return text;
 }
 
+namespace {
+
+// One number as the store keeps it: "null" is NaN, "9e999" and "-9e999"
+// are the infinities.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+double stored_value(std::string_view text) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (text == "9e999") return HUGE_VAL;
+  if (text == "-9e999") return -HUGE_VAL;
+  double value = std::nan("");
+  if (text != "null") std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
 std::vector<double> numbers_of_json(std::string_view json) {
   std::vector<double> numbers;
   std::size_t at = json.find('[');
   if (at == std::string_view::npos) return numbers;
   ++at;
-  while (at < json.size() && json[at] != ']') {
-    std::size_t end = json.find_first_of(",]", at);
-    if (end == std::string_view::npos) end = json.size();
-    const std::string_view piece = trim(json.substr(at, end - at));
-    double value = std::nan("");
-    if (piece == "9e999") {
-      value = HUGE_VAL;
-    } else if (piece == "-9e999") {
-      value = -HUGE_VAL;
-    } else if (piece != "null") {
-      std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    }
-    numbers.push_back(value);
-    at = end < json.size() && json[end] == ',' ? end + 1 : end;
+  const std::size_t close = json.rfind(']');
+  const std::size_t end_of_list = close == std::string_view::npos || close < at ? json.size() : close;
+  if (trim(json.substr(at, end_of_list - at)).empty()) return numbers;
+  numbers.reserve(static_cast<std::size_t>(std::count(json.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      json.begin() + static_cast<std::ptrdiff_t>(end_of_list), ',')) +
+                  1);
+  while (at <= end_of_list) {
+    std::size_t end = at;
+    while (end < end_of_list && json[end] != ',') ++end;
+    numbers.push_back(stored_value(json.substr(at, end - at)));
+    at = end + 1;
   }
   return numbers;
 }
@@ -257,9 +273,9 @@ std::vector<double> numbers_of_json(std::string_view json) {
 std::vector<double> numbers_of_fixed_width(std::string_view text, int width) {
   std::vector<double> numbers;
   if (width <= 0) return numbers;
-  for (std::size_t at = 0; at + static_cast<std::size_t>(width) <= text.size(); at += static_cast<std::size_t>(width))
-    numbers.push_back(numbers_of_json("[" + std::string(trim(text.substr(at, static_cast<std::size_t>(width)))) + "]")
-                          .front());
+  const auto step = static_cast<std::size_t>(width);
+  numbers.reserve(text.size() / step);
+  for (std::size_t at = 0; at + step <= text.size(); at += step) numbers.push_back(stored_value(text.substr(at, step)));
   return numbers;
 }
 

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "app/engine/series.h"
 #include "app/engine/statement.h"
@@ -81,6 +85,10 @@ const char* type_name(PlannedColumn::Type type) {
   }
   return "TEXT";
 }
+
+// The log of committed transactions is copied into the file once it holds
+// this many pages (40 MB): fewer, larger copies.
+constexpr int automatic_checkpoint_pages = 10000;
 
 sqlite3* open_file(const std::string& path, int flags) {
   sqlite3* db = nullptr;
@@ -168,6 +176,8 @@ Store Store::open(const std::string& path, const StoreLayout& layout, Journal jo
   // every committed run when the process is killed.
   execute(store.db_, journal == Journal::wal ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                                              : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;");
+  // The log is copied into the file in fewer, larger pieces.
+  sqlite3_wal_autocheckpoint(store.db_, automatic_checkpoint_pages);
   bool fresh = false;
   {
     Statement tables(store.db_, "SELECT count(*) FROM sqlite_master WHERE name = 'plan'");
@@ -386,6 +396,14 @@ std::vector<StoredBatch> Store::batches() const {
     batch.stored += runs.column_integer(2) != 0 ? 1 : 0;
   }
   return batches;
+}
+
+std::vector<int> Store::batch_runs(int batch) const {
+  std::vector<int> runs;
+  Statement statement(db_, "SELECT run FROM plan WHERE batch = ? ORDER BY run");
+  statement.integer(1, batch);
+  while (statement.step()) runs.push_back(static_cast<int>(statement.column_integer(0)));
+  return runs;
 }
 
 std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
@@ -700,6 +718,68 @@ std::vector<std::string> Store::run_columns() const {
   Statement statement(db_, "SELECT name FROM pragma_table_info('runs') ORDER BY cid");
   while (statement.step()) names.push_back(statement.column_text(0));
   return names;
+}
+
+struct Store::BackgroundCheckpoints::State {
+  sqlite3* writer = nullptr;
+  sqlite3* copier = nullptr;
+  std::mutex mutex;
+  std::condition_variable nudged;
+  bool stopping = false;
+  bool dirty = false;
+  std::thread thread;
+
+  void copy_while_alive() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+      nudged.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping || dirty; });
+      if (stopping) break;
+      dirty = false;
+      lock.unlock();
+      // Passive: never waits for the writer, never makes it wait.
+      sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+};
+
+Store::BackgroundCheckpoints::BackgroundCheckpoints(Store& store) : state_(std::make_unique<State>()) {
+  state_->writer = store.db_;
+  {
+    Statement mode(store.db_, "PRAGMA journal_mode");
+    if (!mode.step() || mode.column_text(0) != "wal") return;
+  }
+  const char* file = sqlite3_db_filename(store.db_, "main");
+  if (file == nullptr || *file == '\0') return;
+  if (sqlite3_open_v2(file, &state_->copier, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(state_->copier);
+    state_->copier = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(state_->copier, 1000);
+  sqlite3_wal_autocheckpoint(store.db_, 0);
+  state_->thread = std::thread([state = state_.get()] { state->copy_while_alive(); });
+}
+
+Store::BackgroundCheckpoints::~BackgroundCheckpoints() {
+  if (!state_->thread.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->nudged.notify_all();
+  state_->thread.join();
+  sqlite3_close(state_->copier);
+  sqlite3_wal_autocheckpoint(state_->writer, automatic_checkpoint_pages);
+}
+
+void Store::BackgroundCheckpoints::nudge() {
+  if (!state_->thread.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->dirty = true;
+  }
+  state_->nudged.notify_all();
 }
 
 void Store::finish() {

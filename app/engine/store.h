@@ -123,6 +123,8 @@ class Store {
   void check_planned(const std::vector<PlannedRun>& runs) const;
   int next_run() const;  // one more than the highest run planned
   std::vector<StoredBatch> batches() const;
+  // The runs of one batch in run order; empty when there is no such batch.
+  std::vector<int> batch_runs(int batch) const;
   // Runs of batch (every batch when 0) that are not stored, from run `after` on, at most `most`.
   std::vector<PlannedRun> unstored(int batch, int after, int most) const;
   long long count_planned(int batch) const;
@@ -152,6 +154,24 @@ class Store {
   // Ends writing: the write-ahead log folded in and a rollback journal, so
   // that readers on read-only storage can open the file.
   void finish();
+
+  // While it lives, the log of committed transactions is copied into the
+  // store's file by a thread and a connection of its own, so that the one
+  // writer never waits for the copy and its flush to disk (a store that
+  // keeps no such log: nothing is done).
+  class BackgroundCheckpoints {
+   public:
+    explicit BackgroundCheckpoints(Store& store);
+    ~BackgroundCheckpoints();
+    BackgroundCheckpoints(const BackgroundCheckpoints&) = delete;
+    BackgroundCheckpoints& operator=(const BackgroundCheckpoints&) = delete;
+    // Transactions were committed: the log has grown.
+    void nudge();
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
 
   // The layout of an existing store, read from its tables.
   StoreLayout stored_layout() const;

@@ -154,7 +154,8 @@ bool ResultLines::next() {
   } else {
     buffer_.clear();
     int c;
-    while ((c = std::getc(file_)) != EOF && c != '\n') {
+    // One reader of the file: no lock need be taken for each character.
+    while ((c = getc_unlocked(file_)) != EOF && c != '\n') {
       if (buffer_.size() == longest_line) fail(path_, index_, "a line longer than any result file holds");
       buffer_.push_back(static_cast<char>(c));
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -161,7 +162,13 @@ std::optional<std::vector<std::string>> split_fixed_decimals(std::string_view li
 }
 
 std::optional<double> parse_number(std::string_view text) {
-  const std::string copy(trim(text));
+  // A plain decimal number reads at once; the rest (a sign, hexadecimal
+  // digits, a number beyond the doubles) as strtod reads them.
+  const std::string_view number = trim(text);
+  double quick = 0;
+  const auto read = std::from_chars(number.data(), number.data() + number.size(), quick);
+  if (!number.empty() && read.ec == std::errc() && read.ptr == number.data() + number.size()) return quick;
+  const std::string copy(number);
   if (copy.empty()) return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);

@@ -82,8 +82,7 @@ class EngineGenerations : public GenerationStore {
   std::vector<std::vector<double>> evaluate(int number) override {
     const int batch = batches_.at(static_cast<std::size_t>(number));
     const bool resumed = number <= rows_through_;
-    experiment_.run(batch);
-    const std::vector<engine::RunOutputs> runs = experiment_.results(batch);
+    const std::vector<engine::RunOutputs> runs = experiment_.run_and_read(batch);
     std::vector<std::vector<double>> answers;
     std::vector<std::vector<engine::Experiment::Cell>> rows;
     GenerationReport line;

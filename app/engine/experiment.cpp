@@ -159,6 +159,7 @@ void open_store(Experiment::State& state, const std::map<std::string, std::strin
     }
   }
   state.store.emplace(Store::open(state.folder.store(), state.layout, Store::Journal::wal));
+  state.store->copy_log_in_background();
   std::map<std::string, std::string> entries = identity;
   for (const auto& [key, value] : provenance(setup.command_line)) entries[key] = value;
   for (const auto& [key, value] : setup.seeds) entries["seed " + key] = value;

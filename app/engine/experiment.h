@@ -149,6 +149,11 @@ class Experiment {
   // Every run of batch, in the order of its points, with its chosen outputs.
   std::vector<RunOutputs> results(int batch) const;
 
+  // run(batch), then results(batch); the results of the runs made now are
+  // read as each is stored, while the others go on, so that reading them
+  // takes no time of its own after the last run.
+  std::vector<RunOutputs> run_and_read(int batch);
+
   // A method's own table in the store (created when missing), written in one
   // transaction: rows of values by column, NULL for an empty optional.
   using Cell = std::optional<std::variant<std::int64_t, double, std::string>>;

@@ -2,6 +2,8 @@
 // processors, reading their results back.
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include <unistd.h>
@@ -103,6 +105,7 @@ BatchTally Experiment::run(int batch) {
   const long long already = store.count_stored(batch);
   if (total == 0 && batch != 0) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   SweepWork work = state_->work(total, already, state_->setup.jobs);
+  work.stored = state_->read_while_running;
   const std::string scratch = state_->setup.keep ? std::string() : scratch_runs_folder();
   if (!scratch.empty()) work.runs_dir = scratch;
   make_directories(work.runs_dir);
@@ -144,22 +147,58 @@ BatchTally Experiment::run_on_slurm(int batch) {
   return {static_cast<int>(now - before), 0};
 }
 
+namespace {
+
+RunOutputs outputs_of(StoredRun read) {
+  RunOutputs out;
+  out.run = read.run;
+  out.ok = read.ok;
+  out.message = std::move(read.message);
+  out.values = std::move(read.values);
+  for (StoredSeries& series : read.series)
+    out.series.push_back({std::move(series.file), series.set_run, std::move(series.variable), std::move(series.unit),
+                          std::move(series.times), std::move(series.values)});
+  return out;
+}
+
+}  // namespace
+
 std::vector<RunOutputs> Experiment::results(int batch) const {
   const std::vector<int> runs = state_->store->batch_runs(batch);
   if (runs.empty()) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   std::vector<RunOutputs> outputs;
   outputs.reserve(runs.size());
+  for (int run : runs) outputs.push_back(outputs_of(state_->store->stored_run(run, state_->filter.summary)));
+  return outputs;
+}
+
+std::vector<RunOutputs> Experiment::run_and_read(int batch) {
+  if (state_->setup.where == Where::slurm) {
+    run(batch);
+    return results(batch);
+  }
+  std::map<int, RunOutputs> fresh;
+  std::mutex fresh_lock;
+  const bool summary = state_->filter.summary;
+  state_->read_while_running = [&](const Store& store, const RunRecord& record, std::string_view handover) {
+    RunOutputs out = outputs_of(store.handed_run(record, handover, summary));
+    const std::lock_guard<std::mutex> lock(fresh_lock);
+    fresh[record.run] = std::move(out);
+  };
+  try {
+    run(batch);
+  } catch (...) {
+    state_->read_while_running = nullptr;
+    throw;
+  }
+  state_->read_while_running = nullptr;
+  const std::vector<int> runs = state_->store->batch_runs(batch);
+  std::vector<RunOutputs> outputs;
+  outputs.reserve(runs.size());
   for (int run : runs) {
-    StoredRun read = state_->store->stored_run(run, state_->filter.summary);
-    RunOutputs out;
-    out.run = run;
-    out.ok = read.ok;
-    out.message = read.message;
-    out.values = std::move(read.values);
-    for (StoredSeries& series : read.series)
-      out.series.push_back({std::move(series.file), series.set_run, std::move(series.variable),
-                            std::move(series.unit), std::move(series.times), std::move(series.values)});
-    outputs.push_back(std::move(out));
+    auto found = fresh.find(run);
+    outputs.push_back(found != fresh.end() ? std::move(found->second)
+                                           : outputs_of(state_->store->stored_run(run, summary)));
   }
   return outputs;
 }

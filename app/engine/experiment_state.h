@@ -30,6 +30,8 @@ struct Experiment::State {
   // the work they prepare runs for.
   std::unique_ptr<SweepWork> launch_work;
   std::unique_ptr<RunLaunchers> launchers;
+  // While run_and_read runs a batch: what reads each run as it is stored.
+  std::function<void(const Store&, const RunRecord&, std::string_view)> read_while_running;
 
   ~State();
   const Library& loaded_library();

@@ -188,7 +188,11 @@ class RunStorer {
     std::vector<int> failed_runs;
   };
 
-  RunStorer(Store& store, bool summary) : store_(store), summary_(summary), checkpoints_(store) {
+  using Stored = std::function<void(const Store&, const RunRecord&, std::string_view)>;
+
+  RunStorer(Store& store, bool summary, Stored stored)
+      : store_(store), summary_(summary), stored_(std::move(stored)) {
+    store_.copy_log_in_background();
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
       throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
     thread_ = std::thread([this] { work(); });
@@ -264,10 +268,11 @@ class RunStorer {
         for (const Waiting& w : group)
           handed.push_back({&w.record, w.record.ok ? std::string_view(w.handover) : std::string_view()});
         store_.store_runs(handed, summary_);
+        if (stored_)
+          for (const Waiting& w : group) stored_(store_, w.record, w.handover);
       } catch (...) {
         failure = std::current_exception();
       }
-      checkpoints_.nudge();
       lock.lock();
       in_hand_ = 0;
       if (failure) {
@@ -289,7 +294,7 @@ class RunStorer {
 
   Store& store_;
   bool summary_;
-  Store::BackgroundCheckpoints checkpoints_;
+  Stored stored_;
   int wake_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -340,7 +345,7 @@ class SweepLoop {
       : library_(library), work_(work), source_(source), store_(store), progress_(work), host_(host_name()),
         own_launchers_(launchers == nullptr ? std::make_unique<RunLaunchers>(library, work) : nullptr),
         launchers_(launchers != nullptr ? *launchers : *own_launchers_),
-        slots_(work.jobs), storer_(store, work.outputs.summary) {}
+        slots_(work.jobs), storer_(store, work.outputs.summary, work.stored) {}
 
   SweepTally run();
 

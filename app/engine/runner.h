@@ -36,6 +36,10 @@ struct SweepWork {
   long long total = 0;                         // runs of the plan (for the progress line)
   long long already = 0;                       // of them stored before
   bool quiet = false;                          // no progress lines (a method's batches)
+  // When set, called with each run as it has been stored, from the thread
+  // that stores, so that a caller reads a batch's results while its last
+  // runs go on.
+  std::function<void(const Store& store, const RunRecord& record, std::string_view handover)> stored;
   std::string method = "sweep";                // the command the progress lines name
 };
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -226,20 +227,90 @@ Store Store::open_read_only(const std::string& path) {
   return store;
 }
 
+class Store::LogCopier {
+ public:
+  explicit LogCopier(sqlite3* writer) : writer_(writer) {}
+  ~LogCopier() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    nudged_.notify_all();
+    thread_.join();
+    sqlite3_close(copier_);
+    sqlite3_wal_autocheckpoint(writer_, automatic_checkpoint_pages);
+  }
+  LogCopier(const LogCopier&) = delete;
+  LogCopier& operator=(const LogCopier&) = delete;
+
+  // False where the store keeps no log or a second connection cannot be made.
+  bool start() {
+    {
+      Statement mode(writer_, "PRAGMA journal_mode");
+      if (!mode.step() || mode.column_text(0) != "wal") return false;
+    }
+    const char* file = sqlite3_db_filename(writer_, "main");
+    if (file == nullptr || *file == '\0') return false;
+    if (sqlite3_open_v2(file, &copier_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      sqlite3_close(copier_);
+      copier_ = nullptr;
+      return false;
+    }
+    sqlite3_busy_timeout(copier_, 1000);
+    sqlite3_wal_autocheckpoint(writer_, 0);
+    thread_ = std::thread([this] { copy_while_alive(); });
+    return true;
+  }
+  // Transactions were committed: the log has grown.
+  void nudge() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      dirty_ = true;
+    }
+    nudged_.notify_all();
+  }
+
+ private:
+  void copy_while_alive() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      nudged_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_ || dirty_; });
+      if (stopping_) break;
+      dirty_ = false;
+      lock.unlock();
+      // Passive: never waits for the writer, never makes it wait.
+      sqlite3_wal_checkpoint_v2(copier_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  sqlite3* writer_;
+  sqlite3* copier_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable nudged_;
+  bool stopping_ = false;
+  bool dirty_ = false;
+  std::thread thread_;
+};
+
 Store::Store(sqlite3* db) : db_(db) {}
 
 Store::Store(Store&& other) noexcept
-    : db_(other.db_), kept_(std::move(other.kept_)), layout_(std::move(other.layout_)),
+    : db_(other.db_), kept_(std::move(other.kept_)), copier_(std::move(other.copier_)),
+      layout_(std::move(other.layout_)),
       series_ids_(std::move(other.series_ids_)) {
   other.db_ = nullptr;
 }
 
 Store& Store::operator=(Store&& other) noexcept {
   if (this != &other) {
+    copier_.reset();
     finalize_kept();
     sqlite3_close(db_);
     db_ = other.db_;
     kept_ = std::move(other.kept_);
+    copier_ = std::move(other.copier_);
     layout_ = std::move(other.layout_);
     series_ids_ = std::move(other.series_ids_);
     other.db_ = nullptr;
@@ -248,6 +319,7 @@ Store& Store::operator=(Store&& other) noexcept {
 }
 
 Store::~Store() {
+  copier_.reset();
   finalize_kept();
   sqlite3_close(db_);
 }
@@ -546,6 +618,7 @@ void Store::store_runs(const std::vector<HandedRun>& runs, bool summary) {
         if (run.ok) store_results(run.run, handed[i], summary);
       }
     });
+    if (copier_) copier_->nudge();
   } catch (...) {
     // The series added in the transaction that was rolled back are not there.
     for (const std::string& key : pending_ids_) series_ids_.erase(key);
@@ -630,6 +703,37 @@ std::vector<int> Store::merge(const std::string& other_path) {
   return added;
 }
 
+namespace {
+
+// A run's series as they are read back: the pieces of one file, run-set
+// run and variable joined in the order they come.
+class SeriesGathering {
+ public:
+  explicit SeriesGathering(StoredRun& run) : run_(run) {}
+  StoredSeries& series(std::string_view file, int set_run, std::string_view variable, std::string_view unit) {
+    std::string key(file);
+    key.append("\t").append(std::to_string(set_run)).append("\t").append(variable);
+    auto found = at_.find(key);
+    if (found == at_.end()) {
+      found = at_.emplace(std::move(key), run_.series.size()).first;
+      run_.series.push_back({std::string(file), set_run, std::string(variable), std::string(unit), {}, {}});
+    }
+    return run_.series[found->second];
+  }
+  static void add_rows(StoredSeries& series, std::string_view times, int time_width, std::string_view values) {
+    const std::vector<double> read_times = numbers_of_fixed_width(times, time_width);
+    const std::vector<double> read_values = numbers_of_json(values);
+    series.times.insert(series.times.end(), read_times.begin(), read_times.end());
+    series.values.insert(series.values.end(), read_values.begin(), read_values.end());
+  }
+
+ private:
+  StoredRun& run_;
+  std::map<std::string, std::size_t> at_;
+};
+
+}  // namespace
+
 StoredRun Store::stored_run(int run, bool summary) const {
   StoredRun stored;
   stored.run = run;
@@ -653,29 +757,55 @@ StoredRun Store::stored_run(int run, bool summary) const {
                                      "v.times, v.\"values\" FROM series_values v JOIN series s ON s.series = v.series "
                                      "WHERE v.run = ? ORDER BY v.rowid");
   statement.integer(1, run);
-  std::map<std::string, std::size_t> at;
+  SeriesGathering gathering(stored);
   while (statement.step()) {
-    const std::string key = statement.column_text(0) + '\t' + statement.column_text(1) + '\t' +
-                            statement.column_text(2);
-    auto found = at.find(key);
-    if (found == at.end()) {
-      found = at.emplace(key, stored.series.size()).first;
-      stored.series.push_back({statement.column_text(0), static_cast<int>(statement.column_integer(1)),
-                               statement.column_text(2), statement.column_text(3), {}, {}});
-    }
-    StoredSeries& series = stored.series[found->second];
+    StoredSeries& series = gathering.series(statement.column_view(0), static_cast<int>(statement.column_integer(1)),
+                                            statement.column_view(2), statement.column_view(3));
     if (summary) {
       for (int k = 8; k < 12; ++k)
         series.values.push_back(statement.column_null(k) ? std::nan("") : statement.column_real(k));
       continue;
     }
-    const std::vector<double> times =
-        numbers_of_fixed_width(statement.column_view(6), static_cast<int>(statement.column_integer(5)));
-    const std::vector<double> values = numbers_of_json(statement.column_view(7));
-    series.times.insert(series.times.end(), times.begin(), times.end());
-    series.values.insert(series.values.end(), values.begin(), values.end());
+    gathering.add_rows(series, statement.column_view(6), static_cast<int>(statement.column_integer(5)),
+                       statement.column_view(7));
   }
   return stored;
+}
+
+StoredRun Store::handed_run(const RunRecord& record, std::string_view handover, bool summary) const {
+  StoredRun stored;
+  stored.run = record.run;
+  stored.ok = record.ok;
+  stored.message = record.message;
+  stored.values = record.values;
+  if (!record.ok) return stored;
+  const HandedOver handed = parse_handover(handover);
+  std::vector<const HandedPiece*> pieces;
+  for (const HandedPiece& piece : handed.pieces) pieces.push_back(&piece);
+  // Summaries are read back in the order of their series.
+  if (summary)
+    std::stable_sort(pieces.begin(), pieces.end(), [this](const HandedPiece* a, const HandedPiece* b) {
+      return known_series_id(*a) < known_series_id(*b);
+    });
+  SeriesGathering gathering(stored);
+  for (const HandedPiece* piece : pieces) {
+    StoredSeries& series = gathering.series(piece->file, piece->set_run, piece->variable, piece->unit);
+    if (summary) {
+      const std::vector<double> four = numbers_of_json(piece->values);
+      for (std::size_t k = 0; k < 4; ++k)
+        series.values.push_back(k < four.size() ? four[k] : std::nan(""));
+      continue;
+    }
+    gathering.add_rows(series, piece->time_width > 0 ? piece->times : std::string_view(), piece->time_width,
+                       piece->values);
+  }
+  return stored;
+}
+
+long long Store::known_series_id(const HandedPiece& piece) const {
+  const auto found = series_ids_.find(
+      series_key(piece.file, piece.set_run, piece.variable, piece.unit, piece.parameter, piece.parameter_value));
+  return found == series_ids_.end() ? 0 : found->second;
 }
 
 void Store::write_table(const std::string& table, const std::vector<std::string>& columns,
@@ -720,69 +850,14 @@ std::vector<std::string> Store::run_columns() const {
   return names;
 }
 
-struct Store::BackgroundCheckpoints::State {
-  sqlite3* writer = nullptr;
-  sqlite3* copier = nullptr;
-  std::mutex mutex;
-  std::condition_variable nudged;
-  bool stopping = false;
-  bool dirty = false;
-  std::thread thread;
-
-  void copy_while_alive() {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stopping) {
-      nudged.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping || dirty; });
-      if (stopping) break;
-      dirty = false;
-      lock.unlock();
-      // Passive: never waits for the writer, never makes it wait.
-      sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      lock.lock();
-    }
-  }
-};
-
-Store::BackgroundCheckpoints::BackgroundCheckpoints(Store& store) : state_(std::make_unique<State>()) {
-  state_->writer = store.db_;
-  {
-    Statement mode(store.db_, "PRAGMA journal_mode");
-    if (!mode.step() || mode.column_text(0) != "wal") return;
-  }
-  const char* file = sqlite3_db_filename(store.db_, "main");
-  if (file == nullptr || *file == '\0') return;
-  if (sqlite3_open_v2(file, &state_->copier, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(state_->copier);
-    state_->copier = nullptr;
-    return;
-  }
-  sqlite3_busy_timeout(state_->copier, 1000);
-  sqlite3_wal_autocheckpoint(store.db_, 0);
-  state_->thread = std::thread([state = state_.get()] { state->copy_while_alive(); });
-}
-
-Store::BackgroundCheckpoints::~BackgroundCheckpoints() {
-  if (!state_->thread.joinable()) return;
-  {
-    const std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
-  }
-  state_->nudged.notify_all();
-  state_->thread.join();
-  sqlite3_close(state_->copier);
-  sqlite3_wal_autocheckpoint(state_->writer, automatic_checkpoint_pages);
-}
-
-void Store::BackgroundCheckpoints::nudge() {
-  if (!state_->thread.joinable()) return;
-  {
-    const std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->dirty = true;
-  }
-  state_->nudged.notify_all();
+void Store::copy_log_in_background() {
+  if (copier_) return;
+  auto copier = std::make_unique<LogCopier>(db_);
+  if (copier->start()) copier_ = std::move(copier);
 }
 
 void Store::finish() {
+  copier_.reset();
   execute(db_, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;");
 }
 

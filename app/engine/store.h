@@ -147,6 +147,9 @@ class Store {
   std::vector<int> merge(const std::string& other_path);
 
   StoredRun stored_run(int run, bool summary) const;
+  // What stored_run reads back for a run just stored (store_runs) from the
+  // record and hand-over it was stored from, without reading the store.
+  StoredRun handed_run(const RunRecord& record, std::string_view handover, bool summary) const;
 
   void write_table(const std::string& table, const std::vector<std::string>& columns,
                    const std::vector<std::vector<Cell>>& rows);
@@ -155,23 +158,11 @@ class Store {
   // that readers on read-only storage can open the file.
   void finish();
 
-  // While it lives, the log of committed transactions is copied into the
-  // store's file by a thread and a connection of its own, so that the one
-  // writer never waits for the copy and its flush to disk (a store that
-  // keeps no such log: nothing is done).
-  class BackgroundCheckpoints {
-   public:
-    explicit BackgroundCheckpoints(Store& store);
-    ~BackgroundCheckpoints();
-    BackgroundCheckpoints(const BackgroundCheckpoints&) = delete;
-    BackgroundCheckpoints& operator=(const BackgroundCheckpoints&) = delete;
-    // Transactions were committed: the log has grown.
-    void nudge();
-
-   private:
-    struct State;
-    std::unique_ptr<State> state_;
-  };
+  // From now on (until finish), the log of committed transactions is
+  // copied into the file by a thread and a connection of its own, so that
+  // the one writer never waits for the copy and its flush to disk. A store
+  // that keeps no such log: nothing changes.
+  void copy_log_in_background();
 
   // The layout of an existing store, read from its tables.
   StoreLayout stored_layout() const;
@@ -185,6 +176,7 @@ class Store {
   explicit Store(sqlite3* db);
   void load_layout();
   long long series_id(const HandedPiece& piece);
+  long long known_series_id(const HandedPiece& piece) const;
   void store_results(int run, const HandedOver& handed, bool summary);
   void insert_run(const RunRecord& run, const HandedOver& handed);
   // A statement prepared once and kept for the store's life (reset).
@@ -192,6 +184,8 @@ class Store {
   void finalize_kept();
   sqlite3* db_ = nullptr;
   std::map<std::string, std::unique_ptr<Statement>> kept_;
+  class LogCopier;
+  std::unique_ptr<LogCopier> copier_;
   StoreLayout layout_;
   std::map<std::string, long long> series_ids_;  // series key -> id
   std::vector<std::string> pending_ids_;         // keys added in the transaction under way

@@ -258,6 +258,13 @@ class Store::LogCopier {
       return false;
     }
     sqlite3_busy_timeout(copier_, 1000);
+    // A connection takes up the log with its first read, and copies
+    // nothing before.
+    if (sqlite3_exec(copier_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_close(copier_);
+      copier_ = nullptr;
+      return false;
+    }
     sqlite3_wal_autocheckpoint(writer_, 0);
     thread_ = std::thread([this] { copy_while_alive(); });
     return true;

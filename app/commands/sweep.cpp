@@ -108,17 +108,22 @@ std::vector<std::string_view> split_list(std::string_view text) {
   return pieces;
 }
 
-// The plan as a table (run numbers, seeds, values), whose checksum tells
-// one plan from another.
-std::string plan_table(const Plan& plan, int replicates) {
-  std::string text = replicates > 0 ? "replicates " + std::to_string(replicates) + "\n" : std::string();
-  for (const std::string& name : plan.names) text += csv_field(name) + ",";
-  text += "\n";
+// The checksum of the plan as a table (its names, then a row of values a
+// point), which tells one plan from another; summed a row at a time, since a
+// plan may hold a million rows.
+std::string plan_fingerprint(const Plan& plan, int replicates) {
+  Sha256 sum;
+  if (replicates > 0) sum.add("replicates " + std::to_string(replicates) + "\n");
+  std::string row;
+  for (const std::string& name : plan.names) row += csv_field(name) + ",";
+  sum.add(row + "\n");
   for (const std::vector<std::string>& point : plan.points) {
-    for (const std::string& value : point) text += csv_field(value) + ",";
-    text += "\n";
+    row.clear();
+    for (const std::string& value : point) row.append(csv_field(value)).push_back(',');
+    row.push_back('\n');
+    sum.add(row);
   }
-  return text;
+  return sum.hex();
 }
 
 // ---- the options ----
@@ -285,7 +290,7 @@ ExperimentSetup setup_of(const Options& options, const ModelInfo& model, const s
   setup.keep = options.keep;
   setup.where = options.slurm ? Where::slurm : Where::local;
   setup.force = options.force;
-  setup.fingerprint = sha256_hex(plan_table(plan, options.replicates));
+  setup.fingerprint = plan_fingerprint(plan, options.replicates);
   setup.command_line = command_line_of(arguments);
   if (options.plan.lhs_runs > 0) setup.seeds["hypercube"] = std::to_string(options.plan.lhs_seed);
   if (options.replicates > 0) setup.seeds["replicates"] = "1.." + std::to_string(options.replicates);
@@ -305,12 +310,14 @@ int run_plan(const Options& options, const Arguments& arguments) {
     const std::string problem = slurm_option_problem(options.partition, options.time_limit);
     if (!problem.empty()) throw Stop{exit_usage, problem};
   }
-  const Plan plan = checked_plan(options, model, base_dir);
-  Experiment experiment = Experiment::open(setup_of(options, model, base_dir, plan, arguments));
+  // The plan is stored, and not kept here while the runs go on.
+  std::optional<Plan> plan = checked_plan(options, model, base_dir);
+  Experiment experiment = Experiment::open(setup_of(options, model, base_dir, *plan, arguments));
   const std::string given =
-      plan.given + (options.replicates > 0 ? " --replicates " + std::to_string(options.replicates) : "");
+      plan->given + (options.replicates > 0 ? " --replicates " + std::to_string(options.replicates) : "");
   experiment.set_meta({{"plan", given}});
-  if (experiment.planned() == 0) experiment.append_replicated(plan.points, options.replicates);
+  if (experiment.planned() == 0) experiment.append_replicated(plan->points, options.replicates);
+  plan.reset();
   // Runs that Slurm tasks stored are taken in before anything is redone.
   const Experiment::Collected collected = experiment.collect();
   if (collected.added > 0) std::printf("Took in %lld runs stored by Slurm tasks.\n", collected.added);

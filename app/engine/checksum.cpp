@@ -1,8 +1,10 @@
 #include "app/engine/checksum.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tarvo::app::engine {
 
@@ -59,28 +61,46 @@ void compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
 
 }  // namespace
 
-std::string sha256_hex(std::string_view data) {
-  std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::size_t whole = data.size() / 64 * 64;
-  for (std::size_t at = 0; at < whole; at += 64) compress(h, reinterpret_cast<const unsigned char*>(data.data() + at));
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::add(std::string_view data) {
+  length_ += data.size();
+  while (!data.empty()) {
+    const std::size_t taken = std::min(data.size(), sizeof block_ - held_);
+    std::memcpy(block_ + held_, data.data(), taken);
+    held_ += taken;
+    data.remove_prefix(taken);
+    if (held_ == sizeof block_) {
+      compress(state_, block_);
+      held_ = 0;
+    }
+  }
+}
+
+std::string Sha256::hex() {
   // The tail: a 1 bit, zeros, and the length in bits as 64 bits.
+  const std::uint64_t bits = length_ * 8;
   unsigned char tail[128] = {};
-  const std::size_t rest = data.size() - whole;
-  for (std::size_t i = 0; i < rest; ++i) tail[i] = static_cast<unsigned char>(data[whole + i]);
-  tail[rest] = 0x80;
-  const std::size_t tail_size = rest + 9 <= 64 ? 64 : 128;
-  const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
+  std::memcpy(tail, block_, held_);
+  tail[held_] = 0x80;
+  const std::size_t tail_size = held_ + 9 <= 64 ? 64 : 128;
   for (int i = 0; i < 8; ++i) tail[tail_size - 1 - static_cast<std::size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
-  compress(h, tail);
-  if (tail_size == 128) compress(h, tail + 64);
+  compress(state_, tail);
+  if (tail_size == 128) compress(state_, tail + 64);
   std::string hex;
   char piece[9];
-  for (std::uint32_t word : h) {
+  for (std::uint32_t word : state_) {
     std::snprintf(piece, sizeof piece, "%08x", word);
     hex += piece;
   }
   return hex;
+}
+
+std::string sha256_hex(std::string_view data) {
+  Sha256 sum;
+  sum.add(data);
+  return sum.hex();
 }
 
 }  // namespace tarvo::app::engine

@@ -64,27 +64,34 @@ int Experiment::append_replicated(const std::vector<std::vector<std::string>>& p
   const std::vector<PlannedColumn>& columns = state_->layout.columns;
   const int first = state_->store->next_run();
   const int copies = std::max(replicates, 1);
-  std::vector<PlannedRun> runs;
-  runs.reserve(points.size() * static_cast<std::size_t>(copies));
-  for (std::size_t p = 0; p < points.size(); ++p) {
-    if (p % rows_between_checks == 0) check_stop();
-    if (points[p].size() != columns.size())
-      throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(points[p].size()) +
-                        " values for " + std::to_string(columns.size()) + " inputs");
-    for (std::size_t c = 0; c < columns.size(); ++c)
-      if (const auto why = state_->inputs->refusal(columns[c].name, points[p][c]))
-        throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name + " = \"" + points[p][c] +
-                          "\": " + *why);
-    for (int s = 1; s <= copies; ++s) {
-      PlannedRun run;
-      run.run = first + static_cast<int>(p) * copies + (s - 1);
-      run.values = points[p];
-      if (state_->layout.with_seed) run.seed = s;
-      runs.push_back(std::move(run));
+  std::size_t next_point = 0;
+  // A share at a time, each point checked as it goes in.
+  const auto next_share = [&](std::vector<PlannedRun>& share) {
+    if (next_point == points.size()) return false;
+    check_stop();
+    const std::size_t end = std::min(points.size(), next_point + rows_between_checks);
+    for (std::size_t p = next_point; p < end; ++p) {
+      if (points[p].size() != columns.size())
+        throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(points[p].size()) +
+                          " values for " + std::to_string(columns.size()) + " inputs");
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (const auto why = state_->inputs->refusal(columns[c].name, points[p][c]))
+          throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name + " = \"" + points[p][c] +
+                            "\": " + *why);
+      for (int s = 1; s <= copies; ++s) {
+        PlannedRun run;
+        run.run = first + static_cast<int>(p) * copies + (s - 1);
+        run.values = points[p];
+        if (state_->layout.with_seed) run.seed = s;
+        share.push_back(std::move(run));
+      }
     }
-  }
+    next_point = end;
+    return true;
+  };
+  const int batch = state_->store->append_batch(next_share, state);
   check_stop();
-  return state_->store->append_batch(runs, state);
+  return batch;
 }
 
 std::vector<BatchInfo> Experiment::batches() const {

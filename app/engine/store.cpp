@@ -430,6 +430,18 @@ void Store::check_planned(const std::vector<PlannedRun>& runs) const {
 }
 
 int Store::append_batch(const std::vector<PlannedRun>& runs, std::string_view state) {
+  bool given = false;
+  return append_batch(
+      [&](std::vector<PlannedRun>& share) {
+        if (given) return false;
+        share = runs;
+        given = true;
+        return true;
+      },
+      state);
+}
+
+int Store::append_batch(const std::function<bool(std::vector<PlannedRun>& share)>& next, std::string_view state) {
   int batch = 0;
   in_transaction(db_, [&] {
     {
@@ -440,11 +452,16 @@ int Store::append_batch(const std::vector<PlannedRun>& runs, std::string_view st
     }
     Statement insert(db_, "INSERT INTO plan (run, batch" + planned_names(layout_) + ") VALUES (?, ?" +
                               marks(layout_.columns.size() + (layout_.with_seed ? 1 : 0)) + ")");
-    for (const PlannedRun& run : runs) {
-      insert.integer(1, run.run);
-      insert.integer(2, batch);
-      bind_values(insert, 3, layout_, run.values, run.seed);
-      insert.run_once();
+    std::vector<PlannedRun> share;
+    while (true) {
+      share.clear();
+      if (!next(share)) break;
+      for (const PlannedRun& run : share) {
+        insert.integer(1, run.run);
+        insert.integer(2, batch);
+        bind_values(insert, 3, layout_, run.values, run.seed);
+        insert.run_once();
+      }
     }
   });
   return batch;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,6 +120,11 @@ class Store {
   // The plan: appends a batch of runs with its state in one transaction,
   // returning the batch's number; a run already planned must keep its values.
   int append_batch(const std::vector<PlannedRun>& runs, std::string_view state);
+  // The same, the runs given a share at a time by next (which fills the
+  // share it is given and returns false once there are no more), so that a
+  // plan of a million runs is never held whole; all of them or, when next
+  // throws, none.
+  int append_batch(const std::function<bool(std::vector<PlannedRun>& share)>& next, std::string_view state);
   // Refuses (StoreError) a run already planned with other values.
   void check_planned(const std::vector<PlannedRun>& runs) const;
   int next_run() const;  // one more than the highest run planned

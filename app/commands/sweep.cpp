@@ -1,6 +1,7 @@
 // tarvo sweep: many runs of one model over a plan of named input values, on
 // every core or as a Slurm job array, each run stored in OUT/results.sqlite
 // as it ends; running the same command again finishes what is missing.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -318,6 +319,9 @@ int run_plan(const Options& options, const Arguments& arguments) {
   experiment.set_meta({{"plan", given}});
   if (experiment.planned() == 0) experiment.append_replicated(plan->points, options.replicates);
   plan.reset();
+  // Its memory goes back to the system (it is scattered through the heap,
+  // and would stay with this process for the whole sweep otherwise).
+  ::malloc_trim(0);
   // Runs that Slurm tasks stored are taken in before anything is redone.
   const Experiment::Collected collected = experiment.collect();
   if (collected.added > 0) std::printf("Took in %lld runs stored by Slurm tasks.\n", collected.added);

@@ -124,10 +124,15 @@ std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> hyper
   }
   std::vector<std::string> names;
   for (const Bounds& b : bounds) names.push_back(b.name);
-  const auto cube = latin_hypercube(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
+  // Flat, and the rows made to their size: a hypercube may have a million.
+  const std::vector<double> cube =
+      latin_hypercube_flat(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
   std::vector<std::vector<std::string>> rows;
-  for (const auto& point : cube) {
+  rows.reserve(static_cast<std::size_t>(request.lhs_runs));
+  for (std::size_t at = 0; at < cube.size(); at += bounds.size()) {
+    const double* point = cube.data() + at;
     std::vector<std::string> row;
+    row.reserve(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
       const Bounds& b = bounds[d];
       std::string text;
@@ -143,7 +148,7 @@ std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> hyper
     }
     rows.push_back(std::move(row));
   }
-  return {names, rows};
+  return {std::move(names), std::move(rows)};
 }
 
 Plan plan_of_file(const PlanRequest& request, const PlanInputs& inputs) {
@@ -215,18 +220,28 @@ std::vector<double> evenly_spaced(double from, double to, int count) {
   return values;
 }
 
-std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed) {
-  std::vector<std::vector<double>> points(static_cast<std::size_t>(std::max(runs, 0)),
-                                          std::vector<double>(static_cast<std::size_t>(std::max(dimensions, 0))));
+std::vector<double> latin_hypercube_flat(int runs, int dimensions, std::uint64_t seed) {
+  const auto count = static_cast<std::size_t>(std::max(runs, 0));
+  const auto width = static_cast<std::size_t>(std::max(dimensions, 0));
+  std::vector<double> points(count * width);
   Generator generator{seed};
-  std::vector<std::size_t> strata(points.size());
-  for (int d = 0; d < dimensions; ++d) {
+  std::vector<std::size_t> strata(count);
+  for (std::size_t d = 0; d < width; ++d) {
     std::iota(strata.begin(), strata.end(), std::size_t{0});
     for (std::size_t i = strata.size(); i > 1; --i) std::swap(strata[i - 1], strata[generator.below(i)]);
-    for (std::size_t i = 0; i < points.size(); ++i)
-      points[i][static_cast<std::size_t>(d)] =
-          (static_cast<double>(strata[i]) + generator.uniform()) / static_cast<double>(runs);
+    for (std::size_t i = 0; i < count; ++i)
+      points[i * width + d] = (static_cast<double>(strata[i]) + generator.uniform()) / static_cast<double>(runs);
   }
+  return points;
+}
+
+std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed) {
+  const std::vector<double> flat = latin_hypercube_flat(runs, dimensions, seed);
+  const auto width = static_cast<std::size_t>(std::max(dimensions, 0));
+  std::vector<std::vector<double>> points(static_cast<std::size_t>(std::max(runs, 0)));
+  for (std::size_t i = 0; i < points.size(); ++i)
+    points[i].assign(flat.begin() + static_cast<std::ptrdiff_t>(i * width),
+                     flat.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
   return points;
 }
 
@@ -310,9 +325,11 @@ Plan make_plan(const PlanRequest& request, const PlanInputs& inputs) {
   for (const std::string& name : plan.names)
     if (!seen.insert(name).second) throw PlanError(name + " is planned twice");
 
-  // The factorial, first axis slowest, the hypercube row fastest.
+  // The factorial, first axis slowest, the hypercube row fastest; a
+  // hypercube alone is the plan as it is.
   std::vector<std::size_t> index(axes.size(), 0);
-  while (true) {
+  if (axes.empty()) plan.points = std::move(cube_rows);
+  while (!axes.empty()) {
     for (const auto& cube_row : cube_rows) {
       std::vector<std::string> point;
       for (std::size_t a = 0; a < axes.size(); ++a) point.push_back(axes[a].values[index[a]]);

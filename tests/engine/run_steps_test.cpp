@@ -3,8 +3,6 @@
 // folder left by a run that was cut off emptied first; a program that
 // cannot serve leaves the caller to fork its launcher; run folders that are
 // not kept spread over subfolders and go without a trace.
-#include <poll.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -16,6 +14,7 @@
 #include "app/engine/run_steps.h"
 #include "app/host/locations.h"
 #include "app/host/text.h"
+#include "sweep/call_support.h"
 #include "sweep/sweep_support.h"
 
 namespace {
@@ -27,6 +26,7 @@ using tarvo::app::engine::PlannedRun;
 using tarvo::app::engine::RegistryInputs;
 using tarvo::app::engine::SweepWork;
 using tarvo::test::WorkDir;
+using tarvo::test::finished;
 
 bool cerio_built() { return tarvo::test::model_in_build("cerio"); }
 
@@ -48,20 +48,6 @@ struct CerioWork {
   RegistryInputs inputs;
   SweepWork work;
 };
-
-// Runs one call to its end.
-CallOutcome finished(StartedCall call) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!tarvo::app::call_ending(call) && std::chrono::steady_clock::now() < give_up) {
-    std::vector<pollfd> watched;
-    for (int fd : {call.error_fd, call.status_fd})
-      if (fd >= 0) watched.push_back({fd, POLLIN, 0});
-    if (::poll(watched.data(), watched.size(), 50) > 0)
-      for (const pollfd& w : watched)
-        if (w.revents != 0) tarvo::app::read_output(call, w.fd);
-  }
-  return tarvo::app::finish_call(call);
-}
 
 PlannedRun planned(int run, const std::string& gain) {
   PlannedRun planned_run;

@@ -19,6 +19,7 @@
 #include "app/host/model_call.h"
 #include "app/host/catalogue.h"
 #include "app/host/locations.h"
+#include "sweep/call_support.h"
 #include "sweep/sweep_support.h"
 
 namespace {
@@ -28,6 +29,7 @@ using tarvo::app::ChildSteps;
 using tarvo::app::StartedCall;
 using tarvo::test::model_in_build;
 using tarvo::test::example_folder;
+using tarvo::test::read_until;
 
 // The semi-Markov model: the quickest of the five.
 const tarvo::app::ModelInfo& semi() { return *tarvo::app::find_model("semi"); }
@@ -40,23 +42,6 @@ tarvo::app::Library opened_library() {
 }
 
 bool there(const std::string& path) { return std::filesystem::exists(path); }
-
-// Reads what the child writes until pred holds or the child has closed both
-// pipes; returns whether pred held.
-template <class Pred>
-bool read_until(StartedCall& call, Pred pred) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!pred()) {
-    if (tarvo::app::call_ending(call) || std::chrono::steady_clock::now() > give_up) return false;
-    std::vector<pollfd> watched;
-    for (int fd : {call.error_fd, call.status_fd})
-      if (fd >= 0) watched.push_back({fd, POLLIN, 0});
-    if (::poll(watched.data(), watched.size(), 50) > 0)
-      for (const pollfd& w : watched)
-        if (w.revents != 0) tarvo::app::read_output(call, w.fd);
-  }
-  return true;
-}
 
 // The free slots of slots, counted without taking them.
 int free_slots(int slots) {

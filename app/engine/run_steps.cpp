@@ -223,8 +223,11 @@ constexpr int jobs_per_launcher = 5;
 RunLaunchers::RunLaunchers(const Library& library, const SweepWork& work) {
   const int count = std::max(1, (work.jobs + jobs_per_launcher - 1) / jobs_per_launcher);
   const CallLauncher::Program program = launcher_program(work);
+  // Started together, and then waited for.
   for (int i = 0; i < count; ++i)
-    launchers_.push_back(std::make_unique<CallLauncher>(library, *work.model, run_preparation(library, work), program));
+    launchers_.push_back(
+        std::make_unique<CallLauncher>(library, *work.model, run_preparation(library, work), program, false));
+  for (const auto& launcher : launchers_) launcher->ready();
 }
 
 void serve_runs(int argc, char** argv) {

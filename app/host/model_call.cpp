@@ -500,7 +500,8 @@ CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepa
   fork_launcher();
 }
 
-CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program)
+CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program,
+                           bool wait)
     : library_(library), model_(model), prepare_(std::move(prepare)) {
   int pair[2] = {-1, -1};
   if (!program.path.empty() && ::access(program.path.c_str(), X_OK) == 0 &&
@@ -522,11 +523,19 @@ CallLauncher::CallLauncher(const Library& library, const ModelInfo& model, Prepa
     } else {
       pid_ = launcher;
       socket_ = pair[0];
-      program_ = wait_until_ready();
-      if (program_) return;
+      starting_ = true;
+      if (wait) ready();
+      return;
     }
   }
   fork_launcher();
+}
+
+void CallLauncher::ready() {
+  if (!starting_) return;
+  starting_ = false;
+  program_ = wait_until_ready();
+  if (!program_) fork_launcher();
 }
 
 void CallLauncher::fork_launcher() {
@@ -615,6 +624,7 @@ void CallLauncher::stop() {
 }
 
 StartedCall CallLauncher::start(const std::string& dir, std::string_view request, int slots) {
+  ready();
   if (socket_ < 0 || dir.size() + request.size() + 1 > most_request)
     return start_call(library_, model_, dir, prepare_(dir, request), slots);
   StartedCall call;

@@ -134,7 +134,13 @@ class CallLauncher {
   // Forks the launcher from this process.
   CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare);
   // Starts program as the launcher; forks one where it cannot be started.
-  CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program);
+  // Without wait, the program starts while the caller goes on (starting
+  // several at once), until ready or start is called.
+  CallLauncher(const Library& library, const ModelInfo& model, Prepare prepare, const Program& program,
+               bool wait = true);
+  // Waits for a launcher made without waiting to be ready; forks one from
+  // this process when the program could not serve.
+  void ready();
   ~CallLauncher();
   CallLauncher(const CallLauncher&) = delete;
   CallLauncher& operator=(const CallLauncher&) = delete;
@@ -145,9 +151,10 @@ class CallLauncher {
   // while the launcher lives.
   StartedCall start(const std::string& dir, std::string_view request, int slots = -1);
   StartedCall start(const std::string&, std::string_view, bool) = delete;
-  // Whether calls are still started by the launcher.
+  // Whether calls are still started by the launcher (once it is ready).
   bool running() const { return socket_ >= 0; }
-  // Whether the launcher is the program of its own (not a fork of the caller).
+  // Whether the launcher is the program of its own (not a fork of the
+  // caller), once it is ready.
   bool started_program() const { return program_; }
   // The launcher's own process (-1 when there is none).
   pid_t launcher_pid() const { return pid_; }
@@ -174,6 +181,7 @@ class CallLauncher {
   pid_t pid_ = -1;
   int socket_ = -1;
   bool program_ = false;
+  bool starting_ = false;  // the program was started and has not said it is ready
   long long sent_ = 0;      // calls asked for
   long long answered_ = 0;  // of them, answered (in the order they were asked for)
   std::map<long long, std::int64_t> answers_;  // answers read before their call asked

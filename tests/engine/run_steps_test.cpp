@@ -66,8 +66,10 @@ TEST(RunSteps, TheLauncherProgramPreparesAndHandsOverARunAsAForkedLauncherDoes) 
   for (const bool program : {true, false}) {
     SCOPED_TRACE(program ? "program" : "forked");
     const CallLauncher::Program none;
+    // (A program started without waiting, as the launchers of a sweep are.)
     CallLauncher launcher(library, cerio.model, tarvo::app::engine::run_preparation(library, cerio.work),
-                          program ? tarvo::app::engine::launcher_program(cerio.work) : none);
+                          program ? tarvo::app::engine::launcher_program(cerio.work) : none, false);
+    launcher.ready();
     EXPECT_EQ(launcher.started_program(), program);
     ASSERT_TRUE(launcher.running());
     // A folder a run that was cut off left behind.
@@ -105,14 +107,18 @@ TEST(RunSteps, AProgramThatCannotServeLeavesTheCallerToForkItsLauncher) {
   };
   for (const Case& c : {Case{"no such program", {dir.file("nothing"), {}}}, Case{"a program that ends", {"/bin/false", {}}},
                         Case{"no base inputs", without_base}, Case{"too few arguments", cut_short}}) {
-    SCOPED_TRACE(c.name);
-    CallLauncher launcher(library, cerio.model, tarvo::app::engine::run_preparation(library, cerio.work), c.program);
-    EXPECT_FALSE(launcher.started_program());
-    ASSERT_TRUE(launcher.running());
-    const CallOutcome outcome =
-        finished(launcher.start(dir.file(c.name), tarvo::app::engine::request_of(planned(1, "3.0"))));
-    EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
-    EXPECT_FALSE(outcome.handed_over.empty());
+    for (const bool wait : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (wait ? ", waited for" : ", started without waiting"));
+      CallLauncher launcher(library, cerio.model, tarvo::app::engine::run_preparation(library, cerio.work),
+                            c.program, wait);
+      launcher.ready();
+      EXPECT_FALSE(launcher.started_program());
+      ASSERT_TRUE(launcher.running());
+      const CallOutcome outcome =
+          finished(launcher.start(dir.file(c.name), tarvo::app::engine::request_of(planned(1, "3.0"))));
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.error_output;
+      EXPECT_FALSE(outcome.handed_over.empty());
+    }
   }
 }
 

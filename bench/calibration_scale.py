@@ -19,7 +19,7 @@ test suite checks at CI's size.
 
 Only the standard library: the results are read with the sqlite3 module.
 
-    bench/calibration_scale.py [--tarvo build/app/tarvo] [--budget 3000] [--jobs N]
+    bench/calibration_scale.py [--tarvo build/app/tarvo] [--budget 3000] [--jobs N] [--population N]
 """
 
 import argparse
@@ -72,6 +72,7 @@ def main():
     parser.add_argument("--tarvo", default=os.path.join(SOURCE, "build", "app", "tarvo"))
     parser.add_argument("--budget", type=int, default=3000)
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--population", type=int, default=0, help="runs per generation (0: the command's default)")
     options = parser.parse_args()
     command = os.path.abspath(options.tarvo)
     work = tempfile.mkdtemp(prefix="tarvo-calibration-bench-")
@@ -80,6 +81,8 @@ def main():
         tarvo(command, "example", "river", "base", cwd=work)
         arguments = [command, "calibrate", "river", "base", "-o", "fit", "--observations", "obs.csv",
                      "--budget", str(options.budget), "--seed", "3", "-j", str(options.jobs)]
+        if options.population > 0:
+            arguments += ["--population", str(options.population)]
         for name, value in TRUTH.items():
             arguments += ["--range", f"{name}={value / 2}:{value * 1.5}"]
         busy_before, total_before = machine_busy()

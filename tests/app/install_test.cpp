@@ -37,6 +37,16 @@ TEST(InstalledCommand, FindsItsLibraryAndItsExamples) {
   const AppResult run = run_program(program, {"run", "cerio"}, work.path(), {"TARVO_LIBRARY="});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Cladocera_Stage_Structure"), std::string::npos);
+
+  // The launcher of a sweep's runs is installed beside the other programs
+  // of the command, not on the PATH.
+  EXPECT_TRUE(file_there(prefix.path() + "/libexec/tarvo/tarvo-launcher"));
+  EXPECT_FALSE(file_there(prefix.path() + "/bin/tarvo-launcher"));
+  const AppResult sweep = run_program(program, {"sweep", "cerio", "-o", "swept", "--set", "ingest_max[3]=2.5,3.5",
+                                                "-j", "2", "--no-keep"},
+                                      work.path(), {"TARVO_LIBRARY="});
+  EXPECT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_NE(sweep.out.find("Stored 2 runs (0 failed)"), std::string::npos) << sweep.out;
 }
 
 // A plain configuration needs no GoogleTest: without it the tests are left out

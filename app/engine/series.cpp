@@ -91,13 +91,18 @@ class PieceCollector {
 
   void add(const reg::TidyRow& row) {
     if (row.row == 0) return add_header(row);
-    const bool same_row = seen_row_ && last_row_ == row.row && last_set_run_ == row.set_run;
-    order_.add(row.variable, same_row ? &previous_ : nullptr);
-    previous_ = row.variable;
-    seen_row_ = true;
-    last_row_ = row.row;
-    last_set_run_ = row.set_run;
+    note_place(row.set_run, row.row, row.variable);
     if (filter_.keeps(row.variable)) add_value(row);
+  }
+
+  // A value of a column not kept: only its place in the row counts.
+  void note_place(int set_run, int row, const std::string& variable) {
+    const bool same_row = seen_row_ && last_row_ == row && last_set_run_ == set_run;
+    order_.add(variable, same_row ? &previous_ : nullptr);
+    previous_ = variable;
+    seen_row_ = true;
+    last_row_ = row;
+    last_set_run_ = set_run;
   }
 
   // Once the file is read: each piece's column position and run-set parameter.
@@ -191,7 +196,13 @@ RunSeries run_series(const ModelInfo& model, const std::string& dir, const Outpu
   RunSeries series;
   for (std::string_view file : model.results) {
     PieceCollector pieces(filter, series);
-    reg::for_each_tidy_row(join_path(dir, file), [&pieces](const reg::TidyRow& row) { pieces.add(row); });
+    // The columns not kept are read (a malformed number is found wherever
+    // it is) but not turned into rows.
+    const reg::TidyColumns chosen{
+        [&filter](const std::string& variable) { return filter.keeps(variable); },
+        [&pieces](int set_run, int row, const std::string& variable) { pieces.note_place(set_run, row, variable); }};
+    reg::for_each_tidy_row(join_path(dir, file), [&pieces](const reg::TidyRow& row) { pieces.add(row); },
+                           filter.columns.empty() ? nullptr : &chosen);
     pieces.finish();
   }
   if (filter.summary) summarise(series);

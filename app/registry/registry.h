@@ -286,7 +286,14 @@ struct TidyRow {
 // grow with the file. Throws ResultFileError (app/results.h) when it cannot
 // be read or parsed.
 using TidySink = std::function<void(const TidyRow&)>;
-void for_each_tidy_row(const std::string& path, const TidySink& emit);
+// A reader that keeps some columns only: the rows of the others (not the
+// header numbers) go to skipped with their place alone, which spares making
+// their text.
+struct TidyColumns {
+  std::function<bool(const std::string& variable)> wanted;
+  std::function<void(int set_run, int row, const std::string& variable)> skipped;
+};
+void for_each_tidy_row(const std::string& path, const TidySink& emit, const TidyColumns* columns = nullptr);
 // The result files of every model found in dir, in catalogue order.
 std::vector<std::string> result_files_in(const std::string& dir);
 // Where a column of a result file first holds NaN or an infinity.

@@ -160,8 +160,10 @@ std::string exported_number(const std::string& text, double value) {
 struct Sink {
   std::string model, file;
   const TidySink& emit;
+  const TidyColumns* columns = nullptr;
   void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
            double value, const std::string& unit) {
+    if (row > 0 && columns != nullptr && !columns->wanted(variable)) return columns->skipped(set_run, row, variable);
     emit({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
   }
   // A run's "parameter_value" row, which also names the parameter the run set varies.
@@ -285,12 +287,12 @@ void tidy_stand_reports(ResultLines& lines, Sink& sink) {
 
 }  // namespace
 
-void for_each_tidy_row(const std::string& path, const TidySink& emit) {
+void for_each_tidy_row(const std::string& path, const TidySink& emit, const TidyColumns* columns) {
   const std::string name = base_name(path);
   const ModelInfo* model = model_of_result_file(name);
   if (model == nullptr) throw ResultFileError(path + ": not a result file of a tarvo model");
   ResultLines lines(path);
-  Sink sink{std::string(model->name), name, emit};
+  Sink sink{std::string(model->name), name, emit, columns};
   if (model->layout == ResultLayout::run_set) {
     tidy_run_set(lines, sink);
   } else if (model->layout == ResultLayout::landscape) {

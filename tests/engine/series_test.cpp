@@ -107,6 +107,26 @@ TEST(RunSeries, OnlyTheChosenColumnsAndTheirSummariesAreKept) {
   // A NaN is left out of the minimum, maximum and mean; the last value is the last.
   EXPECT_EQ(piece_of(summary, "cerio_out.txt", 2, "males")->values,
             (std::vector<std::string>{"0", "0", "0", "0"}));
+
+  // A chosen column is the same piece as among all of them, in the same place
+  // of its rows (the columns left out still count there), and the first NaN
+  // is named only where a kept column holds it.
+  const RunSeries all = series_of_fixture({});
+  const RunSeries chosen = series_of_fixture({{"males", "light"}, false});
+  ASSERT_EQ(chosen.pieces.size(), 4u);
+  for (const SeriesPiece& piece : chosen.pieces) {
+    SCOPED_TRACE(piece.variable + " of run " + std::to_string(piece.set_run));
+    const SeriesPiece* whole = piece_of(all, piece.file, piece.set_run, piece.variable);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(piece.position, whole->position);
+    EXPECT_EQ(piece.first_row, whole->first_row);
+    EXPECT_EQ(piece.times, whole->times);
+    EXPECT_EQ(piece.values, whole->values);
+    EXPECT_EQ(piece.parameter_value, whole->parameter_value);
+  }
+  EXPECT_EQ(chosen.headers.size(), all.headers.size());
+  EXPECT_EQ(chosen.nonfinite, all.nonfinite);
+  EXPECT_EQ(series_of_fixture({{"females_adult"}, false}).nonfinite, "");
 }
 
 TEST(RunSeries, TheHandOverTextReadsBackAsWritten) {

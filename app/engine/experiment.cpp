@@ -182,7 +182,26 @@ Library open_library() {
   return library;
 }
 
+std::string Experiment::State::scratch_folder() {
+  if (!scratch_made) {
+    scratch_made = true;
+    scratch = scratch_runs_folder();
+    if (!scratch.empty() && !make_run_subfolders(scratch)) {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch, ignored);
+      scratch.clear();
+    }
+  }
+  return scratch.empty() ? folder.runs() : scratch;
+}
+
 Experiment::State::~State() {
+  // The launchers go first: their runs' folders are in the scratch folder.
+  launchers.reset();
+  if (!scratch.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
   if (!store) return;
   try {
     store->set_meta({{"ended", utc_now()}});

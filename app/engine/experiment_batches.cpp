@@ -24,10 +24,6 @@ void check_stop() {
   if (StopSignals::stop_requested()) throw Interrupted("Interrupted before the batch was stored; nothing of it was.");
 }
 
-void remove_scratch(const std::string& scratch) {
-  std::error_code ignored;
-  if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-}
 
 }  // namespace
 
@@ -113,18 +109,10 @@ BatchTally Experiment::run(int batch) {
   if (total == 0 && batch != 0) throw EngineError("no batch " + std::to_string(batch) + " in " + store_path());
   SweepWork work = state_->work(total, already, state_->setup.jobs);
   work.stored = state_->read_while_running;
-  const std::string scratch = state_->setup.keep ? std::string() : scratch_runs_folder();
-  if (!scratch.empty()) work.runs_dir = scratch;
+  if (!state_->setup.keep) work.runs_dir = state_->scratch_folder();
   make_directories(work.runs_dir);
   const RunSource source = [&store, batch](int after, int most) { return store.unstored(batch, after, most); };
-  SweepTally tally;
-  try {
-    tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launchers());
-  } catch (...) {
-    remove_scratch(scratch);
-    throw;
-  }
-  remove_scratch(scratch);
+  const SweepTally tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launchers());
   if (tally.interrupted) {
     const long long now = already + tally.stored;
     throw Interrupted("Interrupted: " + std::to_string(now) + " runs stored in " + store_path() + ", " +

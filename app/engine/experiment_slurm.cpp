@@ -154,7 +154,7 @@ BatchTally run_share(const Folder& folder, const TaskRecord& record, int task, i
   work.model = record.model;
   // Folders that are not kept stay on the node.
   const std::string scratch = record.keep ? std::string() : scratch_runs_folder();
-  work.runs_dir = scratch.empty() ? folder.runs() : scratch;
+  work.runs_dir = scratch.empty() || !make_run_subfolders(scratch) ? folder.runs() : scratch;
   for (const PlannedColumn& column : record.columns) work.names.push_back(column.name);
   work.base = base;
   work.base_dir = folder.base();

@@ -33,8 +33,15 @@ struct Experiment::State {
   // While run_and_read runs a batch: what reads each run as it is stored.
   std::function<void(const Store&, const RunRecord&, std::string_view)> read_while_running;
 
+  // The folder in memory that the runs not kept use, with its subfolders;
+  // made with the first batch and removed with the experiment. Empty where
+  // there is no such place (the runs then use OUT/runs).
+  std::string scratch;
+  bool scratch_made = false;
+
   ~State();
   const Library& loaded_library();
+  std::string scratch_folder();
   RunLaunchers& run_launchers();
   SweepWork work(long long total, long long already, int jobs) const;
 };

@@ -57,7 +57,10 @@ void remove_stale_scratch_folders(const std::string& base) {
   for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(scratch_prefix)) continue;
-    const auto pid = parse_integer(std::string_view(name).substr(scratch_prefix.size()));
+    // tarvo-runs-PID-XXXXXX (tarvo-runs-PID before experiments made one each).
+    std::string_view owner = std::string_view(name).substr(scratch_prefix.size());
+    owner = owner.substr(0, owner.find('-'));
+    const auto pid = parse_integer(owner);
     // Only a process that is surely gone: a live one, or one of another
     // user (EPERM), keeps its folder.
     if (!pid || *pid <= 0 || ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
@@ -72,8 +75,9 @@ std::string scratch_runs_folder() {
   for (const std::string& base : bases) {
     if (!directory_exists(base) || ::access(base.c_str(), W_OK) != 0) continue;
     remove_stale_scratch_folders(base);
-    const std::string folder = join_path(base, std::string(scratch_prefix) + std::to_string(::getpid()));
-    if (make_directories(folder)) return folder;
+    // One for each experiment: a process may hold several at once.
+    std::string folder = join_path(base, std::string(scratch_prefix) + std::to_string(::getpid()) + "-XXXXXX");
+    if (::mkdtemp(folder.data()) != nullptr) return folder;
   }
   return {};
 }

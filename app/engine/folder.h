@@ -48,6 +48,7 @@ class FolderLock {
 // The folders of sweeps that were killed before they could remove theirs
 // (their process is gone) are removed on the way: in memory they would hold
 // the machine's memory until it restarts.
+// Each call makes a folder of its own (tarvo-runs-PID-XXXXXX).
 std::string scratch_runs_folder();
 
 // Removes the scratch run folders in base whose sweep process has ended.

@@ -166,9 +166,20 @@ std::string read_program_work(const ModelInfo& model, const std::vector<std::str
 
 }  // namespace
 
+// Folders not kept are spread over this many subfolders.
+constexpr int run_subfolders = 64;
+
 std::string run_folder(const SweepWork& work, int run) {
   if (work.keep) return join_path(work.runs_dir, std::to_string(run));
-  return join_path(join_path(work.runs_dir, std::to_string(run % 64)), std::to_string(run));
+  return join_path(join_path(work.runs_dir, std::to_string(run % run_subfolders)), std::to_string(run));
+}
+
+bool make_run_subfolders(const std::string& runs_dir) {
+  for (int i = 0; i < run_subfolders; ++i) {
+    const std::string dir = join_path(runs_dir, std::to_string(i));
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
 }
 
 void remove_run_folder(const std::string& dir) {

@@ -21,6 +21,10 @@ namespace tarvo::app::engine {
 // once would wait most of their time.
 std::string run_folder(const SweepWork& work, int run);
 
+// Makes the subfolders that folders not kept are spread over, so that no
+// run makes one of them (every run at once would wait for the others).
+bool make_run_subfolders(const std::string& runs_dir);
+
 // Removes a run's folder and what it holds; nothing when there is none.
 void remove_run_folder(const std::string& dir);
 

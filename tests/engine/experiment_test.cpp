@@ -2,9 +2,12 @@
 // run, read back per run in the order of their points; the state found again
 // when the experiment is opened anew; chosen outputs and summaries; a
 // method's own table; refusals before anything is stored.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <set>
 
@@ -199,6 +202,46 @@ TEST(Experiment, AMethodsOwnTableAndFactsGoIntoTheStore) {
                                                    {"1", "5", "<null>", "<null>"},
                                                    {"2", "6", "0.5", "0.75"}}));
   EXPECT_THROW(experiment.write_table("runs", {"run"}, {}), EngineError);
+}
+
+TEST(Experiment, RunsNotKeptShareOneFolderInMemoryThatGoesWithTheExperiment) {
+  NEEDS_CERIO();
+  if (!std::filesystem::is_directory("/dev/shm") || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no /dev/shm to hold the runs";
+  // This process's folders there.
+  const auto own_scratch = [] {
+    std::vector<std::string> found;
+    const std::string prefix = "tarvo-runs-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+      if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path().string());
+    return found;
+  };
+  ASSERT_TRUE(own_scratch().empty());
+  WorkDir dir;
+  {
+    Experiment experiment = Experiment::open(cerio_setup(dir));
+    // A second experiment at once has a folder of its own.
+    WorkDir other_dir;
+    Experiment other = Experiment::open(cerio_setup(other_dir));
+    other.run_and_read(other.append({{3.0}}));
+    for (const double gain : {2.5, 3.5}) {
+      const int batch = experiment.append({{gain}, {gain + 0.25}});
+      const std::vector<RunOutputs> runs = experiment.run_and_read(batch);
+      ASSERT_EQ(runs.size(), 2u);
+      for (const RunOutputs& run : runs) EXPECT_TRUE(run.ok) << run.message;
+      // Between batches the folder stays, made once with its subfolders,
+      // and no run has left its own behind.
+      ASSERT_EQ(own_scratch().size(), 2u);
+      for (const std::string& scratch : own_scratch()) {
+        ASSERT_TRUE(std::filesystem::is_directory(scratch + "/0"));
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch))
+          if (entry.path().parent_path() != scratch) ++left;
+        EXPECT_EQ(left, 0u) << "run folders left in " << scratch;
+      }
+    }
+  }
+  EXPECT_TRUE(own_scratch().empty());
 }
 
 }  // namespace

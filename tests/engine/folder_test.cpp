@@ -31,10 +31,15 @@ TEST(ScratchFolders, ThoseOfEndedSweepsAreRemovedAndNoOther) {
   const std::string living = base + "/tarvo-runs-" + std::to_string(::getpid());
   const std::string init = base + "/tarvo-runs-1";  // alive, whoever owns it
   const std::string other = base + "/keep-me";
-  for (const std::string& folder : {ended, living, init, other})
+  // One experiment's folder each, as they are named now.
+  const std::string ended_one = ended + "-a1b2c3";
+  const std::string living_one = living + "-a1b2c3";
+  for (const std::string& folder : {ended, living, init, other, ended_one, living_one})
     std::filesystem::create_directories(folder + "/runs/7");
   tarvo::app::engine::remove_stale_scratch_folders(base);
   EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_FALSE(std::filesystem::exists(ended_one));
+  EXPECT_TRUE(std::filesystem::exists(living_one));
   EXPECT_TRUE(std::filesystem::exists(living));
   EXPECT_TRUE(std::filesystem::exists(init));
   EXPECT_TRUE(std::filesystem::exists(other));

@@ -472,7 +472,9 @@ void SweepLoop::start_runs() {
   std::size_t before_return = 0;
   for (const Active& a : active_)
     if (!call_returned(a.call) && !call_ending(a.call)) ++before_return;
-  while (before_return < 2 * jobs) {
+  // (Runs reading their results hold no slot, but their processes count:
+  // at most two more a job than those before their model's return.)
+  while (before_return < 2 * jobs && active_.size() < 4 * jobs) {
     std::shared_ptr<const PlannedRun> run = next_run();
     if (run == nullptr) return;
     StartedCall call = launchers_.next().start(folder_of(work_, run->run), request_of(*run), slots_.fd);

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -37,9 +36,6 @@ constexpr std::size_t report_size = sizeof(std::int32_t) + 2 * sizeof(std::int64
 
 // How often the progress line is redrawn while a call lasts.
 constexpr int poll_interval_ms = 100;
-
-// How far the work after a call with slots steps back (see run_child).
-constexpr int after_call_niceness = 10;
 
 // What a call with slots says on the status pipe once it has taken one,
 // before its report.
@@ -138,10 +134,6 @@ void tie_to_parent(pid_t parent) {
   // The work after the call is for a call that did its work: a refused input
   // left no results to read.
   if (steps.after && exit_status == 0 && status == 0) {
-    // A call that shared slots yields to the calls still to be made: the
-    // work after the call holds no slot, and a processor it takes from a
-    // call that waits to start is a slot left idle.
-    if (slots_fd >= 0) ::setpriority(PRIO_PROCESS, 0, after_call_niceness);
     std::string handover;
     const std::string why = steps.after(handover);
     if (!why.empty()) {

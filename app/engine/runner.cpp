@@ -39,8 +39,8 @@ extern "C" void ask_to_stop(int signal) { stop_signal = signal; }
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// At most this many ended runs (and this many a job) wait to be stored
-// before the next run starts.
+// No run starts while more ended runs than this, or than jobs where there
+// are more jobs, wait to be stored.
 constexpr std::size_t most_waiting = 4;
 
 // Runs are fetched from the plan this many at a time.

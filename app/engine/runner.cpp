@@ -43,6 +43,11 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // are more jobs, wait to be stored.
 constexpr std::size_t most_waiting = 4;
 
+// Runs stored in one transaction at the most: a transaction costs more than
+// most runs' rows, but one the disk refuses (it is full) loses all of its
+// runs, to be redone.
+constexpr std::size_t most_in_transaction = 16;
+
 // Runs are fetched from the plan this many at a time.
 constexpr int share_size = 512;
 
@@ -177,9 +182,9 @@ class Progress {
   long long tenths_shown_ = 0;
 };
 
-// The ended runs, stored on a thread of their own, each time all those that
-// wait in one transaction: a transaction costs more than most runs' rows,
-// and no slot waits while the store is written.
+// The ended runs, stored on a thread of their own, those that wait together
+// in one transaction (up to most_in_transaction), so that no slot waits
+// while the store is written.
 class RunStorer {
  public:
   struct Tally {
@@ -257,39 +262,66 @@ class RunStorer {
     while (true) {
       changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
       if (queue_.empty() || failure_) return;
-      std::vector<Waiting> group = std::move(queue_);
-      queue_.clear();
+      // The oldest, up to a group's worth.
+      const std::size_t taken = std::min(queue_.size(), most_in_transaction);
+      std::vector<Waiting> group(std::make_move_iterator(queue_.begin()),
+                                 std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(taken)));
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
       in_hand_ = group.size();
       lock.unlock();
       std::exception_ptr failure;
-      try {
-        std::vector<Store::HandedRun> handed;
-        handed.reserve(group.size());
-        for (const Waiting& w : group)
-          handed.push_back({&w.record, w.record.ok ? std::string_view(w.handover) : std::string_view()});
-        store_.store_runs(handed, summary_);
-        if (stored_)
-          for (const Waiting& w : group) stored_(store_, w.record, w.handover);
-      } catch (...) {
-        failure = std::current_exception();
-      }
+      const std::size_t stored = store_group(group, failure);
       lock.lock();
       in_hand_ = 0;
-      if (failure) {
-        failure_ = failure;
-      } else {
-        for (const Waiting& w : group) {
-          ++tally_.stored;
-          if (!w.record.ok) {
-            ++tally_.failed;
-            tally_.failed_runs.push_back(w.record.run);
-          }
+      if (failure) failure_ = failure;
+      for (std::size_t i = 0; i < stored; ++i) {
+        ++tally_.stored;
+        if (!group[i].record.ok) {
+          ++tally_.failed;
+          tally_.failed_runs.push_back(group[i].record.run);
         }
       }
       changed_.notify_all();
       const char word = 1;
       (void)!::write(wake_[1], &word, 1);
     }
+  }
+
+  // Stores the group in one transaction; where the store refuses it (a full
+  // disk refuses a large transaction before a small one), run by run, as
+  // many as it takes. Returns how many of the group were stored, from the
+  // first, with failure set when not all were.
+  std::size_t store_group(const std::vector<Waiting>& group, std::exception_ptr& failure) {
+    std::vector<Store::HandedRun> handed;
+    handed.reserve(group.size());
+    for (const Waiting& w : group)
+      handed.push_back({&w.record, w.record.ok ? std::string_view(w.handover) : std::string_view()});
+    std::size_t stored = 0;
+    try {
+      store_.store_runs(handed, summary_);
+      stored = group.size();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && group.size() > 1) {
+      failure = nullptr;
+      for (; stored < group.size(); ++stored) {
+        try {
+          store_.store_runs({handed[stored]}, summary_);
+        } catch (...) {
+          failure = std::current_exception();
+          break;
+        }
+      }
+    }
+    for (std::size_t i = 0; stored_ && i < stored; ++i) {
+      try {
+        stored_(store_, group[i].record, group[i].handover);
+      } catch (const std::exception&) {
+        // The reader does without it: the run is read from the store.
+      }
+    }
+    return stored;
   }
 
   Store& store_;

@@ -152,16 +152,27 @@ bool ResultLines::next() {
     line_ = text_.substr(0, end);
     text_.remove_prefix(std::min(text_.size(), end + 1));
   } else {
-    buffer_.clear();
-    int c;
-    // One reader of the file: no lock need be taken for each character.
-    while ((c = getc_unlocked(file_)) != EOF && c != '\n') {
-      if (buffer_.size() == longest_line) fail(path_, index_, "a line longer than any result file holds");
-      buffer_.push_back(static_cast<char>(c));
+    // Read a piece at a time; what is left of the present line stays.
+    std::size_t end;
+    while ((end = buffer_.find('\n', start_)) == std::string::npos && !at_end_) {
+      if (buffer_.size() - start_ > longest_line) fail(path_, index_, "a line longer than any result file holds");
+      buffer_.erase(0, start_);
+      start_ = 0;
+      char piece[65536];
+      const std::size_t got = std::fread(piece, 1, sizeof piece, file_);
+      if (got < sizeof piece) {
+        if (std::ferror(file_)) throw ResultFileError(path_ + ": cannot be read: " + std::strerror(errno));
+        at_end_ = true;
+      }
+      buffer_.append(piece, got);
     }
-    if (c == EOF && std::ferror(file_)) throw ResultFileError(path_ + ": cannot be read: " + std::strerror(errno));
-    if (c == EOF && buffer_.empty()) return false;
-    line_ = buffer_;
+    if (end == std::string::npos) {  // the last line, without a line end
+      if (buffer_.size() - start_ > longest_line) fail(path_, index_, "a line longer than any result file holds");
+      if (start_ == buffer_.size()) return false;
+      end = buffer_.size();
+    }
+    line_ = std::string_view(buffer_).substr(start_, end - start_);
+    start_ = std::min(buffer_.size(), end + 1);
   }
   if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
   return true;

@@ -77,7 +77,9 @@ class ResultLines {
   std::string path_;
   std::FILE* file_ = nullptr;
   std::string_view text_;  // what is left of an in-memory text
-  std::string buffer_;
+  std::string buffer_;     // of a file: the piece read last, from the present line on
+  std::size_t start_ = 0;  // where the next line begins in buffer_
+  bool at_end_ = false;    // the whole file has been read
   std::string_view line_;
   std::size_t index_ = static_cast<std::size_t>(-1);
 };

@@ -126,7 +126,7 @@ std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> hyper
   for (const Bounds& b : bounds) names.push_back(b.name);
   // Flat, and the rows made to their size: a hypercube may have a million.
   const std::vector<double> cube =
-      latin_hypercube_flat(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
+      latin_hypercube(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
   std::vector<std::vector<std::string>> rows;
   rows.reserve(static_cast<std::size_t>(request.lhs_runs));
   for (std::size_t at = 0; at < cube.size(); at += bounds.size()) {
@@ -220,7 +220,7 @@ std::vector<double> evenly_spaced(double from, double to, int count) {
   return values;
 }
 
-std::vector<double> latin_hypercube_flat(int runs, int dimensions, std::uint64_t seed) {
+std::vector<double> latin_hypercube(int runs, int dimensions, std::uint64_t seed) {
   const auto count = static_cast<std::size_t>(std::max(runs, 0));
   const auto width = static_cast<std::size_t>(std::max(dimensions, 0));
   std::vector<double> points(count * width);
@@ -232,16 +232,6 @@ std::vector<double> latin_hypercube_flat(int runs, int dimensions, std::uint64_t
     for (std::size_t i = 0; i < count; ++i)
       points[i * width + d] = (static_cast<double>(strata[i]) + generator.uniform()) / static_cast<double>(runs);
   }
-  return points;
-}
-
-std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed) {
-  const std::vector<double> flat = latin_hypercube_flat(runs, dimensions, seed);
-  const auto width = static_cast<std::size_t>(std::max(dimensions, 0));
-  std::vector<std::vector<double>> points(static_cast<std::size_t>(std::max(runs, 0)));
-  for (std::size_t i = 0; i < points.size(); ++i)
-    points[i].assign(flat.begin() + static_cast<std::ptrdiff_t>(i * width),
-                     flat.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
   return points;
 }
 

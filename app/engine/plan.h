@@ -66,10 +66,9 @@ std::vector<double> evenly_spaced(double from, double to, int count);
 
 // A Latin hypercube of runs points in the unit cube of dimensions
 // dimensions: in every dimension each of the runs strata [k/runs, (k+1)/runs)
-// holds exactly one point. The same seed gives the same points.
-std::vector<std::vector<double>> latin_hypercube(int runs, int dimensions, std::uint64_t seed);
-// The same points in one array, point by point.
-std::vector<double> latin_hypercube_flat(int runs, int dimensions, std::uint64_t seed);
+// holds exactly one point. The same seed gives the same points. Point by
+// point in one array: point i's coordinate d is at i * dimensions + d.
+std::vector<double> latin_hypercube(int runs, int dimensions, std::uint64_t seed);
 
 // The cells of a CSV text (RFC 4180: quoted fields, doubled quotes, CRLF or
 // LF line ends, a UTF-8 byte-order mark at the start ignored); blank lines

@@ -45,13 +45,7 @@ bool make_run_folder_itself(const std::string& dir) {
 bool write_new_file(const std::string& path, std::string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool written = true;
-  while (written && !text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    written = put > 0;
-    if (written) text.remove_prefix(static_cast<std::size_t>(put));
-  }
+  const bool written = write_all(fd, text);
   return ::close(fd) == 0 && written;
 }
 

@@ -22,6 +22,7 @@
 
 #include "app/host/progress.h"
 #include "app/host/run_lock.h"
+#include "app/host/text.h"
 
 namespace tarvo::app {
 
@@ -50,16 +51,6 @@ int open_exit_fd(pid_t child) {
   (void)child;
   return -1;
 #endif
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
 }
 
 // Right after fork, in the child: it must never outlive the process that

@@ -3,6 +3,7 @@
 #include "app/host/replacing_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +34,16 @@ std::optional<std::string> read_file(const std::string& path) {
 bool write_file(const std::string& path, std::string_view text) {
   ReplacingFile file(path);
   return file.write(text) && file.commit();
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
 }
 
 bool file_exists(const std::string& path) {

@@ -17,6 +17,10 @@ std::optional<std::string> read_file(const std::string& path);
 // earlier file is as it was.
 bool write_file(const std::string& path, std::string_view text);
 
+// Writes all of bytes to fd, going on after interrupted or partial writes;
+// false when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
 bool file_exists(const std::string& path);
 bool directory_exists(const std::string& path);
 // Creates the directory and its missing parents; false when that fails.

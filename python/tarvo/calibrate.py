@@ -12,7 +12,7 @@ from typing import Iterable, List, Mapping, Optional, Tuple, Union
 import pandas as pd
 
 from ._progress import ProgressChoice, follow
-from .run import value_text
+from .run import range_arguments, value_text
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -34,15 +34,6 @@ class Calibration:
     history: pd.DataFrame
     observations: pd.DataFrame
     out: str
-
-
-def _range_arguments(ranges: Mapping[str, Tuple[float, float]], log: Iterable[str]) -> List[str]:
-    arguments: List[str] = []
-    for name, (low, high) in ranges.items():
-        arguments += ["--range", f"{name}={value_text(low)}:{value_text(high)}"]
-    for name in log:
-        arguments += ["--log", name]
-    return arguments
 
 
 def _search_arguments(algorithm: Optional[str], budget: Optional[int], seed: Optional[int],
@@ -87,7 +78,7 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
     if base is not None:
         arguments.append(os.fspath(base))
     arguments += ["-o", str(folder), "--metric", metric]
-    arguments += _range_arguments(ranges, log)
+    arguments += range_arguments(ranges, log)
     if weights:
         arguments += ["--weights", ",".join(f"{name}={value_text(w)}" for name, w in weights.items())]
     arguments += _search_arguments(algorithm, budget, seed, population, polish, jobs)

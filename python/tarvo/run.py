@@ -11,7 +11,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Any, Dict, List, Mapping, Optional, Union
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Tuple, Union
 
 import pandas as pd
 
@@ -74,6 +74,16 @@ def value_text(value: Any) -> str:
             return str(value)
         return repr(number)
     return str(value)
+
+def range_arguments(ranges: Mapping[str, Tuple[float, float]], log: Iterable[str]) -> List[str]:
+    """--range NAME=LO:HI per entry, --log NAME per logarithmic one (the
+    sensitivity study's and the calibration's ranges)."""
+    arguments: List[str] = []
+    for name, (low, high) in ranges.items():
+        arguments += ["--range", f"{name}={value_text(low)}:{value_text(high)}"]
+    for name in log:
+        arguments += ["--log", name]
+    return arguments
 
 
 def named_values(values: Optional[Mapping[str, Any]], keywords: Mapping[str, Any]) -> Dict[str, str]:

@@ -12,19 +12,9 @@ from typing import Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 import pandas as pd
 
 from ._progress import ProgressChoice, follow
-from .run import value_text
+from .run import range_arguments, value_text
 
 PathLike = Union[str, "os.PathLike[str]"]
-
-
-def _range_arguments(ranges: Mapping[str, Tuple[float, float]], log: Iterable[str]) -> List[str]:
-    """--range NAME=LO:HI per entry, --log NAME per logarithmic one."""
-    arguments: List[str] = []
-    for name, (low, high) in ranges.items():
-        arguments += ["--range", f"{name}={value_text(low)}:{value_text(high)}"]
-    for name in log:
-        arguments += ["--log", name]
-    return arguments
 
 
 def _option_arguments(**options: Optional[object]) -> List[str]:
@@ -76,7 +66,7 @@ def sensitivity(model: str, ranges: Mapping[str, Tuple[float, float]], outputs: 
     if base is not None:
         arguments.append(os.fspath(base))
     arguments += ["-o", str(folder), "--method", method, "--outputs", listed]
-    arguments += _range_arguments(ranges, log)
+    arguments += range_arguments(ranges, log)
     arguments += _option_arguments(statistic=statistic, at=at, n=n, trajectories=trajectories, levels=levels,
                                    seed=seed, bootstrap=bootstrap, until_width=until_width, max_runs=max_runs,
                                    jobs=jobs)

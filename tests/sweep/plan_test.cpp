@@ -108,13 +108,14 @@ TEST(SweepPlan, NoPlanOptionsGiveOneRunOfTheBaseInputs) {
 TEST(SweepPlan, HypercubeHoldsOnePointInEveryStratumOfEveryDimension) {
   for (int runs : {1, 7, 50}) {
     const auto points = latin_hypercube(runs, 3, 42);
-    ASSERT_EQ(points.size(), static_cast<std::size_t>(runs));
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(runs) * 3);
     for (int d = 0; d < 3; ++d) {
       std::set<int> strata;
-      for (const auto& point : points) {
-        ASSERT_GE(point[d], 0.0);
-        ASSERT_LT(point[d], 1.0);
-        strata.insert(static_cast<int>(std::floor(point[d] * runs)));
+      for (int i = 0; i < runs; ++i) {
+        const double x = points[static_cast<std::size_t>(i * 3 + d)];
+        ASSERT_GE(x, 0.0);
+        ASSERT_LT(x, 1.0);
+        strata.insert(static_cast<int>(std::floor(x * runs)));
       }
       EXPECT_EQ(strata.size(), static_cast<std::size_t>(runs)) << runs << " runs, dimension " << d;
     }
@@ -124,7 +125,7 @@ TEST(SweepPlan, HypercubeHoldsOnePointInEveryStratumOfEveryDimension) {
   // The dimensions are not copies of one another.
   const auto points = latin_hypercube(20, 2, 7);
   int same_stratum = 0;
-  for (const auto& point : points) same_stratum += std::floor(point[0] * 20) == std::floor(point[1] * 20);
+  for (std::size_t i = 0; i < 20; ++i) same_stratum += std::floor(points[2 * i] * 20) == std::floor(points[2 * i + 1] * 20);
   EXPECT_LT(same_stratum, 20);
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -258,6 +259,8 @@ class RunStorer {
   };
 
   void work() {
+    // Named, so that a profile or a debugger tells it from the sweep's own thread.
+    ::pthread_setname_np(::pthread_self(), "tarvo-store");
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });

@@ -1,5 +1,7 @@
 #include "app/engine/store.h"
 
+#include <pthread.h>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -280,6 +282,7 @@ class Store::LogCopier {
 
  private:
   void copy_while_alive() {
+    ::pthread_setname_np(::pthread_self(), "tarvo-log");
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
       nudged_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_ || dirty_; });

@@ -32,19 +32,18 @@ std::string header_value(std::string_view line) {
   return colon == std::string_view::npos ? std::string() : std::string(trim(line.substr(colon + 1)));
 }
 
-NumberRow number_row(const std::string& path, std::size_t line_index, const std::vector<std::string>& words) {
+template <typename Word>
+NumberRow number_row(const std::string& path, std::size_t line_index, const std::vector<Word>& words) {
   NumberRow row;
-  for (const std::string& word : words) {
+  row.text.reserve(words.size());
+  row.value.reserve(words.size());
+  for (const Word& word : words) {
     const auto value = parse_number(word);
-    if (!value) fail(path, line_index, "not a number: \"" + word + "\"");
-    row.text.push_back(word);
+    if (!value) fail(path, line_index, "not a number: \"" + std::string(word) + "\"");
+    row.text.emplace_back(word);
     row.value.push_back(*value);
   }
   return row;
-}
-
-NumberRow number_row(const std::string& path, std::size_t line_index, const std::vector<std::string_view>& words) {
-  return number_row(path, line_index, std::vector<std::string>(words.begin(), words.end()));
 }
 
 // Whether text starts with prefix (written in lower case), whatever the case

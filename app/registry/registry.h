@@ -288,7 +288,8 @@ struct TidyRow {
 using TidySink = std::function<void(const TidyRow&)>;
 // A reader that keeps some columns only: the rows of the others (not the
 // header numbers) go to skipped with their place alone, which spares making
-// their text.
+// their text. Where every row of a file has the same columns (the run-set
+// files), the places are told with the file's first row only.
 struct TidyColumns {
   std::function<bool(const std::string& variable)> wanted;
   std::function<void(int set_run, int row, const std::string& variable)> skipped;

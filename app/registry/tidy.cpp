@@ -163,7 +163,13 @@ struct Sink {
   const TidyColumns* columns = nullptr;
   void add(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
            double value, const std::string& unit) {
-    if (row > 0 && columns != nullptr && !columns->wanted(variable)) return columns->skipped(set_run, row, variable);
+    if (row > 0 && !wants(variable)) return columns->skipped(set_run, row, variable);
+    emit_value(set_run, row, time, variable, text, value, unit);
+  }
+  bool wants(const std::string& variable) const { return columns == nullptr || columns->wanted(variable); }
+  // A value of a column known to be wanted.
+  void emit_value(int set_run, int row, const std::string& time, const std::string& variable, const std::string& text,
+                  double value, const std::string& unit) {
     emit({model, file, set_run, row, time, variable, exported_number(text, value), unit, ""});
   }
   // A run's "parameter_value" row, which also names the parameter the run set varies.
@@ -189,6 +195,8 @@ std::string with_statistic(const std::string& name, const std::string& statistic
 
 void tidy_run_set(ResultLines& lines, Sink& sink) {
   std::vector<ResultColumn> columns;
+  std::vector<char> wanted;  // per column: asked once, not for every row
+  bool first_row = true;
   int row_number = 0;
   RunSetVisitor visitor;
   visitor.header = [&](const RunSetHeader& header, bool) {
@@ -196,6 +204,7 @@ void tidy_run_set(ResultLines& lines, Sink& sink) {
     sink.add_count("columns", header.columns_text);
     sink.add_count("rows_per_run", header.rows_text);
     columns = titled_columns(sink.file, header.column_titles);
+    for (const ResultColumn& column : columns) wanted.push_back(sink.wants(column.name) ? 1 : 0);
   };
   visitor.run = [&](const RunSetRun& run) {
     sink.add_parameter_value(run);
@@ -209,8 +218,14 @@ void tidy_run_set(ResultLines& lines, Sink& sink) {
   visitor.row = [&](const RunSetRun& run, const NumberRow& row) {
     ++row_number;
     const std::string time_text = exported_number(row.text[0], row.value[0]);
-    for (std::size_t c = 0; c < columns.size() && c + 1 < row.text.size(); ++c)
-      sink.add(run.number, row_number, time_text, columns[c], row.text[c + 1], row.value[c + 1]);
+    for (std::size_t c = 0; c < columns.size() && c + 1 < row.text.size(); ++c) {
+      if (wanted[c])
+        sink.emit_value(run.number, row_number, time_text, columns[c].name, row.text[c + 1], row.value[c + 1],
+                        columns[c].unit);
+      else if (first_row)
+        sink.columns->skipped(run.number, row_number, columns[c].name);
+    }
+    first_row = false;
   };
   read_run_set(lines, visitor);
 }

@@ -31,7 +31,7 @@ ResultColumn column(std::string_view file_name, std::string_view family, std::in
   const ResultSpec* spec = result_spec(file_name, family);
   if (spec == nullptr) return {indexed(family, indices), "", ""};
   std::string description = spec->description;
-  if (indices.size() > 0) description += " " + indexed("", indices);
+  if (indices.size() > 0) description.append(" ").append(indexed("", indices));
   return {indexed(family, indices), spec->unit, description};
 }
 
@@ -125,7 +125,7 @@ ResultColumn result_column(std::string_view file_name, std::string_view name) {
     }
   if (spec == nullptr) return {std::string(name), "", ""};
   std::string description = spec->description;
-  if (!indices.empty()) description += " " + std::string(indices);
+  if (!indices.empty()) description.append(" ").append(indices);
   if (!statistic.empty()) description = statistic + " of " + description;
   return {std::string(name), spec->unit, description};
 }

@@ -4,7 +4,8 @@ cut to 365 days (about 1.5 ms and 1,600 printed values a run), a Latin
 hypercube over two parameters, at N = 10^3, 10^4 and 10^5 runs, with every
 output stored, with one output column, and with --summary; then the short
 gap-model runs of bench/sweep_throughput.py at one job and at every
-processor.
+processor, with the most the processors allow when the sweep adds nothing
+to the models.
 
 For each sweep (at -j = the processors, --no-keep) it prints the wall time,
 runs per second, values per second stored, the peak memory of the whole
@@ -173,16 +174,23 @@ def main():
             return
         gap = os.path.join(work, "gap")
         gap_base(options.tarvo, gap)
-        rates = {}
-        gap_one = None
+        rates, model_seconds = {}, {}
         for gap_jobs in (1, jobs):
             out = os.path.join(work, "g%d" % gap_jobs)
             wall, peak = run_measured(gap_sweep(options.tarvo, gap, out, options.gap_runs, gap_jobs))
             count, values, seconds, size = stored(out)
-            gap_one = gap_one or seconds
+            model_seconds[gap_jobs] = seconds
             rates[gap_jobs] = count / wall
-            row("morva, 65 years", count, gap_jobs, wall, peak, values, size, gap_one)
+            row("morva, 65 years", count, gap_jobs, wall, peak, values, size, model_seconds[1])
         print("\ngap model: %.1fx the one-job rate at %d jobs" % (rates[jobs] / rates[1], jobs))
+        # What the processors allow: a run's model takes longer when every
+        # processor runs one (shared caches, the host's own sharing of the
+        # cores), and whole rounds of runs take a round's time.
+        rounds = -(-options.gap_runs // jobs)
+        ceiling = options.gap_runs * model_seconds[1] / (rounds * model_seconds[jobs])
+        print("a run's model: %.1f ms alone, %.1f ms with %d at once; with nothing but the models, "
+              "%d rounds allow at most %.1fx" % (model_seconds[1] * 1e3, model_seconds[jobs] * 1e3, jobs, rounds,
+                                                 ceiling))
 
 
 if __name__ == "__main__":

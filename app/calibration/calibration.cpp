@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#include <tbb/global_control.h>
-
 #include "app/calibration/history.h"
 #include "app/engine/checksum.h"
 #include "app/host/locations.h"
@@ -210,11 +208,6 @@ std::string lay_out_best(const CalibrationSettings& settings, const std::vector<
 
 CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring& scoring,
                              const std::function<void(const GenerationReport&)>& report) {
-  // No thread beside this one while runs are forked, the run of the best
-  // values included: TBB, which pagmo uses, would otherwise start its
-  // workers once the search's own limit ends, and a fork while one of them
-  // holds a lock (the allocator's) leaves the child waiting for ever.
-  const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   const SearchSettings search_box = search_settings(settings, scoring.objective_count());
   try {
     plan_search(search_box);

@@ -47,6 +47,16 @@ TEST(InstalledCommand, FindsItsLibraryAndItsExamples) {
                                       work.path(), {"TARVO_LIBRARY="});
   EXPECT_EQ(sweep.status, 0) << sweep.err;
   EXPECT_NE(sweep.out.find("Stored 2 runs (0 failed)"), std::string::npos) << sweep.out;
+
+  // The search a calibration loads is installed beside the launcher.
+  EXPECT_TRUE(file_there(prefix.path() + "/libexec/tarvo/libtarvo_search.so"));
+  work.write("obs.csv", "variable,time,value\ntotal,10,0.5\ntotal,20,1\n");
+  const AppResult calibrated =
+      run_program(program, {"calibrate", "cerio", ".", "-o", "fitted", "--observations", "obs.csv", "--range",
+                            "ingest_max[3]=2:4", "--budget", "8", "--population", "4", "--metric", "rmse", "-j", "2"},
+                  work.path(), {"TARVO_LIBRARY="});
+  EXPECT_EQ(calibrated.status, 0) << calibrated.err;
+  EXPECT_TRUE(file_there(work.file("fitted/best/cerio_inp.txt"))) << calibrated.out;
 }
 
 // A plain configuration needs no GoogleTest: without it the tests are left out

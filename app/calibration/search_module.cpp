@@ -1,0 +1,198 @@
+// The search itself, on pagmo2 and NLopt, built as a module of its own that
+// the command loads only when it calibrates: pagmo's start-up work (it fills
+// tables of its algorithms as it is loaded) would otherwise lengthen every
+// command, a sweep's included. pagmo evaluates a whole generation through a
+// batch fitness evaluator (bfe), which here hands the generation to the
+// Evaluator; NLopt's BOBYQA asks for one point at a time, each a generation
+// of its own.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <nlopt.hpp>
+#include <pagmo/algorithm.hpp>
+#include <pagmo/algorithms/gaco.hpp>
+#include <pagmo/algorithms/nsga2.hpp>
+#include <pagmo/algorithms/pso_gen.hpp>
+#include <pagmo/bfe.hpp>
+#include <pagmo/population.hpp>
+#include <pagmo/problem.hpp>
+#include <pagmo/types.hpp>
+#include <tbb/global_control.h>
+
+#include "app/calibration/search_module.h"
+
+namespace tarvo::app::calibration {
+
+namespace {
+
+// Hands generations to the evaluator and remembers the best point seen.
+class Generations {
+ public:
+  Generations(Evaluator& evaluator, std::size_t objectives) : evaluator_(evaluator), objectives_(objectives) {}
+
+  std::vector<std::vector<double>> evaluate(std::vector<std::vector<double>> points, bool polish) {
+    Generation generation;
+    generation.number = count_++;
+    generation.polish = polish;
+    generation.points = std::move(points);
+    std::vector<std::vector<double>> answers = evaluator_.evaluate(generation);
+    if (answers.size() != generation.points.size()) throw SearchError("the evaluator answered another number of points");
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (answers[i].size() != objectives_) throw SearchError("the evaluator answered another number of objectives");
+      for (double& value : answers[i])
+        if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
+      remember(generation.points[i], answers[i]);
+    }
+    evaluations_ += static_cast<int>(answers.size());
+    return answers;
+  }
+
+  SearchOutcome outcome() const { return {best_, best_objectives_, evaluations_, count_}; }
+  const std::vector<double>& best() const { return best_; }
+  int evaluations() const { return evaluations_; }
+
+ private:
+  void remember(const std::vector<double>& point, const std::vector<double>& objectives) {
+    double sum = 0;
+    for (const double value : objectives) sum += value;
+    if (!best_.empty() && !(sum < best_sum_)) return;
+    best_ = point;
+    best_objectives_ = objectives;
+    best_sum_ = sum;
+  }
+
+  Evaluator& evaluator_;
+  std::size_t objectives_;
+  int count_ = 0;
+  int evaluations_ = 0;
+  std::vector<double> best_;
+  std::vector<double> best_objectives_;
+  double best_sum_ = 0;
+};
+
+// The problem as pagmo sees it: the box and the number of objectives. A
+// single fitness call (which the algorithms used here do not make once a
+// bfe is set) is a generation of one point.
+struct BoxProblem {
+  std::vector<double> lower, upper;
+  std::size_t objectives = 1;
+  Generations* generations = nullptr;
+
+  pagmo::vector_double fitness(const pagmo::vector_double& x) const { return generations->evaluate({x}, false)[0]; }
+  std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const { return {lower, upper}; }
+  pagmo::vector_double::size_type get_nobj() const { return objectives; }
+};
+
+// pagmo's batch fitness evaluation: the decision vectors of a generation,
+// laid end to end, in; their fitness vectors, laid end to end, out.
+struct GenerationEvaluation {
+  Generations* generations = nullptr;
+
+  pagmo::vector_double operator()(const pagmo::problem& problem, const pagmo::vector_double& decisions) const {
+    const std::size_t dimension = problem.get_nx();
+    std::vector<std::vector<double>> points;
+    for (std::size_t start = 0; start < decisions.size(); start += dimension)
+      points.emplace_back(decisions.begin() + static_cast<std::ptrdiff_t>(start),
+                          decisions.begin() + static_cast<std::ptrdiff_t>(start + dimension));
+    pagmo::vector_double fitness;
+    for (const std::vector<double>& answer : generations->evaluate(std::move(points), false))
+      fitness.insert(fitness.end(), answer.begin(), answer.end());
+    return fitness;
+  }
+};
+
+pagmo::algorithm global_algorithm(const SearchSettings& settings, const SearchPlan& plan, const pagmo::bfe& batch) {
+  const unsigned generations = static_cast<unsigned>(plan.generations);
+  switch (settings.algorithm) {
+    case Algorithm::pso_gen: {
+      pagmo::pso_gen swarm(generations, 0.7298, 2.05, 2.05, 0.5, 5u, 2u, 4u, false, settings.seed);
+      swarm.set_bfe(batch);
+      return pagmo::algorithm(swarm);
+    }
+    case Algorithm::gaco: {
+      const unsigned kernel = static_cast<unsigned>(std::min(plan.population, 63));
+      pagmo::gaco colony(generations, kernel, 1.0, 0., 0.01, 1u, 7u, 100000u, 100000u, 0., false, settings.seed);
+      colony.set_bfe(batch);
+      return pagmo::algorithm(colony);
+    }
+    case Algorithm::nsga2: break;
+  }
+  const double mutation = 1.0 / static_cast<double>(settings.lower.size());
+  pagmo::nsga2 genetic(generations, 0.95, 10., mutation, 50., settings.seed);
+  genetic.set_bfe(batch);
+  return pagmo::algorithm(genetic);
+}
+
+// BOBYQA from the best point, one evaluation at a time, at most budget.
+void polish(const SearchSettings& settings, int budget, Generations& generations) {
+  const std::size_t dimensions = settings.lower.size();
+  nlopt::opt local(nlopt::LN_BOBYQA, static_cast<unsigned>(dimensions));
+  local.set_lower_bounds(settings.lower);
+  local.set_upper_bounds(settings.upper);
+  std::vector<double> step(dimensions);
+  for (std::size_t d = 0; d < dimensions; ++d) step[d] = 0.05 * (settings.upper[d] - settings.lower[d]);
+  local.set_initial_step(step);
+  local.set_maxeval(budget);
+  local.set_xtol_rel(1e-10);
+  // NLopt swallows what an objective throws; it is kept and thrown again.
+  struct Call {
+    Generations* generations;
+    nlopt::opt* local;
+    std::exception_ptr thrown;
+    int left;
+  } call{&generations, &local, nullptr, budget};
+  local.set_min_objective(
+      [](unsigned n, const double* x, double*, void* data) -> double {
+        auto& call = *static_cast<Call*>(data);
+        if (call.left <= 0) {
+          call.local->force_stop();
+          return std::numeric_limits<double>::max();
+        }
+        --call.left;
+        try {
+          return call.generations->evaluate({std::vector<double>(x, x + n)}, true)[0][0];
+        } catch (...) {
+          call.thrown = std::current_exception();
+          call.local->force_stop();
+          return std::numeric_limits<double>::max();
+        }
+      },
+      &call);
+  std::vector<double> start = generations.best();
+  double value = 0;
+  try {
+    local.optimize(start, value);
+  } catch (const nlopt::forced_stop&) {
+  } catch (const nlopt::roundoff_limited&) {
+  }
+  if (call.thrown) std::rethrow_exception(call.thrown);
+}
+
+}  // namespace
+
+void run_search(const SearchSettings& settings, const SearchPlan& plan, Evaluator& evaluator, SearchOutcome& outcome) {
+  // pagmo checks a generation's vectors in parallel with TBB, whose worker
+  // threads would then live beside the evaluations; but the runs are child
+  // processes forked from this one, and a fork while another thread holds a
+  // lock (of the allocator, say) leaves the child waiting on it for ever.
+  // The checks are cheap: TBB does them on this thread alone, for as long as
+  // the process lives (a limit lifted when the search ends would let TBB
+  // start its workers before the run of the best values is forked).
+  static const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+  Generations generations(evaluator, settings.objectives);
+  BoxProblem box{settings.lower, settings.upper, settings.objectives, &generations};
+  const pagmo::problem problem(box);
+  const pagmo::bfe batch(GenerationEvaluation{&generations});
+  pagmo::population population(problem, batch, static_cast<pagmo::population::size_type>(plan.population),
+                               settings.seed);
+  if (plan.generations > 0) global_algorithm(settings, plan, batch).evolve(population);
+  if (plan.polish > 0) polish(settings, plan.polish, generations);
+  outcome = generations.outcome();
+}
+
+}  // namespace tarvo::app::calibration
+
+extern "C" __attribute__((visibility("default"))) tarvo::app::calibration::RunSearch tarvo_search_entry() {
+  return &tarvo::app::calibration::run_search;
+}

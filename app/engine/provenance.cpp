@@ -38,7 +38,10 @@ std::string host() {
 
 std::map<std::string, std::string> provenance(const std::vector<std::string>& command_line) {
   std::string line;
-  for (const std::string& word : command_line) line += (line.empty() ? "" : " ") + shell_word(word);
+  for (const std::string& word : command_line) {
+    if (!line.empty()) line += ' ';
+    line += shell_word(word);
+  }
   return {{"tarvo_version", TARVO_VERSION}, {"commit", build_commit()}, {"compiler", compiler()},
           {"os", operating_system()},       {"host", host()},           {"command_line", line}};
 }

@@ -118,9 +118,9 @@ std::string plan_fingerprint(const Plan& plan, int replicates) {
   std::string row;
   for (const std::string& name : plan.names) row += csv_field(name) + ",";
   sum.add(row + "\n");
-  for (const std::vector<std::string>& point : plan.points) {
+  for (std::size_t i = 0; i < plan.size(); ++i) {
     row.clear();
-    for (const std::string& value : point) row.append(csv_field(value)).push_back(',');
+    for (const std::string& value : plan.point(i)) row.append(csv_field(value)).push_back(',');
     row.push_back('\n');
     sum.add(row);
   }
@@ -266,8 +266,9 @@ const ModelInfo& chosen_model(const Options& options) {
 }
 
 // The plan, checked whole before anything is written.
-Plan checked_plan(const Options& options, const ModelInfo& model, const std::string& base_dir) {
-  const RegistryInputs inputs(model, base_dir);
+// The plan refers to the inputs it was made with (see Plan::cube_text).
+Plan checked_plan(const Options& options, const ModelInfo& model, const std::string& base_dir,
+                  const RegistryInputs& inputs) {
   if (!inputs.problems().empty())
     throw Stop{exit_input_error, "the base inputs in " + base_dir + " cannot be read: " + inputs.problems().front() +
                                " (`tarvo check " + std::string(model.name) + " " + base_dir + "` lists every fault)"};
@@ -312,12 +313,15 @@ int run_plan(const Options& options, const Arguments& arguments) {
     if (!problem.empty()) throw Stop{exit_usage, problem};
   }
   // The plan is stored, and not kept here while the runs go on.
-  std::optional<Plan> plan = checked_plan(options, model, base_dir);
+  const RegistryInputs inputs(model, base_dir);
+  std::optional<Plan> plan = checked_plan(options, model, base_dir, inputs);
   Experiment experiment = Experiment::open(setup_of(options, model, base_dir, *plan, arguments));
   const std::string given =
       plan->given + (options.replicates > 0 ? " --replicates " + std::to_string(options.replicates) : "");
   experiment.set_meta({{"plan", given}});
-  if (experiment.planned() == 0) experiment.append_replicated(plan->points, options.replicates);
+  if (experiment.planned() == 0)
+    experiment.append_replicated(
+        plan->size(), [&plan](std::size_t i) { return plan->point(i); }, options.replicates);
   plan.reset();
   // Its memory goes back to the system (it is scattered through the heap,
   // and would stay with this process for the whole sweep otherwise).

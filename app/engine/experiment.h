@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,9 @@ class Experiment {
   // has seed s), for a model whose runs draw random numbers.
   int append_replicated(const std::vector<std::vector<std::string>>& points, int replicates,
                         std::string_view state = {});
+  // The same for count points made one at a time (a plan of a million).
+  int append_replicated(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& point,
+                        int replicates, std::string_view state = {});
 
   // The batches in the store, in order (what a resumed method reads back).
   std::vector<BatchInfo> batches() const;

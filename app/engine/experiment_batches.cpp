@@ -55,29 +55,36 @@ int Experiment::append_text(const std::vector<std::vector<std::string>>& points,
 
 int Experiment::append_replicated(const std::vector<std::vector<std::string>>& points, int replicates,
                                   std::string_view state) {
+  return append_replicated(
+      points.size(), [&points](std::size_t p) { return points[p]; }, replicates, state);
+}
+
+int Experiment::append_replicated(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& point,
+                                  int replicates, std::string_view state) {
   if (replicates > 0 && !state_->layout.with_seed)
     throw EngineError("this experiment's runs carry no seed; open it with replicates");
   const std::vector<PlannedColumn>& columns = state_->layout.columns;
   const int first = state_->store->next_run();
   const int copies = std::max(replicates, 1);
   std::size_t next_point = 0;
-  // A share at a time, each point checked as it goes in.
+  // A share at a time, each point made and checked as it goes in.
   const auto next_share = [&](std::vector<PlannedRun>& share) {
-    if (next_point == points.size()) return false;
+    if (next_point == count) return false;
     check_stop();
-    const std::size_t end = std::min(points.size(), next_point + rows_between_checks);
+    const std::size_t end = std::min(count, next_point + rows_between_checks);
     for (std::size_t p = next_point; p < end; ++p) {
-      if (points[p].size() != columns.size())
-        throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(points[p].size()) +
+      const std::vector<std::string> values = point(p);
+      if (values.size() != columns.size())
+        throw EngineError("point " + std::to_string(p + 1) + " has " + std::to_string(values.size()) +
                           " values for " + std::to_string(columns.size()) + " inputs");
       for (std::size_t c = 0; c < columns.size(); ++c)
-        if (const auto why = state_->inputs->refusal(columns[c].name, points[p][c]))
-          throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name + " = \"" + points[p][c] +
+        if (const auto why = state_->inputs->refusal(columns[c].name, values[c]))
+          throw EngineError("point " + std::to_string(p + 1) + ": " + columns[c].name + " = \"" + values[c] +
                             "\": " + *why);
       for (int s = 1; s <= copies; ++s) {
         PlannedRun run;
         run.run = first + static_cast<int>(p) * copies + (s - 1);
-        run.values = points[p];
+        run.values = values;
         if (state_->layout.with_seed) run.seed = s;
         share.push_back(std::move(run));
       }

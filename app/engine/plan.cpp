@@ -93,9 +93,9 @@ Axis set_axis(const std::string& text, const PlanInputs& inputs) {
   return axis;
 }
 
-// The hypercube's rows: one value per --range, in the order given.
-std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> hypercube_rows(
-    const PlanRequest& request, const PlanInputs& inputs) {
+// The hypercube of a request: one column per --range, in the order given,
+// every value checked once here and written again when its point is asked.
+void add_hypercube(const PlanRequest& request, const PlanInputs& inputs, Plan& plan) {
   if (request.lhs_runs < 1) throw PlanError("--lhs N: N must be at least 1");
   if (request.ranges.empty()) throw PlanError("--lhs needs at least one --range NAME=LO:HI");
   struct Bounds {
@@ -122,33 +122,18 @@ std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> hyper
     check_value(inputs, where, name, value_text(inputs, name, *high));
     bounds.push_back({name, *low, *high, integer});
   }
-  std::vector<std::string> names;
-  for (const Bounds& b : bounds) names.push_back(b.name);
-  // Flat, and the rows made to their size: a hypercube may have a million.
-  const std::vector<double> cube =
-      latin_hypercube(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(static_cast<std::size_t>(request.lhs_runs));
-  for (std::size_t at = 0; at < cube.size(); at += bounds.size()) {
-    const double* point = cube.data() + at;
-    std::vector<std::string> row;
-    row.reserve(bounds.size());
-    for (std::size_t d = 0; d < bounds.size(); ++d) {
-      const Bounds& b = bounds[d];
-      std::string text;
-      if (b.integer) {
-        // Whole numbers LO..HI, each an equal share of the unit interval.
-        const double span = b.high - b.low + 1;
-        text = integer_text(std::min(b.high, b.low + std::floor(point[d] * span)));
-      } else {
-        text = inputs.fit(b.name, b.low + point[d] * (b.high - b.low));
-      }
-      check_value(inputs, "--range " + request.ranges[d], b.name, text);
-      row.push_back(text);
-    }
-    rows.push_back(std::move(row));
-  }
-  return {std::move(names), std::move(rows)};
+  for (const Bounds& b : bounds) plan.names.push_back(b.name);
+  // Whole numbers LO..HI take each an equal share of the unit interval.
+  plan.cube_text = [bounds, &inputs](std::size_t d, double u) {
+    const Bounds& b = bounds[d];
+    if (!b.integer) return inputs.fit(b.name, b.low + u * (b.high - b.low));
+    return integer_text(std::min(b.high, b.low + std::floor(u * (b.high - b.low + 1))));
+  };
+  plan.cube = latin_hypercube(request.lhs_runs, static_cast<int>(bounds.size()), request.lhs_seed);
+  plan.cube_width = bounds.size();
+  for (std::size_t at = 0; at < plan.cube.size(); at += bounds.size())
+    for (std::size_t d = 0; d < bounds.size(); ++d)
+      check_value(inputs, "--range " + request.ranges[d], bounds[d].name, plan.cube_text(d, plan.cube[at + d]));
 }
 
 Plan plan_of_file(const PlanRequest& request, const PlanInputs& inputs) {
@@ -188,9 +173,9 @@ Plan plan_of_file(const PlanRequest& request, const PlanInputs& inputs) {
                   plan.names[c], value);
       row.push_back(value);
     }
-    plan.points.push_back(std::move(row));
+    plan.combinations.push_back(std::move(row));
   }
-  if (plan.points.empty()) throw PlanError(file + ": holds no runs, only the header");
+  if (plan.combinations.empty()) throw PlanError(file + ": holds no runs, only the header");
   plan.given = "--plan " + file;
   return plan;
 }
@@ -293,6 +278,26 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& whole_text, c
 }
 
 
+std::size_t Plan::size() const {
+  const std::size_t rows = cube_width == 0 ? 1 : cube.size() / cube_width;
+  return combinations.size() * rows;
+}
+
+std::vector<std::string> Plan::point(std::size_t index) const {
+  const std::size_t rows = cube_width == 0 ? 1 : cube.size() / cube_width;
+  std::vector<std::string> values = combinations[index / rows];
+  const std::size_t row = index % rows;
+  for (std::size_t d = 0; d < cube_width; ++d) values.push_back(cube_text(d, cube[row * cube_width + d]));
+  return values;
+}
+
+std::vector<std::vector<std::string>> Plan::points() const {
+  std::vector<std::vector<std::string>> all;
+  all.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) all.push_back(point(i));
+  return all;
+}
+
 Plan make_plan(const PlanRequest& request, const PlanInputs& inputs) {
   if (!request.plan_file.empty()) {
     if (!request.sets.empty() || request.lhs_runs != 0 || !request.ranges.empty())
@@ -305,27 +310,19 @@ Plan make_plan(const PlanRequest& request, const PlanInputs& inputs) {
   Plan plan;
   std::vector<Axis> axes;
   for (const std::string& text : request.sets) axes.push_back(set_axis(text, inputs));
-  std::vector<std::string> cube_names;
-  std::vector<std::vector<std::string>> cube_rows(1);  // one empty row: no hypercube
-  if (request.lhs_runs != 0) std::tie(cube_names, cube_rows) = hypercube_rows(request, inputs);
-
-  std::set<std::string> seen;
   for (const Axis& axis : axes) plan.names.push_back(axis.name);
-  for (const std::string& name : cube_names) plan.names.push_back(name);
+  if (request.lhs_runs != 0) add_hypercube(request, inputs, plan);
+  std::set<std::string> seen;
   for (const std::string& name : plan.names)
     if (!seen.insert(name).second) throw PlanError(name + " is planned twice");
 
-  // The factorial, first axis slowest, the hypercube row fastest; a
-  // hypercube alone is the plan as it is.
+  // The factorial, first axis slowest (one empty combination where nothing
+  // is set).
   std::vector<std::size_t> index(axes.size(), 0);
-  if (axes.empty()) plan.points = std::move(cube_rows);
-  while (!axes.empty()) {
-    for (const auto& cube_row : cube_rows) {
-      std::vector<std::string> point;
-      for (std::size_t a = 0; a < axes.size(); ++a) point.push_back(axes[a].values[index[a]]);
-      point.insert(point.end(), cube_row.begin(), cube_row.end());
-      plan.points.push_back(std::move(point));
-    }
+  while (true) {
+    std::vector<std::string> combination;
+    for (std::size_t a = 0; a < axes.size(); ++a) combination.push_back(axes[a].values[index[a]]);
+    plan.combinations.push_back(std::move(combination));
     std::size_t a = axes.size();
     while (a > 0 && ++index[a - 1] == axes[a - 1].values.size()) index[--a] = 0;
     if (a == 0) break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,10 +48,24 @@ struct PlanRequest {
   std::string plan_file;            // --plan FILE.csv
 };
 
+// The points of a plan: every combination of the --set values (the first
+// option slowest), each crossed with every row of the hypercube (the row
+// fastest); or the rows of a plan file. A hypercube's rows are kept as their
+// coordinates and written as text only when a point is asked for, so that
+// a plan of a million runs costs a double a planned value, not a string.
 struct Plan {
-  std::vector<std::string> names;                 // the planned inputs, in column order
-  std::vector<std::vector<std::string>> points;   // one row of values per plan point
-  std::string given;                              // the options that made it, for the record
+  std::vector<std::string> names;                        // the planned inputs, in column order
+  std::vector<std::vector<std::string>> combinations;    // the values before the hypercube's, a row each
+  std::vector<double> cube;                              // the hypercube's coordinates, a row after another
+  std::size_t cube_width = 0;                            // coordinates a row; 0: no hypercube
+  // The text of coordinate u of the hypercube's dimension d; it refers to
+  // the inputs the plan was made with, which must outlive the plan.
+  std::function<std::string(std::size_t d, double u)> cube_text;
+  std::string given;                                     // the options that made it, for the record
+
+  std::size_t size() const;
+  std::vector<std::string> point(std::size_t index) const;  // index < size()
+  std::vector<std::vector<std::string>> points() const;     // all of them, for a small plan
 };
 
 // The plan of a request. Several --set options give their full factorial, the

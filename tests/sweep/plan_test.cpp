@@ -84,16 +84,18 @@ TEST(SweepPlan, SeveralSetsGiveTheirFactorialWithTheFirstVaryingSlowest) {
   request.sets = {"depth=1,2", "count=2:6:3", "label=a,b"};
   const auto plan = make_plan(request, inputs);
   EXPECT_EQ(plan.names, (std::vector<std::string>{"depth", "count", "label"}));
-  ASSERT_EQ(plan.points.size(), 12u);
+  const auto points = plan.points();
+  ASSERT_EQ(points.size(), 12u);
+  EXPECT_EQ(plan.size(), 12u);
   const std::vector<std::vector<std::string>> first = {
       {"1", "2", "a"}, {"1", "2", "b"}, {"1", "4", "a"}, {"1", "4", "b"}, {"1", "6", "a"}, {"1", "6", "b"},
       {"2", "2", "a"}};
-  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(plan.points[i], first[i]) << "point " << i + 1;
-  EXPECT_EQ(plan.points.back(), (std::vector<std::string>{"2", "6", "b"}));
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(points[i], first[i]) << "point " << i + 1;
+  EXPECT_EQ(points.back(), (std::vector<std::string>{"2", "6", "b"}));
   EXPECT_EQ(plan.given, "--set depth=1,2 --set count=2:6:3 --set label=a,b");
   // Computed values of a real entry come from the entry's own rendering.
   request.sets = {"rate=0:1:3"};
-  EXPECT_EQ(make_plan(request, inputs).points,
+  EXPECT_EQ(make_plan(request, inputs).points(),
             (std::vector<std::vector<std::string>>{{"0"}, {"0.5"}, {"1"}}));
 }
 
@@ -101,8 +103,8 @@ TEST(SweepPlan, NoPlanOptionsGiveOneRunOfTheBaseInputs) {
   TableInputs inputs;
   const auto plan = make_plan(PlanRequest{}, inputs);
   EXPECT_TRUE(plan.names.empty());
-  ASSERT_EQ(plan.points.size(), 1u);
-  EXPECT_TRUE(plan.points[0].empty());
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_TRUE(plan.point(0).empty());
 }
 
 TEST(SweepPlan, HypercubeHoldsOnePointInEveryStratumOfEveryDimension) {
@@ -138,10 +140,11 @@ TEST(SweepPlan, HypercubeOfNamedInputsScalesToTheirRangesAndIsCrossedWithSets) {
   request.lhs_seed_given = true;
   const auto plan = make_plan(request, inputs);
   EXPECT_EQ(plan.names, (std::vector<std::string>{"depth", "count"}));
-  ASSERT_EQ(plan.points.size(), 10u);
+  const auto points = plan.points();
+  ASSERT_EQ(points.size(), 10u);
   std::set<int> depth_strata;
   std::set<std::string> counts;
-  for (const auto& point : plan.points) {
+  for (const auto& point : points) {
     const double depth = std::stod(point[0]);
     EXPECT_GE(depth, 2.0);
     EXPECT_LT(depth, 4.0);
@@ -151,18 +154,21 @@ TEST(SweepPlan, HypercubeOfNamedInputsScalesToTheirRangesAndIsCrossedWithSets) {
   EXPECT_EQ(depth_strata.size(), 10u);
   // Ten whole numbers 1..10 over ten strata: each once.
   EXPECT_EQ(counts, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
-  EXPECT_EQ(make_plan(request, inputs).points, plan.points);
+  EXPECT_EQ(make_plan(request, inputs).points(), points);
   EXPECT_EQ(plan.given, "--lhs 10 --range depth=2:4 --range count=1:10 --seed 3");
 
   request.sets = {"label=x,y,z"};
   const auto crossed = make_plan(request, inputs);
-  ASSERT_EQ(crossed.points.size(), 30u);
+  // Each set value takes every hypercube row, the row varying fastest.
+  ASSERT_EQ(crossed.size(), 30u);
   EXPECT_EQ(crossed.names.front(), "label");
-  EXPECT_EQ(crossed.points[9][0], "x");
-  EXPECT_EQ(crossed.points[10][0], "y");
-  for (std::size_t i = 0; i < 10; ++i)
-    EXPECT_EQ(std::vector<std::string>(crossed.points[10 + i].begin() + 1, crossed.points[10 + i].end()),
-              plan.points[i]);
+  EXPECT_EQ(crossed.point(9)[0], "x");
+  EXPECT_EQ(crossed.point(10)[0], "y");
+  for (std::size_t i = 0; i < 10; ++i) {
+    const std::vector<std::string> point = crossed.point(20 + i);
+    EXPECT_EQ(point.front(), "z");
+    EXPECT_EQ(std::vector<std::string>(point.begin() + 1, point.end()), points[i]) << "row " << i;
+  }
 }
 
 TEST(SweepPlan, PlanFileGivesOneRunPerRow) {
@@ -175,7 +181,7 @@ TEST(SweepPlan, PlanFileGivesOneRunPerRow) {
     request.plan_file = dir.file("plan.csv");
     const auto plan = make_plan(request, inputs);
     EXPECT_EQ(plan.names, (std::vector<std::string>{"depth", "label"}));
-    EXPECT_EQ(plan.points, (std::vector<std::vector<std::string>>{{"1.5", "a,b"}, {"2", "say \"hi\""}}));
+    EXPECT_EQ(plan.points(), (std::vector<std::vector<std::string>>{{"1.5", "a,b"}, {"2", "say \"hi\""}}));
   }
 }
 

@@ -211,6 +211,7 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   const SearchSettings search_box = search_settings(settings, scoring.objective_count());
   try {
     plan_search(search_box);
+    load_search();
   } catch (const SearchError& error) {
     throw CalibrationError(error.what());
   }

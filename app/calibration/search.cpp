@@ -91,6 +91,8 @@ SearchPlan plan_search(const SearchSettings& settings) {
   return plan;
 }
 
+void load_search() { loaded_search(); }
+
 SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator) {
   const SearchPlan plan = plan_search(settings);
   SearchOutcome outcome;

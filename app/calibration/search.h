@@ -77,6 +77,9 @@ struct SearchOutcome {
 
 // Throws SearchError, and whatever the evaluator throws.
 SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator);
+// Loads the search (a module of its own) ahead of search, so that a missing
+// one stops a calibration before anything is made. Throws SearchError.
+void load_search();
 
 // Where a calibration keeps its generations: each is stored before it is
 // evaluated, and evaluated (what is missing of it run, every point scored)

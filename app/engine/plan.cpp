@@ -278,15 +278,13 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& whole_text, c
 }
 
 
-std::size_t Plan::size() const {
-  const std::size_t rows = cube_width == 0 ? 1 : cube.size() / cube_width;
-  return combinations.size() * rows;
-}
+std::size_t Plan::cube_rows() const { return cube_width == 0 ? 1 : cube.size() / cube_width; }
+
+std::size_t Plan::size() const { return combinations.size() * cube_rows(); }
 
 std::vector<std::string> Plan::point(std::size_t index) const {
-  const std::size_t rows = cube_width == 0 ? 1 : cube.size() / cube_width;
-  std::vector<std::string> values = combinations[index / rows];
-  const std::size_t row = index % rows;
+  std::vector<std::string> values = combinations[index / cube_rows()];
+  const std::size_t row = index % cube_rows();
   for (std::size_t d = 0; d < cube_width; ++d) values.push_back(cube_text(d, cube[row * cube_width + d]));
   return values;
 }

@@ -66,6 +66,7 @@ struct Plan {
   std::size_t size() const;
   std::vector<std::string> point(std::size_t index) const;  // index < size()
   std::vector<std::vector<std::string>> points() const;     // all of them, for a small plan
+  std::size_t cube_rows() const;                            // 1 where there is no hypercube
 };
 
 // The plan of a request. Several --set options give their full factorial, the

@@ -19,7 +19,7 @@ test suite checks at CI's size.
 
 Only the standard library: the results are read with the sqlite3 module.
 
-    bench/calibration_scale.py [--tarvo build/app/tarvo] [--budget 3000] [--jobs N] [--population N]
+    bench/calibration_scale.py [--tarvo build/app/tarvo] [--budget 3000] [--jobs N] [--population N] [--islands N]
 """
 
 import argparse
@@ -73,6 +73,7 @@ def main():
     parser.add_argument("--budget", type=int, default=3000)
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--population", type=int, default=0, help="runs per generation (0: the command's default)")
+    parser.add_argument("--islands", type=int, default=0, help="islands of the search (0: the command's default)")
     options = parser.parse_args()
     command = os.path.abspath(options.tarvo)
     work = tempfile.mkdtemp(prefix="tarvo-calibration-bench-")
@@ -83,6 +84,8 @@ def main():
                      "--budget", str(options.budget), "--seed", "3", "-j", str(options.jobs)]
         if options.population > 0:
             arguments += ["--population", str(options.population)]
+        if options.islands > 0:
+            arguments += ["--islands", str(options.islands)]
         for name, value in TRUTH.items():
             arguments += ["--range", f"{name}={value / 2}:{value * 1.5}"]
         busy_before, total_before = machine_busy()

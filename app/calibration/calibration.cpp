@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <set>
 
 #include "app/calibration/history.h"
 #include "app/engine/checksum.h"
@@ -24,13 +26,28 @@ using engine::Experiment;
 // What a calibration stores with each batch: which generation it is and its
 // points exactly, one line each.
 std::string batch_state(const Generation& generation) {
-  std::string state = "calibration generation=" + std::to_string(generation.number) +
+  std::string state = "calibration generation=" + std::to_string(generation.id.number) +
+                      " island=" + std::to_string(generation.id.island) +
                       " polish=" + (generation.polish ? "1" : "0") + "\n";
   for (const std::vector<double>& point : generation.points) state += exact_text(point) + "\n";
   return state;
 }
 
 bool is_calibration_state(const std::string& state) { return state.starts_with("calibration generation="); }
+
+// The number after "name=" in the first line of a state; 0 where it has none
+// (a calibration of one island stored before islands were numbered).
+int state_number(std::string_view state, std::string_view name) {
+  const std::string_view first = state.substr(0, state.find('\n'));
+  const std::size_t at = first.find(" " + std::string(name) + "=");
+  if (at == std::string_view::npos) return 0;
+  const std::string_view rest = first.substr(at + name.size() + 2);
+  return parse_integer(std::string(rest.substr(0, rest.find(' ')))).value_or(0);
+}
+
+GenerationId id_of_state(const std::string& state) {
+  return {state_number(state, "island"), state_number(state, "generation")};
+}
 
 std::vector<std::vector<double>> points_of_state(const std::string& state) {
   std::vector<std::vector<double>> points;
@@ -51,53 +68,68 @@ engine::Experiment::Cell real_cell(double value) {
 }
 
 // The engine's batches as the search's generations, scored as they end.
+// The islands' threads use it at once: what they share is guarded by one
+// lock, and the runs and their scores are taken outside it.
 class EngineGenerations : public GenerationStore {
  public:
-  EngineGenerations(Experiment& experiment, const CalibrationSettings& settings, const Scoring& scoring,
-                    const std::function<void(const GenerationReport&)>& report)
-      : experiment_(experiment), settings_(settings), scoring_(scoring), report_(report) {
+  EngineGenerations(Experiment& experiment, const CalibrationSettings& settings, const SearchPlan& plan,
+                    const Scoring& scoring, const std::function<void(const GenerationReport&)>& report)
+      : experiment_(experiment), settings_(settings), plan_(plan), scoring_(scoring), report_(report) {
     for (const engine::BatchInfo& batch : experiment_.batches()) {
       if (!is_calibration_state(batch.state)) continue;
-      batches_.push_back(batch.batch);
-      points_.push_back(points_of_state(batch.state));
+      const GenerationId id = id_of_state(batch.state);
+      batches_[id] = batch.batch;
+      points_[id] = points_of_state(batch.state);
     }
-    rows_through_ = last_stored_generation(experiment_.store_path());
-    columns_ = {"generation", "run"};
+    written_ = stored_generations(experiment_.store_path());
+    columns_ = {"generation", "island", "run"};
     for (const Parameter& parameter : settings_.parameters) columns_.push_back(parameter.name);
     for (const std::string& column : scoring_.metric_columns()) columns_.push_back(column);
     for (const std::string& column : scoring_.objective_columns()) columns_.push_back(column);
   }
 
-  std::vector<std::vector<std::vector<double>>> stored() const override { return points_; }
+  std::map<GenerationId, Points> stored() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return points_;
+  }
 
   void append(const Generation& generation) override {
     std::vector<std::vector<double>> values;
     for (const std::vector<double>& point : generation.points) values.push_back(values_of(settings_.parameters, point));
-    batches_.push_back(experiment_.append(values, batch_state(generation)));
-    points_.push_back(generation.points);
+    const int batch = experiment_.append(values, batch_state(generation), first_run(generation));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    batches_[generation.id] = batch;
+    points_[generation.id] = generation.points;
   }
 
-  std::vector<std::vector<double>> evaluate(int number) override {
-    const int batch = batches_.at(static_cast<std::size_t>(number));
-    const bool resumed = number <= rows_through_;
-    const std::vector<engine::RunOutputs> runs = experiment_.run_and_read(batch);
+  std::vector<std::vector<double>> evaluate(const GenerationId& id) override {
+    int batch = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      batch = batches_.at(id);
+    }
+    const std::vector<engine::RunOutputs> runs = experiment_.await(batch);
+    std::vector<Score> scores;
     std::vector<std::vector<double>> answers;
     std::vector<std::vector<engine::Experiment::Cell>> rows;
-    GenerationReport line;
-    line.generation = number;
-    line.resumed = resumed;
     for (const engine::RunOutputs& run : runs) {
-      const Score score = score_of(run);
-      answers.push_back(score.objectives);
-      rows.push_back(row_of(number, run, score));
-      remember(run, score);
-      ++line.runs;
-      if (!run.ok) ++line.failed;
+      scores.push_back(score_of(run));
+      answers.push_back(scores.back().objectives);
+      rows.push_back(row_of(id, run, scores.back()));
     }
-    if (number > rows_through_) {
-      experiment_.write_table("calibration", columns_, rows);
-      rows_through_ = number;
-      experiment_.set_meta({{"calibration_best_run", std::to_string(best_.run)}});
+    const std::lock_guard<std::mutex> lock(mutex_);
+    GenerationReport line;
+    line.generation = id.number;
+    line.island = id.island;
+    line.resumed = written_.count(id) != 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      remember(runs[i], scores[i]);
+      ++line.runs;
+      if (!runs[i].ok) ++line.failed;
+    }
+    if (!line.resumed) {
+      experiment_.write_table("calibration", columns_, rows, {{"calibration_best_run", std::to_string(best_.run)}});
+      written_.insert(id);
     }
     line.best_objective = best_rank_;
     line.best_metrics = best_.score.metrics;
@@ -114,6 +146,14 @@ class EngineGenerations : public GenerationStore {
   int runs() const { return runs_; }
 
  private:
+  // The runs of an island's generation are numbered by the generation and
+  // the island, so that islands appending in any order number them alike;
+  // the polish's follow the last run planned.
+  int first_run(const Generation& generation) const {
+    if (generation.polish) return 0;
+    return 1 + (generation.id.number * plan_.islands + generation.id.island) * plan_.population;
+  }
+
   Score score_of(const engine::RunOutputs& run) const {
     if (!run.ok) return scoring_.failed();
     Score score = scoring_.score(simulated_of(run));
@@ -127,30 +167,36 @@ class EngineGenerations : public GenerationStore {
     return score;
   }
 
-  std::vector<engine::Experiment::Cell> row_of(int generation, const engine::RunOutputs& run, const Score& score) const {
-    std::vector<engine::Experiment::Cell> row = {std::int64_t{generation}, std::int64_t{run.run}};
+  std::vector<engine::Experiment::Cell> row_of(const GenerationId& id, const engine::RunOutputs& run,
+                                               const Score& score) const {
+    std::vector<engine::Experiment::Cell> row = {std::int64_t{id.number}, std::int64_t{id.island},
+                                                 std::int64_t{run.run}};
     for (const std::string& value : run.values) row.push_back(real_cell(parse_number(value).value_or(std::nan(""))));
     for (const double metric : score.metrics) row.push_back(real_cell(metric));
     for (const double objective : score.objectives) row.push_back(real_cell(objective));
     return row;
   }
 
+  // The best run: the smallest combined objective, of equals the first
+  // (the lowest number), whichever island's generation ends first.
   void remember(const engine::RunOutputs& run, const Score& score) {
     ++runs_;
     const double rank = scoring_.combined(score);
-    if (best_.run != 0 && !(rank < best_rank_)) return;
+    if (best_.run != 0 && !(rank < best_rank_ || (rank == best_rank_ && run.run < best_.run))) return;
     best_ = {run.run, run.values, score};
     best_rank_ = rank;
   }
 
   Experiment& experiment_;
   const CalibrationSettings& settings_;
+  const SearchPlan plan_;
   const Scoring& scoring_;
   const std::function<void(const GenerationReport&)>& report_;
-  std::vector<int> batches_;
-  std::vector<std::vector<std::vector<double>>> points_;
+  mutable std::mutex mutex_;
+  std::map<GenerationId, int> batches_;
+  std::map<GenerationId, Points> points_;
+  std::set<GenerationId> written_;  // whose rows the table calibration holds
   std::vector<std::string> columns_;
-  int rows_through_ = -1;
   Best best_;
   double best_rank_ = std::numeric_limits<double>::max();
   int runs_ = 0;
@@ -168,6 +214,7 @@ std::map<std::string, std::string> settings_meta(const CalibrationSettings& sett
           {"calibration_algorithm", std::string(algorithm_name(settings.algorithm))},
           {"calibration_budget", std::to_string(settings.budget)},
           {"calibration_polish", settings.polish ? "1" : "0"},
+          {"calibration_islands", std::to_string(islands_of(settings))},
           {"calibration_observations_file", scoring.observations().path},
           {"calibration_observations_checksum", sha256_hex(settings.observations_text)}};
 }
@@ -209,8 +256,9 @@ std::string lay_out_best(const CalibrationSettings& settings, const std::vector<
 CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring& scoring,
                              const std::function<void(const GenerationReport&)>& report) {
   const SearchSettings search_box = search_settings(settings, scoring.objective_count());
+  SearchPlan plan;
   try {
-    plan_search(search_box);
+    plan = plan_search(search_box);
     load_search();
   } catch (const SearchError& error) {
     throw CalibrationError(error.what());
@@ -236,11 +284,18 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   experiment.set_meta(settings_meta(settings, scoring));
   if (experiment.meta().count("calibration_observations_stored") == 0) store_observations(experiment, scoring.observations());
 
-  EngineGenerations generations(experiment, settings, scoring, report);
+  EngineGenerations generations(experiment, settings, plan, scoring, report);
   ResumingEvaluator resuming(generations);
   SearchOutcome searched;
+  // Islands evolve at once, their runs in one sweep of the processors.
+  const RunTogether together = [&experiment](const std::vector<std::function<void()>>& islands) {
+    if (islands.size() == 1)
+      one_after_another(islands);
+    else
+      experiment.serve(islands);
+  };
   try {
-    searched = search(search_box, resuming);
+    searched = search(search_box, resuming, together);
   } catch (const SearchError& error) {
     throw CalibrationError(error.what());
   }

@@ -19,9 +19,11 @@
 
 namespace tarvo::app::calibration {
 
-// What one generation did, for a progress line.
+// What one generation did, for a progress line (from the island's thread,
+// one line at a time).
 struct GenerationReport {
   int generation = 0;
+  int island = 0;
   int runs = 0;
   int failed = 0;
   bool resumed = false;       // answered from the store

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "app/calibration/calibration.h"
 #include "app/host/text.h"
@@ -108,20 +109,26 @@ History read_history(const std::string& out_or_store) {
   return history;
 }
 
-int last_stored_generation(const std::string& store) {
+std::set<GenerationId> stored_generations(const std::string& store) {
+  std::set<GenerationId> written;
   sqlite3* raw = nullptr;
   if (sqlite3_open_v2(store.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
-    return -1;
+    return written;
   }
   const Database db(raw);
   sqlite3_busy_timeout(db.get(), 5000);
-  sqlite3_stmt* raw_statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT max(generation) FROM calibration", -1, &raw_statement, nullptr) != SQLITE_OK)
-    return -1;  // no table yet
-  const Statement statement(raw_statement);
-  if (sqlite3_step(statement.get()) != SQLITE_ROW || sqlite3_column_type(statement.get(), 0) == SQLITE_NULL) return -1;
-  return sqlite3_column_int(statement.get(), 0);
+  // A calibration of one island made before islands were numbered has no such column.
+  for (const char* sql : {"SELECT DISTINCT generation, coalesce(island, 0) FROM calibration",
+                          "SELECT DISTINCT generation, 0 FROM calibration"}) {
+    sqlite3_stmt* raw_statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &raw_statement, nullptr) != SQLITE_OK) continue;
+    const Statement statement(raw_statement);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+      written.insert({sqlite3_column_int(statement.get(), 1), sqlite3_column_int(statement.get(), 0)});
+    break;
+  }
+  return written;  // empty where there is no table yet
 }
 
 std::vector<GenerationLine> generation_lines(const History& history) {

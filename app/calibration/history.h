@@ -2,8 +2,11 @@
 // per run, and the meta entries that name its columns and its best run.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include "app/calibration/search.h"
 
 namespace tarvo::app::calibration {
 
@@ -29,9 +32,9 @@ struct History {
 // CalibrationError when it holds no calibration.
 History read_history(const std::string& out_or_store);
 
-// The last generation whose rows the table calibration of the store holds
-// (each generation's rows are written in one transaction), -1 for none.
-int last_stored_generation(const std::string& store);
+// The generations whose rows the table calibration of the store holds
+// (each generation's rows are written in one transaction).
+std::set<GenerationId> stored_generations(const std::string& store);
 
 // The best of each generation, and the best so far.
 struct GenerationLine {

@@ -109,13 +109,19 @@ std::vector<std::string> parameter_problems(const ModelInfo& model, const std::s
   return problems;
 }
 
+int islands_of(const CalibrationSettings& settings) {
+  return settings.islands > 0 ? settings.islands : default_islands(settings.budget);
+}
+
 std::string fingerprint(const CalibrationSettings& settings) {
   return "calibration model=" + std::string(settings.model->name) +
          " observations=" + sha256_hex(settings.observations_text) + " ranges=" + ranges_text(settings.parameters) +
          " metric=" + std::string(metric_name(settings.metric)) + " weights=" + weights_text(settings.weights) +
          " algorithm=" + std::string(algorithm_name(settings.algorithm)) + " seed=" + std::to_string(settings.seed) +
          " budget=" + std::to_string(settings.budget) + " population=" + std::to_string(settings.population) +
-         " polish=" + (settings.polish ? "1" : "0");
+         " polish=" + (settings.polish ? "1" : "0") +
+         // A calibration of one island was recorded before there were more.
+         (islands_of(settings) != 1 ? " islands=" + std::to_string(islands_of(settings)) : "");
 }
 
 SearchSettings search_settings(const CalibrationSettings& settings, std::size_t objectives) {
@@ -129,6 +135,7 @@ SearchSettings search_settings(const CalibrationSettings& settings, std::size_t 
   search.budget = settings.budget;
   search.seed = settings.seed;
   search.population = settings.population;
+  search.islands = islands_of(settings);
   search.polish = settings.polish;
   return search;
 }

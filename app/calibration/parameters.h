@@ -50,12 +50,16 @@ struct CalibrationSettings {
   int budget = 1000;
   unsigned seed = 1;
   int population = 0;
+  int islands = 0;  // 0: default_islands(budget)
   bool polish = false;
   int jobs = 0;
   bool slurm = false;
   bool force = false;
   std::vector<std::string> command_line;
 };
+
+// The islands of the search: as given, or the budget's default.
+int islands_of(const CalibrationSettings& settings);
 
 // The settings that make two calibrations the same one: a folder that holds
 // a calibration of other observations, ranges, metric, search or budget is

@@ -11,6 +11,9 @@
 // to be saved beyond the points of each generation.
 #pragma once
 
+#include <compare>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,28 +37,46 @@ struct SearchSettings {
   std::size_t objectives = 1;
   int budget = 1000;                 // the most evaluations, polish included
   unsigned seed = 1;
-  int population = 0;                // points per generation; 0: the algorithm's default for the box
+  int population = 0;                // points per generation of an island; 0: the default for the box
   bool polish = false;               // spend a fifth of the budget on BOBYQA from the best point
+  int islands = 1;                   // populations evolving apart, each from a seed of its own
 };
+
+inline constexpr int most_islands = 64;
+// The default number of islands for a budget: one per 500 runs, at most six,
+// so that each island has generations enough for its own search, and a
+// large calibration enough islands that one island's runs keep the
+// processors busy while another scores its generation and makes the next.
+int default_islands(int budget);
 
 // Settings the search cannot work with, with the reason.
 struct SearchError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// How the budget is spent: the first generation of population points, then
-// generations more of the same size, then at most polish single evaluations.
+// How the budget is spent: on each island, a first generation of
+// population points, then generations more of the same size; then at most
+// polish single evaluations.
 struct SearchPlan {
+  int islands = 1;
   int population = 0;
   int generations = 0;
   int polish = 0;
-  int most_runs() const { return population * (generations + 1) + polish; }
+  int most_runs() const { return islands * population * (generations + 1) + polish; }
 };
 // Throws SearchError.
 SearchPlan plan_search(const SearchSettings& settings);
 
+// Which generation: of which island, and its number there (from 0). The
+// polish follows the first island's generations.
+struct GenerationId {
+  int island = 0;
+  int number = 0;
+  auto operator<=>(const GenerationId&) const = default;
+};
+
 struct Generation {
-  int number = 0;       // from 0, over the search and the polish alike
+  GenerationId id;
   bool polish = false;  // a point of the local polish
   std::vector<std::vector<double>> points;
 };
@@ -64,7 +85,8 @@ class Evaluator {
  public:
   virtual ~Evaluator() = default;
   // One objective vector per point, in order; a failed evaluation answers
-  // the worst value. May throw to stop the search (an interruption).
+  // the worst value. May throw to stop the search (an interruption). The
+  // islands of a search run together call it from threads of their own.
   virtual std::vector<std::vector<double>> evaluate(const Generation& generation) = 0;
 };
 
@@ -75,8 +97,16 @@ struct SearchOutcome {
   int generations = 0;
 };
 
-// Throws SearchError, and whatever the evaluator throws.
-SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator);
+// Runs the searches of the islands: one after another, or at once (each
+// on a thread of its own, as the experiment engine's serve does).
+using RunTogether = std::function<void(const std::vector<std::function<void()>>& searches)>;
+void one_after_another(const std::vector<std::function<void()>>& searches);
+
+// The islands' searches, then the polish from the best point of them all
+// (the first island's of equals). Throws SearchError, and whatever the
+// evaluator throws.
+SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator,
+                     const RunTogether& together = one_after_another);
 // Loads the search (a module of its own) ahead of search, so that a missing
 // one stops a calibration before anything is made. Throws SearchError.
 void load_search();
@@ -84,17 +114,19 @@ void load_search();
 // Where a calibration keeps its generations: each is stored before it is
 // evaluated, and evaluated (what is missing of it run, every point scored)
 // on request, so that a search cut off at any moment can be resumed.
+// Used from the islands' threads at once.
 class GenerationStore {
  public:
+  using Points = std::vector<std::vector<double>>;
   virtual ~GenerationStore() = default;
-  // The points of the generations stored so far, in order, exactly as
-  // they were appended.
-  virtual std::vector<std::vector<std::vector<double>>> stored() const = 0;
-  // Stores a new generation (the next in order).
+  // The points of the generations stored so far, exactly as they were
+  // appended.
+  virtual std::map<GenerationId, Points> stored() const = 0;
+  // Stores a new generation (the next of its island).
   virtual void append(const Generation& generation) = 0;
-  // The objectives of the points of stored generation number, evaluating
+  // The objectives of the points of the stored generation, evaluating
   // whatever of it has not been yet.
-  virtual std::vector<std::vector<double>> evaluate(int number) = 0;
+  virtual std::vector<std::vector<double>> evaluate(const GenerationId& id) = 0;
 };
 
 // Drives a store: a generation already stored is checked against the
@@ -108,7 +140,7 @@ class ResumingEvaluator : public Evaluator {
 
  private:
   GenerationStore& store_;
-  std::vector<std::vector<std::vector<double>>> stored_;
+  std::map<GenerationId, GenerationStore::Points> stored_;  // read only once made
 };
 
 // A point's coordinates as exact text ("%a" for each, comma-joined) and back,

@@ -26,14 +26,18 @@ namespace tarvo::app::calibration {
 
 namespace {
 
-// Hands generations to the evaluator and remembers the best point seen.
+// Hands an island's generations (or the polish's) to the evaluator and
+// remembers the best point seen.
 class Generations {
  public:
-  Generations(Evaluator& evaluator, std::size_t objectives) : evaluator_(evaluator), objectives_(objectives) {}
+  Generations(Evaluator& evaluator, std::size_t objectives, GenerationId first)
+      : evaluator_(evaluator), objectives_(objectives), next_(first) {}
 
   std::vector<std::vector<double>> evaluate(std::vector<std::vector<double>> points, bool polish) {
     Generation generation;
-    generation.number = count_++;
+    generation.id = next_;
+    ++next_.number;
+    ++count_;
     generation.polish = polish;
     generation.points = std::move(points);
     std::vector<std::vector<double>> answers = evaluator_.evaluate(generation);
@@ -64,6 +68,7 @@ class Generations {
 
   Evaluator& evaluator_;
   std::size_t objectives_;
+  GenerationId next_;
   int count_ = 0;
   int evaluations_ = 0;
   std::vector<double> best_;
@@ -102,30 +107,35 @@ struct GenerationEvaluation {
   }
 };
 
-pagmo::algorithm global_algorithm(const SearchSettings& settings, const SearchPlan& plan, const pagmo::bfe& batch) {
+// The seed of an island's population and algorithm: the first island's is
+// the calibration's own.
+unsigned island_seed(unsigned seed, int island) { return seed + 1000003u * static_cast<unsigned>(island); }
+
+pagmo::algorithm global_algorithm(const SearchSettings& settings, const SearchPlan& plan, unsigned seed,
+                                  const pagmo::bfe& batch) {
   const unsigned generations = static_cast<unsigned>(plan.generations);
   switch (settings.algorithm) {
     case Algorithm::pso_gen: {
-      pagmo::pso_gen swarm(generations, 0.7298, 2.05, 2.05, 0.5, 5u, 2u, 4u, false, settings.seed);
+      pagmo::pso_gen swarm(generations, 0.7298, 2.05, 2.05, 0.5, 5u, 2u, 4u, false, seed);
       swarm.set_bfe(batch);
       return pagmo::algorithm(swarm);
     }
     case Algorithm::gaco: {
       const unsigned kernel = static_cast<unsigned>(std::min(plan.population, 63));
-      pagmo::gaco colony(generations, kernel, 1.0, 0., 0.01, 1u, 7u, 100000u, 100000u, 0., false, settings.seed);
+      pagmo::gaco colony(generations, kernel, 1.0, 0., 0.01, 1u, 7u, 100000u, 100000u, 0., false, seed);
       colony.set_bfe(batch);
       return pagmo::algorithm(colony);
     }
     case Algorithm::nsga2: break;
   }
   const double mutation = 1.0 / static_cast<double>(settings.lower.size());
-  pagmo::nsga2 genetic(generations, 0.95, 10., mutation, 50., settings.seed);
+  pagmo::nsga2 genetic(generations, 0.95, 10., mutation, 50., seed);
   genetic.set_bfe(batch);
   return pagmo::algorithm(genetic);
 }
 
-// BOBYQA from the best point, one evaluation at a time, at most budget.
-void polish(const SearchSettings& settings, int budget, Generations& generations) {
+// BOBYQA from start, one evaluation at a time, at most budget.
+void polish_from(const SearchSettings& settings, int budget, std::vector<double> start, Generations& generations) {
   const std::size_t dimensions = settings.lower.size();
   nlopt::opt local(nlopt::LN_BOBYQA, static_cast<unsigned>(dimensions));
   local.set_lower_bounds(settings.lower);
@@ -159,7 +169,6 @@ void polish(const SearchSettings& settings, int budget, Generations& generations
         }
       },
       &call);
-  std::vector<double> start = generations.best();
   double value = 0;
   try {
     local.optimize(start, value);
@@ -169,30 +178,44 @@ void polish(const SearchSettings& settings, int budget, Generations& generations
   if (call.thrown) std::rethrow_exception(call.thrown);
 }
 
-}  // namespace
-
-void run_search(const SearchSettings& settings, const SearchPlan& plan, Evaluator& evaluator, SearchOutcome& outcome) {
-  // pagmo checks a generation's vectors in parallel with TBB, whose worker
-  // threads would then live beside the evaluations; but the runs are child
-  // processes forked from this one, and a fork while another thread holds a
-  // lock (of the allocator, say) leaves the child waiting on it for ever.
-  // The checks are cheap: TBB does them on this thread alone, for as long as
-  // the process lives (a limit lifted when the search ends would let TBB
-  // start its workers before the run of the best values is forked).
+// pagmo checks a generation's vectors in parallel with TBB, whose worker
+// threads would then live beside the evaluations; but a run of the best
+// values is a child process forked from this one, and a fork while another
+// thread holds a lock (of the allocator, say) leaves the child waiting on
+// it for ever. The checks are cheap: TBB does them on the calling thread
+// alone, for as long as the process lives (a limit lifted when the search
+// ends would let TBB start its workers before that fork).
+void limit_to_one_thread() {
   static const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
-  Generations generations(evaluator, settings.objectives);
+}
+
+void run_island(const SearchSettings& settings, const SearchPlan& plan, int island, Evaluator& evaluator,
+                SearchOutcome& outcome) {
+  limit_to_one_thread();
+  Generations generations(evaluator, settings.objectives, {island, 0});
   BoxProblem box{settings.lower, settings.upper, settings.objectives, &generations};
   const pagmo::problem problem(box);
   const pagmo::bfe batch(GenerationEvaluation{&generations});
-  pagmo::population population(problem, batch, static_cast<pagmo::population::size_type>(plan.population),
-                               settings.seed);
-  if (plan.generations > 0) global_algorithm(settings, plan, batch).evolve(population);
-  if (plan.polish > 0) polish(settings, plan.polish, generations);
+  const unsigned seed = island_seed(settings.seed, island);
+  pagmo::population population(problem, batch, static_cast<pagmo::population::size_type>(plan.population), seed);
+  if (plan.generations > 0) global_algorithm(settings, plan, seed, batch).evolve(population);
   outcome = generations.outcome();
 }
 
+void run_polish(const SearchSettings& settings, const SearchPlan& plan, const std::vector<double>& start,
+                Evaluator& evaluator, SearchOutcome& outcome) {
+  limit_to_one_thread();
+  Generations generations(evaluator, settings.objectives, {0, plan.generations + 1});
+  polish_from(settings, plan.polish, start, generations);
+  outcome = generations.outcome();
+}
+
+const SearchFunctions functions = {&run_island, &run_polish};
+
+}  // namespace
+
 }  // namespace tarvo::app::calibration
 
-extern "C" __attribute__((visibility("default"))) tarvo::app::calibration::RunSearch tarvo_search_entry() {
-  return &tarvo::app::calibration::run_search;
+extern "C" __attribute__((visibility("default"))) const tarvo::app::calibration::SearchFunctions* tarvo_search_entry() {
+  return &tarvo::app::calibration::functions;
 }

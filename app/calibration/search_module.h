@@ -7,12 +7,19 @@
 
 namespace tarvo::app::calibration {
 
-// Runs the search of a plan made by plan_search; throws as search does.
-using RunSearch = void (*)(const SearchSettings& settings, const SearchPlan& plan, Evaluator& evaluator,
-                           SearchOutcome& outcome);
+// What the module does, for a plan made by plan_search; each throws as
+// search does. island: the search of one island, its generations numbered
+// from 0. polish: BOBYQA from start, its generations numbered on from the
+// first island's.
+struct SearchFunctions {
+  void (*island)(const SearchSettings& settings, const SearchPlan& plan, int island, Evaluator& evaluator,
+                 SearchOutcome& outcome);
+  void (*polish)(const SearchSettings& settings, const SearchPlan& plan, const std::vector<double>& start,
+                 Evaluator& evaluator, SearchOutcome& outcome);
+};
 
 // The module's file, found as the helper programs are, and its one entry
-// point, which gives the search.
+// point, which gives the search's functions.
 inline constexpr const char* search_module_file = "libtarvo_search.so";
 inline constexpr const char* search_module_entry = "tarvo_search_entry";
 

@@ -27,9 +27,11 @@ constexpr const char* calibrate_help =
     "Searches the values of MODEL's named inputs (`tarvo inputs MODEL`) within\n"
     "the ranges given that make its results reproduce the observations. Every\n"
     "evaluation is a run of the base inputs in BASE_DIR (default: the bundled\n"
-    "example) with the values set; a generation of the search is a batch of runs\n"
-    "made at once and stored in OUT/results.sqlite: tables runs, results,\n"
-    "calibration (generation, run, the parameters, the metric, objective) and\n"
+    "example) with the values set. The search evolves islands, populations of\n"
+    "points that evolve apart from seeds of their own, at once; a generation of\n"
+    "an island is a batch of runs, made while the other islands' go on and\n"
+    "stored in OUT/results.sqlite: tables runs, results, calibration\n"
+    "(generation, island, run, the parameters, the metric, objective) and\n"
     "calibration_observations. OUT/best/ holds the base inputs with the best\n"
     "values set and the results of that run.\n"
     "\n"
@@ -53,7 +55,11 @@ constexpr const char* calibrate_help =
     "                      or nsga2 (each observed variable an objective of its\n"
     "                      own; the table holds the Pareto front)\n"
     "  --budget RUNS       the most runs (default 1000)\n"
-    "  --population N      runs per generation (default 10 per parameter, 20 to 50)\n"
+    "  --population N      runs per generation of an island (default 10 per\n"
+    "                      parameter, 20 to 50; 5, 10 to 25, with islands)\n"
+    "  --islands N         islands, each with an equal share of the budget (1 to\n"
+    "                      64; default one per 500 runs of the budget, at most\n"
+    "                      6)\n"
     "  --seed S            seed of the search (default 1): the same seed, the same\n"
     "                      calibration\n"
     "  --polish            spend a fifth of the budget on a local search (BOBYQA)\n"
@@ -116,6 +122,7 @@ Options parse_options(const Arguments& arguments) {
     else if (argument == "--budget") options.given.budget = whole_number("--budget", value(), 1);
     else if (argument == "--seed") options.given.seed = static_cast<unsigned>(whole_number("--seed", value(), 0));
     else if (argument == "--population") options.given.population = whole_number("--population", value(), 2);
+    else if (argument == "--islands") options.given.islands = whole_number("--islands", value(), 1);
     else if (argument == "--polish") options.given.polish = true;
     else if (argument == "-j" || argument == "--jobs") options.given.jobs = whole_number("-j", value(), 1);
     else if (argument == "--slurm") options.given.slurm = true;
@@ -234,9 +241,10 @@ Scoring scoring_of(CalibrationSettings& settings, const std::string& path) {
 // long command reports its progress ("tarvo calibrate: 40/3000 runs"), which
 // the Python and R packages show as a bar or as lines.
 void print_generation(const GenerationReport& report, const std::vector<std::string>& metric_names, int done,
-                      int budget) {
-  std::printf("tarvo calibrate: %d/%d runs, generation %d: %d runs%s%s; best so far: %s\n", done, budget,
-              report.generation, report.runs,
+                      int budget, bool islands) {
+  const std::string island = islands ? " of island " + std::to_string(report.island) : "";
+  std::printf("tarvo calibrate: %d/%d runs, generation %d%s: %d runs%s%s; best so far: %s\n", done, budget,
+              report.generation, island.c_str(), report.runs,
               report.failed > 0 ? (" (" + std::to_string(report.failed) + " failed)").c_str() : "",
               report.resumed ? ", stored before" : "", metrics_text(metric_names, report.best_metrics).c_str());
   std::fflush(stdout);
@@ -256,7 +264,7 @@ int run_calibration(const Options& options, const Arguments& arguments) {
   const CalibrationOutcome outcome = calibrate(
       settings, scoring, [&, done = 0](const GenerationReport& report) mutable {
         done += report.runs;
-        print_generation(report, metric_names, done, std::max(settings.budget, done));
+        print_generation(report, metric_names, done, std::max(settings.budget, done), islands_of(settings) > 1);
       });
   std::printf("\n%d runs in %d generations", outcome.runs, outcome.generations);
   if (outcome.resumed_generations > 0) std::printf(" (%d of them stored before)", outcome.resumed_generations);

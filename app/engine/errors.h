@@ -24,4 +24,10 @@ struct Interrupted : EngineError {
   using EngineError::EngineError;
 };
 
+// In a client of Experiment::serve: another client, or the sweep, failed
+// and this one is stopped.
+struct Abandoned : EngineError {
+  using EngineError::EngineError;
+};
+
 }  // namespace tarvo::app::engine

@@ -93,6 +93,10 @@ struct BatchInfo {
   bool complete = false;      // every run stored
 };
 
+// While serve runs clients (app/engine/experiment_state.h).
+struct ServedBatches;
+struct ServedStored;
+
 struct BatchTally {
   int stored = 0;
   int failed = 0;
@@ -116,7 +120,10 @@ class Experiment {
   // transaction before anything runs. Returns the batch's number. Values
   // that an entry cannot take are refused (EngineError) before the batch is
   // stored.
-  int append(const std::vector<std::vector<double>>& points, std::string_view state = {});
+  // first_run numbers the batch's runs first_run, first_run + 1, ...
+  // (0: from the one after the last planned), for clients that append
+  // batches in an order of their own but want the same numbers each time.
+  int append(const std::vector<std::vector<double>>& points, std::string_view state = {}, int first_run = 0);
   int append_text(const std::vector<std::vector<std::string>>& points, std::string_view state = {});
 
   // Appends copies of every point with seeds 1..replicates (run p * K + s
@@ -125,7 +132,7 @@ class Experiment {
                         std::string_view state = {});
   // The same for count points made one at a time (a plan of a million).
   int append_replicated(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& point,
-                        int replicates, std::string_view state = {});
+                        int replicates, std::string_view state = {}, int first_run = 0);
 
   // The batches in the store, in order (what a resumed method reads back).
   std::vector<BatchInfo> batches() const;
@@ -158,11 +165,28 @@ class Experiment {
   // takes no time of its own after the last run.
   std::vector<RunOutputs> run_and_read(int batch);
 
+  // Several clients at once (the islands of a search): serve runs each
+  // client on a thread of its own, and there each appends a batch (append)
+  // and waits for its results (await), over and over. Every batch appended
+  // goes to one sweep of the local processors (on Slurm, the batches
+  // appended meanwhile go to one array at a time), so that one client's
+  // runs go on while another scores its last and makes its next. Returns
+  // once every client has; where one throws, no more runs start, those
+  // under way are stored, the others are stopped and what it threw is
+  // thrown here (Interrupted on Ctrl-C).
+  void serve(const std::vector<std::function<void()>>& clients);
+  // Every run of batch, in the order of its points, once each is stored,
+  // running those that are not: results(batch) after run(batch), or, from
+  // a client of serve, after the sweep that serves it has run them.
+  // Throws Abandoned in a client that serve stops.
+  std::vector<RunOutputs> await(int batch);
+
   // A method's own table in the store (created when missing), written in one
   // transaction: rows of values by column, NULL for an empty optional.
   using Cell = std::optional<std::variant<std::int64_t, double, std::string>>;
+  // With meta, those entries are set in the same transaction.
   void write_table(const std::string& table, const std::vector<std::string>& columns,
-                   const std::vector<std::vector<Cell>>& rows);
+                   const std::vector<std::vector<Cell>>& rows, const std::map<std::string, std::string>& meta = {});
 
   // Facts of the experiment in the table meta (provenance, the method's settings).
   void set_meta(const std::map<std::string, std::string>& entries);
@@ -181,6 +205,9 @@ class Experiment {
  private:
   explicit Experiment(std::unique_ptr<State> state);
   BatchTally run_on_slurm(int batch);
+  void serve_locally(ServedBatches& served);
+  void serve_on_slurm(ServedBatches& served);
+  RunOutputs fresh_or_stored(std::map<int, ServedStored>& fresh, int run, bool summary);
   std::unique_ptr<State> state_;
 };
 

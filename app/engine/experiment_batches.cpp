@@ -27,7 +27,7 @@ void check_stop() {
 
 }  // namespace
 
-int Experiment::append(const std::vector<std::vector<double>>& points, std::string_view state) {
+int Experiment::append(const std::vector<std::vector<double>>& points, std::string_view state, int first_run) {
   const std::vector<PlannedColumn>& columns = state_->layout.columns;
   std::vector<std::vector<std::string>> texts;
   texts.reserve(points.size());
@@ -46,7 +46,8 @@ int Experiment::append(const std::vector<std::vector<double>>& points, std::stri
     }
     texts.push_back(std::move(row));
   }
-  return append_text(texts, state);
+  return append_replicated(
+      texts.size(), [&texts](std::size_t p) { return texts[p]; }, 0, state, first_run);
 }
 
 int Experiment::append_text(const std::vector<std::vector<std::string>>& points, std::string_view state) {
@@ -60,13 +61,18 @@ int Experiment::append_replicated(const std::vector<std::vector<std::string>>& p
 }
 
 int Experiment::append_replicated(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& point,
-                                  int replicates, std::string_view state) {
+                                  int replicates, std::string_view state, int first_run) {
   if (replicates > 0 && !state_->layout.with_seed)
     throw EngineError("this experiment's runs carry no seed; open it with replicates");
   const std::vector<PlannedColumn>& columns = state_->layout.columns;
-  const int first = state_->store->next_run();
+  // Clients of serve append from threads of their own: the next number
+  // is taken and used by one at a time.
+  const std::lock_guard<std::mutex> appending(state_->appending);
+  const int first = first_run > 0 ? first_run : state_->store->next_run();
   const int copies = std::max(replicates, 1);
   std::size_t next_point = 0;
+  // A client of serve hands its batch's runs straight to the sweep.
+  std::vector<PlannedRun> served;
   // A share at a time, each point made and checked as it goes in.
   const auto next_share = [&](std::vector<PlannedRun>& share) {
     if (next_point == count) return false;
@@ -86,6 +92,7 @@ int Experiment::append_replicated(std::size_t count, const std::function<std::ve
         run.run = first + static_cast<int>(p) * copies + (s - 1);
         run.values = values;
         if (state_->layout.with_seed) run.seed = s;
+        if (state_->clients != nullptr) served.push_back(run);
         share.push_back(std::move(run));
       }
     }
@@ -93,6 +100,10 @@ int Experiment::append_replicated(std::size_t count, const std::function<std::ve
     return true;
   };
   const int batch = state_->store->append_batch(next_share, state);
+  if (state_->clients != nullptr) {
+    for (PlannedRun& run : served) run.batch = batch;
+    state_->clients->appended(batch, std::move(served));
+  }
   check_stop();
   return batch;
 }
@@ -149,8 +160,6 @@ BatchTally Experiment::run_on_slurm(int batch) {
   return {static_cast<int>(now - before), 0};
 }
 
-namespace {
-
 RunOutputs outputs_of(StoredRun read) {
   RunOutputs out;
   out.run = read.run;
@@ -163,7 +172,6 @@ RunOutputs outputs_of(StoredRun read) {
   return out;
 }
 
-}  // namespace
 
 std::vector<RunOutputs> Experiment::results(int batch) const {
   const std::vector<int> runs = state_->store->batch_runs(batch);
@@ -206,12 +214,12 @@ std::vector<RunOutputs> Experiment::run_and_read(int batch) {
 }
 
 void Experiment::write_table(const std::string& table, const std::vector<std::string>& columns,
-                             const std::vector<std::vector<Cell>>& rows) {
+                             const std::vector<std::vector<Cell>>& rows, const std::map<std::string, std::string>& meta) {
   static const std::set<std::string> own = {"meta",  "batches", "plan", "runs", "series", "series_values",
                                             "file_headers", "summaries", "results", "summary"};
   if (own.count(table) != 0) throw EngineError("the table " + table + " belongs to the engine");
   if (columns.empty()) throw EngineError("a table needs columns: " + table);
-  state_->store->write_table(table, columns, rows);
+  state_->store->write_table(table, columns, rows, meta);
 }
 
 void Experiment::set_meta(const std::map<std::string, std::string>& entries) { state_->store->set_meta(entries); }

@@ -1,7 +1,12 @@
 // What an open experiment holds, shared by its local and its Slurm halves.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/engine/experiment.h"
@@ -14,6 +19,44 @@
 #include "app/host/locations.h"
 
 namespace tarvo::app::engine {
+
+// A run of a served batch as it was stored: read, or as it was handed over,
+// for the client's thread to read (the storing thread has more to do).
+struct ServedStored {
+  std::optional<RunOutputs> read;
+  RunRecord record;
+  std::string handover;
+};
+
+// While Experiment::serve runs clients: the batches they have appended,
+// the runs not yet handed to the sweep, and each batch's results as its
+// runs are stored.
+struct ServedBatches {
+  struct Awaited {
+    std::vector<int> runs;           // every run of the batch, in order
+    std::size_t expected = 0;        // runs to be made for it now
+    // Of them, those stored, by run.
+    std::map<int, ServedStored> fresh;
+    bool done = false;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<PlannedRun> queue;
+  std::map<int, Awaited> batches;
+  int wake[2] = {-1, -1};  // readable when runs were queued or the clients are done
+  bool closed = false;     // no run starts any more: every client returned, or one failed
+  bool abandoned = false;  // the clients still waiting are stopped
+  std::exception_ptr failure;
+
+  ServedBatches();
+  ~ServedBatches();
+  // Registers a batch stored before and queues its runs not stored (with
+  // mutex held).
+  Awaited& registered(const Store& store, int batch);
+  // After a client appended batch: registers it and queues its runs.
+  void appended(int batch, std::vector<PlannedRun> runs);
+  void wake_sweep();
+};
 
 struct Experiment::State {
   ExperimentSetup setup;
@@ -32,6 +75,9 @@ struct Experiment::State {
   std::unique_ptr<RunLaunchers> launchers;
   // While run_and_read runs a batch: what reads each run as it is stored.
   std::function<void(const Store&, const RunRecord&, std::string_view)> read_while_running;
+  // While serve runs clients.
+  ServedBatches* clients = nullptr;
+  std::mutex appending;  // one batch appended at a time
 
   // The folder in memory that the runs not kept use, with its subfolders;
   // made with the first batch and removed with the experiment. Empty where
@@ -45,6 +91,9 @@ struct Experiment::State {
   RunLaunchers& run_launchers();
   SweepWork work(long long total, long long already, int jobs) const;
 };
+
+// A run read back from the store, as the engine's clients see it.
+RunOutputs outputs_of(StoredRun read);
 
 // The library, or EngineError saying where it was looked for.
 Library open_library();

@@ -396,6 +396,7 @@ class SweepLoop {
   void stop_all();
   std::shared_ptr<const PlannedRun> next_run();
   std::size_t waiting() const;
+  bool open_closed() const { return work_.open != nullptr && work_.open->closed(); }
   void start_runs();
   void take_output(int timeout_ms);
 
@@ -503,7 +504,7 @@ std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size() +
 // process in between.
 void SweepLoop::start_runs() {
   const auto jobs = static_cast<std::size_t>(work_.jobs);
-  if (stop_signal != 0 || waiting() > std::max(most_waiting, jobs)) return;
+  if (stop_signal != 0 || waiting() > std::max(most_waiting, jobs) || open_closed()) return;
   std::size_t before_return = 0;
   for (const Active& a : active_)
     if (!call_returned(a.call) && !call_ending(a.call)) ++before_return;
@@ -538,17 +539,27 @@ void SweepLoop::take_output(int timeout_ms) {
     watched_.push_back({ending_[i].call.exit_fd, POLLIN, 0});
     watcher_.push_back({&ending_, i});
   }
+  // Runs appended may start.
+  const std::size_t own = work_.open != nullptr ? 2 : 1;
+  if (work_.open != nullptr) watched_.push_back({work_.open->wake_fd, POLLIN, 0});
   // The storer says when it has stored runs, which may let more start.
   watched_.push_back({storer_.wake_fd(), POLLIN, 0});
   std::vector<bool> exited(ending_.size(), false);
-  if (::poll(watched_.data(), watched_.size(), timeout_ms) > 0)
-    for (std::size_t w = 0; w + 1 < watched_.size(); ++w) {
+  if (::poll(watched_.data(), watched_.size(), timeout_ms) > 0) {
+    if (work_.open != nullptr && watched_[watched_.size() - 2].revents != 0) {
+      char drained[64];
+      while (::read(work_.open->wake_fd, drained, sizeof drained) > 0) {
+      }
+      source_empty_ = false;
+    }
+    for (std::size_t w = 0; w + own < watched_.size(); ++w) {
       if (watched_[w].revents == 0) continue;
       if (watcher_[w].runs == &ending_)
         exited[watcher_[w].index] = true;
       else
         read_output(active_[watcher_[w].index].call, watched_[w].fd);
     }
+  }
   // Where the system cannot tell when a child has ended, the wait for it
   // is short: it has closed its pipes on its way out.
   for (std::size_t i = ending_.size(); i-- > 0;)
@@ -568,7 +579,9 @@ SweepTally SweepLoop::run() {
   try {
     while (stop_signal == 0) {
       start_runs();
-      if (active_.empty() && ending_.empty() && ended_.empty() && storer_.waiting() == 0) break;
+      if (active_.empty() && ending_.empty() && ended_.empty() && storer_.waiting() == 0 &&
+          (work_.open == nullptr || open_closed()))
+        break;
       take_output(250);
       // A slot goes to the next run as soon as a model call returns; the
       // ended runs go to the storer, which writes them while the others run.

@@ -41,6 +41,15 @@ struct SweepWork {
   // runs go on.
   std::function<void(const Store& store, const RunRecord& record, std::string_view handover)> stored;
   std::string method = "sweep";                // the command the progress lines name
+  // Runs appended while the sweep goes on (the batches of several clients
+  // at once): when set, a source that comes back empty ends nothing until
+  // closed() says no more will come, and no run starts once it does; the
+  // descriptor is readable when runs may have come since.
+  struct OpenSource {
+    int wake_fd = -1;
+    std::function<bool()> closed;
+  };
+  const OpenSource* open = nullptr;
 };
 
 // The runs to do, a share at a time: those after the run given, at most

@@ -37,9 +37,13 @@ void execute(sqlite3* db, const std::string& sql) {
   }
 }
 
-// Runs work in one transaction, rolled back when it throws.
+// Runs work in one transaction, rolled back when it throws. The store's
+// connection is shared by the threads of a process (the storing thread, a
+// method's threads appending batches), and a transaction belongs to the
+// connection: one is open at a time.
 template <typename Work>
-void in_transaction(sqlite3* db, Work&& work) {
+void in_transaction(sqlite3* db, std::mutex& writing, Work&& work) {
+  const std::lock_guard<std::mutex> lock(writing);
   execute(db, "BEGIN IMMEDIATE");
   try {
     work();
@@ -95,7 +99,8 @@ constexpr int automatic_checkpoint_pages = 10000;
 
 sqlite3* open_file(const std::string& path, int flags) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  // Serialized: the storing thread and a method's threads share the connection.
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = db != nullptr ? failure_text(db) : "out of memory";
     sqlite3_close(db);
     throw StoreError("cannot open " + path + ": " + message);
@@ -192,7 +197,7 @@ Store Store::open(const std::string& path, const StoreLayout& layout, Journal jo
     other.step();
     if (other.column_integer(0) != 0)
       throw StoreError(path + " is not the store of an experiment of this tarvo (an older layout?)");
-    in_transaction(store.db_, [&] { execute(store.db_, schema_sql(layout)); });
+    in_transaction(store.db_, *store.writing_, [&] { execute(store.db_, schema_sql(layout)); });
   }
   store.layout_ = layout;
   if (!fresh) store.layout_ = store.stored_layout();
@@ -307,7 +312,8 @@ class Store::LogCopier {
 Store::Store(sqlite3* db) : db_(db) {}
 
 Store::Store(Store&& other) noexcept
-    : db_(other.db_), kept_(std::move(other.kept_)), copier_(std::move(other.copier_)),
+    : db_(other.db_), writing_(std::move(other.writing_)), kept_(std::move(other.kept_)),
+      copier_(std::move(other.copier_)),
       layout_(std::move(other.layout_)),
       series_ids_(std::move(other.series_ids_)) {
   other.db_ = nullptr;
@@ -319,6 +325,7 @@ Store& Store::operator=(Store&& other) noexcept {
     finalize_kept();
     sqlite3_close(db_);
     db_ = other.db_;
+    writing_ = std::move(other.writing_);
     kept_ = std::move(other.kept_);
     copier_ = std::move(other.copier_);
     layout_ = std::move(other.layout_);
@@ -353,15 +360,21 @@ std::map<std::string, std::string> Store::meta() const {
   return entries;
 }
 
+namespace {
+
+void insert_meta(sqlite3* db, const std::map<std::string, std::string>& entries) {
+  Statement statement(db, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
+  for (const auto& [key, value] : entries) {
+    statement.text(1, key);
+    statement.text(2, value);
+    statement.run_once();
+  }
+}
+
+}  // namespace
+
 void Store::set_meta(const std::map<std::string, std::string>& entries) {
-  in_transaction(db_, [&] {
-    Statement statement(db_, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
-    for (const auto& [key, value] : entries) {
-      statement.text(1, key);
-      statement.text(2, value);
-      statement.run_once();
-    }
-  });
+  in_transaction(db_, *writing_, [&] { insert_meta(db_, entries); });
 }
 
 namespace {
@@ -446,7 +459,7 @@ int Store::append_batch(const std::vector<PlannedRun>& runs, std::string_view st
 
 int Store::append_batch(const std::function<bool(std::vector<PlannedRun>& share)>& next, std::string_view state) {
   int batch = 0;
-  in_transaction(db_, [&] {
+  in_transaction(db_, *writing_, [&] {
     {
       Statement add(db_, "INSERT INTO batches (state) VALUES (?)");
       add.text(1, state);
@@ -638,7 +651,7 @@ void Store::store_runs(const std::vector<HandedRun>& runs, bool summary) {
   }
   pending_ids_.clear();
   try {
-    in_transaction(db_, [&] {
+    in_transaction(db_, *writing_, [&] {
       for (std::size_t i = 0; i < runs.size(); ++i) {
         const RunRecord& run = *runs[i].record;
         insert_run(run, handed[i]);
@@ -712,7 +725,7 @@ std::vector<int> Store::merge(const std::string& other_path) {
     if (mine != part_run_columns(db_)) throw StoreError(other_path + " has other columns in its runs table");
     std::string columns;
     for (const std::string& name : mine) columns += (columns.empty() ? "" : ", ") + quoted_identifier(name);
-    in_transaction(db_, [&] {
+    in_transaction(db_, *writing_, [&] {
       execute(db_, "CREATE TEMP TABLE fresh AS SELECT run FROM part.runs WHERE run NOT IN (SELECT run FROM main.runs);");
       {
         Statement statement(db_, "SELECT run FROM temp.fresh ORDER BY run");
@@ -836,8 +849,9 @@ long long Store::known_series_id(const HandedPiece& piece) const {
 }
 
 void Store::write_table(const std::string& table, const std::vector<std::string>& columns,
-                        const std::vector<std::vector<Cell>>& rows) {
-  in_transaction(db_, [&] {
+                        const std::vector<std::vector<Cell>>& rows, const std::map<std::string, std::string>& meta) {
+  in_transaction(db_, *writing_, [&] {
+    insert_meta(db_, meta);
     std::string names;
     for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + quoted_identifier(column);
     execute(db_, "CREATE TABLE IF NOT EXISTS " + quoted_identifier(table) + " (" + names + ")");

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -157,8 +158,9 @@ class Store {
   // record and hand-over it was stored from, without reading the store.
   StoredRun handed_run(const RunRecord& record, std::string_view handover, bool summary) const;
 
+  // A table of a method's own, with meta entries set in the same transaction.
   void write_table(const std::string& table, const std::vector<std::string>& columns,
-                   const std::vector<std::vector<Cell>>& rows);
+                   const std::vector<std::vector<Cell>>& rows, const std::map<std::string, std::string>& meta = {});
 
   // Ends writing: the write-ahead log folded in and a rollback journal, so
   // that readers on read-only storage can open the file.
@@ -189,6 +191,7 @@ class Store {
   Statement& kept_statement(const std::string& sql);
   void finalize_kept();
   sqlite3* db_ = nullptr;
+  std::unique_ptr<std::mutex> writing_ = std::make_unique<std::mutex>();  // one transaction at a time
   std::map<std::string, std::unique_ptr<Statement>> kept_;
   class LogCopier;
   std::unique_ptr<LogCopier> copier_;

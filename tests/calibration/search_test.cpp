@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -102,6 +106,61 @@ TEST(CalibrationSearch, KeepsSeveralObjectivesApart) {
   EXPECT_EQ(direct.sizes.front() % 4, 0u);
 }
 
+SearchSettings islands(int count, int budget = 100) {
+  SearchSettings settings = box(Algorithm::pso_gen, budget);
+  settings.islands = count;
+  return settings;
+}
+
+// Records every generation by its island and number; safe for islands
+// evaluated from threads of their own.
+struct Recording : Evaluator {
+  std::mutex mutex;
+  std::map<GenerationId, std::vector<std::vector<double>>> points;
+  std::vector<std::vector<double>> evaluate(const Generation& generation) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_TRUE(points.emplace(generation.id, generation.points).second) << "a generation made twice";
+    }
+    std::vector<std::vector<double>> answers;
+    for (const auto& point : generation.points) answers.push_back(answer(point, 1));
+    return answers;
+  }
+};
+
+void on_threads(const std::vector<std::function<void()>>& searches) {
+  std::vector<std::thread> threads;
+  for (const auto& one : searches) threads.emplace_back(one);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Islands evolve apart: run at once on threads or in turn, each makes the
+// same generations, and the first is the search of one island.
+TEST(CalibrationSearch, IslandsEvolveApartWhetherTheyRunAtOnceOrInTurn) {
+  const SearchSettings four = islands(4, 2000);
+  const SearchPlan plan = plan_search(four);
+  EXPECT_EQ(plan.islands, 4);
+  EXPECT_EQ(plan.population, 15);  // half a lone population's
+  EXPECT_EQ(plan.most_runs(), 4 * 15 * (plan.generations + 1));
+  EXPECT_LE(plan.most_runs(), 2000);
+  Recording in_turn, at_once;
+  const SearchOutcome turn = search(four, in_turn);
+  const SearchOutcome once = search(four, at_once, on_threads);
+  EXPECT_EQ(once.best, turn.best);
+  EXPECT_EQ(once.best_objectives, turn.best_objectives);
+  EXPECT_EQ(once.evaluations, plan.most_runs());
+  EXPECT_EQ(once.generations, 4 * (plan.generations + 1));
+  EXPECT_EQ(at_once.points, in_turn.points);
+  EXPECT_NE(in_turn.points.at({0, 0}), in_turn.points.at({1, 0})) << "two islands from one seed";
+  EXPECT_NEAR(turn.best[0], 0.3, 0.05);
+
+  Recording alone;
+  SearchSettings one = islands(1, 2000 / 4);
+  one.population = plan.population;
+  search(one, alone);
+  for (int g = 0; g <= plan.generations; ++g) EXPECT_EQ(alone.points.at({0, g}), in_turn.points.at({0, g}));
+}
+
 TEST(CalibrationSearch, RefusesSettingsItCannotWorkWith) {
   struct Case {
     const char* name;
@@ -120,6 +179,10 @@ TEST(CalibrationSearch, RefusesSettingsItCannotWorkWith) {
       {"inverted range", inverted, "a range's low end must lie below its high end"},
       {"too little left to polish", box(Algorithm::pso_gen, 30, true),
        "a budget of 30 leaves too few runs to polish 3 parameters (at least 40 runs)"},
+      {"no island", islands(0), "the number of islands must lie between 1 and 64"},
+      {"too many islands", islands(65), "the number of islands must lie between 1 and 64"},
+      {"budget below a generation of each island", islands(64),
+       "a budget of 100 runs is too small for pso_gen (at least 2 per generation of each of 64 islands)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,19 +211,22 @@ struct MemoryStore : GenerationStore {
     std::vector<std::vector<double>> points;
     std::vector<std::vector<double>> answers;  // as far as evaluated
   };
-  std::vector<Stored> generations;
+  std::map<GenerationId, Stored> generations;
   std::size_t objectives = 1;
   int kill_after = -1;  // points evaluated before the kill; -1: never
   int evaluated = 0;    // points evaluated, over every attempt
 
-  std::vector<std::vector<std::vector<double>>> stored() const override {
-    std::vector<std::vector<std::vector<double>>> points;
-    for (const Stored& generation : generations) points.push_back(generation.points);
+  std::map<GenerationId, Points> stored() const override {
+    std::map<GenerationId, Points> points;
+    for (const auto& [id, generation] : generations) points[id] = generation.points;
     return points;
   }
-  void append(const Generation& generation) override { generations.push_back({generation.points, {}}); }
-  std::vector<std::vector<double>> evaluate(int number) override {
-    Stored& generation = generations[static_cast<std::size_t>(number)];
+  void append(const Generation& generation) override {
+    EXPECT_EQ(generations.count(generation.id), 0u) << "a generation stored twice";
+    generations[generation.id] = {generation.points, {}};
+  }
+  std::vector<std::vector<double>> evaluate(const GenerationId& id) override {
+    Stored& generation = generations.at(id);
     while (generation.answers.size() < generation.points.size()) {
       if (kill_after == 0) throw Killed();
       if (kill_after > 0) --kill_after;
@@ -188,6 +254,7 @@ TEST(CalibrationSearch, ResumedAfterKillsEndsAsAnUninterruptedSearch) {
     Algorithm algorithm;
     bool polish;
     std::vector<int> kills;  // points evaluated before each kill, counted from each resume
+    int islands = 1;
   };
   const Case cases[] = {
       {"swarm killed in its first generation", Algorithm::pso_gen, false, {7}},
@@ -196,10 +263,12 @@ TEST(CalibrationSearch, ResumedAfterKillsEndsAsAnUninterruptedSearch) {
       {"ant colony killed twice", Algorithm::gaco, false, {44, 250}},
       {"polish killed twice", Algorithm::pso_gen, true, {470, 3}},
       {"several objectives killed three times", Algorithm::nsga2, false, {10, 130, 77}},
+      {"three islands and the polish killed three times", Algorithm::pso_gen, true, {50, 200, 130}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SearchSettings settings = box(c.algorithm, 600, c.polish);
+    settings.islands = c.islands;
     MemoryStore whole, cut;
     if (c.algorithm == Algorithm::nsga2) {
       settings.objectives = whole.objectives = cut.objectives = 2;

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 #include <filesystem>
 #include <cstdlib>
 #include <set>
@@ -242,6 +247,108 @@ TEST(Experiment, RunsNotKeptShareOneFolderInMemoryThatGoesWithTheExperiment) {
     }
   }
   EXPECT_TRUE(own_scratch().empty());
+}
+
+// Several clients at once, as the islands of a search: each appends its
+// batches and waits for them while the others' run in the same sweep. Each
+// gets exactly its own runs, numbered as it asked, read as the store holds
+// them; a batch stored before and not run is run when a client waits for it.
+TEST(Experiment, ClientsServedAtOnceEachGetTheirOwnBatches) {
+  NEEDS_CERIO();
+  WorkDir dir;
+  Experiment experiment = Experiment::open(cerio_setup(dir));
+  constexpr int clients = 3, batches = 3, points = 2;
+  // Planned by an earlier process that was stopped before it ran it.
+  const int left_over = experiment.append({{2.0}, {2.05}}, "left over", 1 + clients * batches * points);
+  std::mutex lock;
+  std::map<int, std::vector<RunOutputs>> received;  // by batch
+  std::map<int, std::vector<double>> gains;         // what each batch asked for
+  std::map<int, int> firsts;                        // and the number of its first run
+  std::vector<std::function<void()>> work;
+  for (int c = 0; c < clients; ++c)
+    work.emplace_back([&, c] {
+      for (int k = 0; k < batches; ++k) {
+        std::vector<std::vector<double>> batch_points;
+        for (int p = 0; p < points; ++p) batch_points.push_back({2.0 + 0.25 * c + 0.0625 * k + 0.015625 * p});
+        const int first = 1 + (k * clients + c) * points;
+        const int batch = experiment.append(batch_points, "client " + std::to_string(c), first);
+        std::vector<RunOutputs> runs = experiment.await(batch);
+        const std::lock_guard<std::mutex> guard(lock);
+        for (const auto& point : batch_points) gains[batch].push_back(point[0]);
+        firsts[batch] = first;
+        received[batch] = std::move(runs);
+      }
+      if (c == 0) {
+        std::vector<RunOutputs> runs = experiment.await(left_over);
+        const std::lock_guard<std::mutex> guard(lock);
+        gains[left_over] = {2.0, 2.05};
+        firsts[left_over] = 1 + clients * batches * points;
+        received[left_over] = std::move(runs);
+      }
+    });
+  experiment.serve(work);
+
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(clients * batches + 1));
+  std::set<int> numbers;
+  for (const auto& [batch, runs] : received) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    ASSERT_EQ(runs.size(), gains[batch].size());
+    const std::vector<RunOutputs> stored = experiment.results(batch);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_TRUE(runs[i].ok) << runs[i].message;
+      EXPECT_EQ(std::stod(runs[i].values[0]), gains[batch][i]);
+      EXPECT_EQ(runs[i].run, firsts[batch] + static_cast<int>(i));
+      EXPECT_EQ(runs[i].run, stored[i].run);
+      numbers.insert(runs[i].run);
+      // What the client got as the runs ended is what the store holds.
+      const Series* fresh = find_series(runs[i], "cerio_out.txt", "females_adult");
+      const Series* kept = find_series(stored[i], "cerio_out.txt", "females_adult");
+      ASSERT_NE(fresh, nullptr);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(fresh->values, kept->values);
+      EXPECT_EQ(fresh->times, kept->times);
+    }
+  }
+  // Every run once.
+  EXPECT_EQ(numbers.size(), static_cast<std::size_t>(clients * batches * points + 2));
+  EXPECT_EQ(*numbers.begin(), 1);
+  EXPECT_EQ(*numbers.rbegin(), clients * batches * points + 2);
+  EXPECT_EQ(experiment.stored(), experiment.planned());
+}
+
+// A client that fails stops the others: those waiting are abandoned, no
+// batch is left half stored, and serve throws what the client threw.
+TEST(Experiment, AClientThatFailsStopsTheOthersAndServeThrowsItsFailure) {
+  NEEDS_CERIO();
+  WorkDir dir;
+  Experiment experiment = Experiment::open(cerio_setup(dir));
+  std::atomic<bool> abandoned = false;
+  const std::vector<std::function<void()>> work = {
+      [&] {
+        experiment.await(experiment.append({{2.5}}));
+        throw std::runtime_error("the search failed");
+      },
+      [&] {
+        try {
+          for (int k = 0; k < 1000; ++k) experiment.await(experiment.append({{2.75}, {3.0}}));
+        } catch (const tarvo::app::engine::Abandoned&) {
+          abandoned = true;
+          throw;
+        }
+      },
+  };
+  try {
+    experiment.serve(work);
+    ADD_FAILURE() << "serve returned";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "the search failed");
+  }
+  EXPECT_TRUE(abandoned);
+  EXPECT_LT(experiment.planned(), 1 + 2 * 1000);
+  // The runs under way were stored; what was not stored can be run again.
+  experiment.run(0);
+  EXPECT_EQ(experiment.stored(), experiment.planned());
+  EXPECT_EQ(query(experiment.store_path(), "PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+// Several clients of one experiment at once (the islands of a search): each
+// on a thread of its own appends a batch and waits for it, while this
+// thread runs the runs of every batch appended in one sweep.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "app/engine/experiment_state.h"
+#include "app/engine/slurm.h"
+#include "app/host/text.h"
+
+namespace tarvo::app::engine {
+
+ServedBatches::ServedBatches() {
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw EngineError(std::string("cannot create a pipe: ") + std::strerror(errno));
+}
+
+ServedBatches::~ServedBatches() {
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+void ServedBatches::wake_sweep() {
+  const char word = 1;
+  (void)!::write(wake[1], &word, 1);
+}
+
+ServedBatches::Awaited& ServedBatches::registered(const Store& store, int batch) {
+  const auto found = batches.find(batch);
+  if (found != batches.end()) return found->second;
+  Awaited& awaited = batches[batch];
+  awaited.runs = store.batch_runs(batch);
+  if (awaited.runs.empty()) {
+    batches.erase(batch);
+    throw EngineError("no batch " + std::to_string(batch) + " in the store");
+  }
+  std::vector<PlannedRun> runs = store.unstored(batch, 0, INT_MAX);
+  awaited.expected = runs.size();
+  awaited.done = runs.empty();
+  for (PlannedRun& run : runs) queue.push_back(std::move(run));
+  if (!runs.empty()) wake_sweep();
+  return awaited;
+}
+
+void ServedBatches::appended(int batch, std::vector<PlannedRun> runs) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  Awaited& awaited = batches[batch];
+  for (const PlannedRun& run : runs) awaited.runs.push_back(run.run);
+  awaited.expected = runs.size();
+  awaited.done = runs.empty();
+  for (PlannedRun& run : runs) queue.push_back(std::move(run));
+  if (!runs.empty()) wake_sweep();
+}
+
+namespace {
+
+// The runs of the queue for the sweep, a share at a time.
+std::vector<PlannedRun> queued_share(ServedBatches& served, int most) {
+  const std::lock_guard<std::mutex> lock(served.mutex);
+  std::vector<PlannedRun> share;
+  while (!served.queue.empty() && static_cast<int>(share.size()) < most) {
+    share.push_back(std::move(served.queue.front()));
+    served.queue.pop_front();
+  }
+  return share;
+}
+
+bool closed(ServedBatches& served) {
+  const std::lock_guard<std::mutex> lock(served.mutex);
+  return served.closed;
+}
+
+// Each run as it is stored goes to the batch waiting for it, as it was
+// handed over: the client's thread reads it. Summaries are read here, since
+// reading them asks the store's series, which only this thread may.
+void take_stored(ServedBatches& served, const Store& store, const RunRecord& record, std::string_view handover,
+                 bool summary) {
+  ServedStored stored;
+  if (summary) {
+    try {
+      stored.read = outputs_of(store.handed_run(record, handover, summary));
+    } catch (const std::exception&) {
+    }
+  } else {
+    stored.record = record;
+    stored.handover = handover;
+  }
+  const std::lock_guard<std::mutex> lock(served.mutex);
+  const auto found = served.batches.find(record.batch);
+  if (found == served.batches.end()) return;
+  ServedBatches::Awaited& awaited = found->second;
+  awaited.fresh[record.run] = std::move(stored);
+  if (awaited.fresh.size() >= awaited.expected) {
+    awaited.done = true;
+    served.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+// A run of a batch awaited: as handed over when it was stored now, else (or
+// where the hand-over cannot be read) from the store.
+RunOutputs Experiment::fresh_or_stored(std::map<int, ServedStored>& fresh, int run, bool summary) {
+  const auto found = fresh.find(run);
+  if (found != fresh.end()) {
+    ServedStored& stored = found->second;
+    if (stored.read) return std::move(*stored.read);
+    if (stored.record.run == run) {
+      try {
+        return outputs_of(state_->store->handed_run(stored.record, stored.handover, summary));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  return outputs_of(state_->store->stored_run(run, summary));
+}
+
+void Experiment::serve_locally(ServedBatches& served) {
+  Store& store = *state_->store;
+  SweepWork work = state_->work(0, 0, state_->setup.jobs);
+  const bool summary = state_->filter.summary;
+  work.stored = [&served, summary](const Store& from, const RunRecord& record, std::string_view handover) {
+    take_stored(served, from, record, handover, summary);
+  };
+  if (!state_->setup.keep) work.runs_dir = state_->scratch_folder();
+  make_directories(work.runs_dir);
+  const SweepWork::OpenSource open{served.wake[0], [&served] { return closed(served); }};
+  work.open = &open;
+  const RunSource source = [&served](int, int most) { return queued_share(served, most); };
+  const SweepTally tally = run_sweep(state_->loaded_library(), work, source, store, &state_->run_launchers());
+  if (tally.interrupted)
+    throw Interrupted("Interrupted: " + std::to_string(store.count_stored(0)) + " runs stored in " + store_path() +
+                      ". Run the same command again to finish.");
+}
+
+// On Slurm the batches appended while an array runs go to the next array.
+void Experiment::serve_on_slurm(ServedBatches& served) {
+  while (true) {
+    {
+      std::unique_lock<std::mutex> lock(served.mutex);
+      served.changed.wait(lock, [&served] { return served.closed || !served.queue.empty(); });
+      if (served.closed) return;
+      served.queue.clear();
+    }
+    run_on_slurm(0);
+    const std::lock_guard<std::mutex> lock(served.mutex);
+    for (auto& [batch, awaited] : served.batches)
+      if (!awaited.done && state_->store->count_stored(batch) == state_->store->count_planned(batch))
+        awaited.done = true;
+    served.changed.notify_all();
+  }
+}
+
+void Experiment::serve(const std::vector<std::function<void()>>& clients) {
+  if (state_->clients != nullptr) throw EngineError("this experiment serves clients already");
+  ServedBatches served;
+  // The launchers are started from this thread, before the clients' threads.
+  if (state_->setup.where == Where::local) state_->run_launchers();
+  state_->clients = &served;
+  std::size_t returned = 0;
+  const auto client_returned = [&](std::exception_ptr thrown) {
+    const std::lock_guard<std::mutex> lock(served.mutex);
+    if (thrown && !served.failure) served.failure = thrown;
+    ++returned;
+    if (thrown || returned == clients.size()) served.closed = true;
+    served.wake_sweep();
+    served.changed.notify_all();
+  };
+  std::vector<std::thread> threads;
+  std::exception_ptr failure;
+  try {
+    for (const std::function<void()>& client : clients)
+      threads.emplace_back([&client, &client_returned] {
+        std::exception_ptr thrown;
+        try {
+          client();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+        client_returned(thrown);
+      });
+    if (state_->setup.where == Where::slurm)
+      serve_on_slurm(served);
+    else
+      serve_locally(served);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(served.mutex);
+    if (failure && !served.failure) served.failure = failure;
+    served.closed = true;
+    served.abandoned = true;
+    served.changed.notify_all();
+  }
+  for (std::thread& thread : threads) thread.join();
+  state_->clients = nullptr;
+  if (served.failure) std::rethrow_exception(served.failure);
+}
+
+std::vector<RunOutputs> Experiment::await(int batch) {
+  ServedBatches* served = state_->clients;
+  if (served == nullptr) return run_and_read(batch);
+  std::map<int, ServedStored> fresh;
+  std::vector<int> runs;
+  {
+    std::unique_lock<std::mutex> lock(served->mutex);
+    ServedBatches::Awaited& awaited = served->registered(*state_->store, batch);
+    served->changed.wait(lock, [&] { return awaited.done || served->abandoned; });
+    if (!awaited.done) throw Abandoned("stopped: another part of the experiment failed");
+    fresh = std::move(awaited.fresh);
+    runs = std::move(awaited.runs);
+    served->batches.erase(batch);
+  }
+  std::vector<RunOutputs> outputs;
+  outputs.reserve(runs.size());
+  const bool summary = state_->filter.summary;
+  for (const int run : runs) {
+    outputs.push_back(fresh_or_stored(fresh, run, summary));
+  }
+  return outputs;
+}
+
+}  // namespace tarvo::app::engine

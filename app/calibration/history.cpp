@@ -90,6 +90,7 @@ History read_history(const std::string& out_or_store) {
   history.metrics = split_commas(meta["calibration_metrics"]);
   history.objectives = split_commas(meta["calibration_objectives"]);
   history.best_run = parse_integer(meta["calibration_best_run"]).value_or(0);
+  history.islands = parse_integer(meta["calibration_islands"]).value_or(1);
   std::string columns = "generation, run";
   for (const auto* group : {&history.parameters, &history.metrics, &history.objectives})
     for (const std::string& column : *group) columns += ", " + quoted(column);

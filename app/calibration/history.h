@@ -24,6 +24,7 @@ struct History {
   std::vector<std::string> metrics;
   std::vector<std::string> objectives;
   int best_run = 0;
+  int islands = 1;
   std::vector<HistoryRow> rows;  // in the order of generations and runs
   const HistoryRow* best() const;
 };

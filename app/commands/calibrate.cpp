@@ -156,8 +156,9 @@ double objective_sum(const HistoryRow& row) {
 
 int show(const std::string& out) {
   const History history = read_history(out);
-  std::printf("Calibration of %s in %s: %zu runs in %zu generations.\n", history.model.c_str(), out.c_str(),
-              history.rows.size(), generation_lines(history).size());
+  const std::string islands = history.islands > 1 ? " of " + std::to_string(history.islands) + " islands" : "";
+  std::printf("Calibration of %s in %s: %zu runs in %zu generations%s.\n", history.model.c_str(), out.c_str(),
+              history.rows.size(), generation_lines(history).size(), islands.c_str());
   const HistoryRow* best = history.best();
   if (best == nullptr) {
     std::printf("No run has been scored yet.\n");

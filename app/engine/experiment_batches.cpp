@@ -153,11 +153,15 @@ BatchTally Experiment::run_on_slurm(int batch) {
     }
   }
   collect();
-  const long long now = stored(batch);
-  if (now < planned(batch))
-    throw EngineError(std::to_string(planned(batch) - now) + " runs of batch " + std::to_string(batch) +
+  // Of the runs the job was given: runs appended meanwhile (by other
+  // clients of serve) go to the next job.
+  const std::set<int> now_stored = state_->store->stored_runs();
+  long long missing = 0;
+  for (const int run : state_->submitted) missing += now_stored.count(run) == 0 ? 1 : 0;
+  if (missing > 0)
+    throw EngineError(std::to_string(missing) + " runs of batch " + std::to_string(batch) +
                       " are missing after Slurm job " + job + " (see " + state_->folder.logs() + ")");
-  return {static_cast<int>(now - before), 0};
+  return {static_cast<int>(stored(batch) - before), 0};
 }
 
 RunOutputs outputs_of(StoredRun read) {

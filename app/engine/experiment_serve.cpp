@@ -25,9 +25,11 @@ ServedBatches::~ServedBatches() {
   ::close(wake[1]);
 }
 
+// The local sweep polls the pipe; the Slurm one waits on the condition.
 void ServedBatches::wake_sweep() {
   const char word = 1;
   (void)!::write(wake[1], &word, 1);
+  changed.notify_all();
 }
 
 ServedBatches::Awaited& ServedBatches::registered(const Store& store, int batch) {

@@ -84,6 +84,8 @@ std::string Experiment::submit(int batch) {
   record.jobs = state.setup.slurm.cpus;
   record.keep = state.setup.keep;
   record.runs = state.store->unstored(batch, 0, INT_MAX);
+  state.submitted.clear();
+  for (const PlannedRun& run : record.runs) state.submitted.push_back(run.run);
   record.tasks = task_count(state.setup.slurm, static_cast<long long>(record.runs.size()));
   write_task_record(state.folder, record);
   make_directories(state.folder.logs());

@@ -78,6 +78,7 @@ struct Experiment::State {
   // While serve runs clients.
   ServedBatches* clients = nullptr;
   std::mutex appending;  // one batch appended at a time
+  std::vector<int> submitted;  // the runs of the last Slurm job array
 
   // The folder in memory that the runs not kept use, with its subfolders;
   // made with the first batch and removed with the experiment. Empty where

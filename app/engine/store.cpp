@@ -37,13 +37,11 @@ void execute(sqlite3* db, const std::string& sql) {
   }
 }
 
-// Runs work in one transaction, rolled back when it throws. The store's
-// connection is shared by the threads of a process (the storing thread, a
-// method's threads appending batches), and a transaction belongs to the
-// connection: one is open at a time.
+// Runs work in one transaction, rolled back when it throws; in_use is the
+// lock of the store's connection, shared by the threads of a process.
 template <typename Work>
-void in_transaction(sqlite3* db, std::mutex& writing, Work&& work) {
-  const std::lock_guard<std::mutex> lock(writing);
+void in_transaction(sqlite3* db, std::recursive_mutex& in_use, Work&& work) {
+  const std::lock_guard<std::recursive_mutex> lock(in_use);
   execute(db, "BEGIN IMMEDIATE");
   try {
     work();
@@ -197,7 +195,7 @@ Store Store::open(const std::string& path, const StoreLayout& layout, Journal jo
     other.step();
     if (other.column_integer(0) != 0)
       throw StoreError(path + " is not the store of an experiment of this tarvo (an older layout?)");
-    in_transaction(store.db_, *store.writing_, [&] { execute(store.db_, schema_sql(layout)); });
+    in_transaction(store.db_, *store.in_use_, [&] { execute(store.db_, schema_sql(layout)); });
   }
   store.layout_ = layout;
   if (!fresh) store.layout_ = store.stored_layout();
@@ -206,6 +204,7 @@ Store Store::open(const std::string& path, const StoreLayout& layout, Journal jo
 }
 
 StoreLayout Store::stored_layout() const {
+  const auto in_use_here = in_use();
   StoreLayout layout;
   layout.model = meta()["model"];
   Statement statement(db_, "SELECT name, upper(type) FROM pragma_table_info('plan') ORDER BY cid");
@@ -312,7 +311,7 @@ class Store::LogCopier {
 Store::Store(sqlite3* db) : db_(db) {}
 
 Store::Store(Store&& other) noexcept
-    : db_(other.db_), writing_(std::move(other.writing_)), kept_(std::move(other.kept_)),
+    : db_(other.db_), in_use_(std::move(other.in_use_)), kept_(std::move(other.kept_)),
       copier_(std::move(other.copier_)),
       layout_(std::move(other.layout_)),
       series_ids_(std::move(other.series_ids_)) {
@@ -325,7 +324,7 @@ Store& Store::operator=(Store&& other) noexcept {
     finalize_kept();
     sqlite3_close(db_);
     db_ = other.db_;
-    writing_ = std::move(other.writing_);
+    in_use_ = std::move(other.in_use_);
     kept_ = std::move(other.kept_);
     copier_ = std::move(other.copier_);
     layout_ = std::move(other.layout_);
@@ -354,6 +353,7 @@ void Store::load_layout() {
 }
 
 std::map<std::string, std::string> Store::meta() const {
+  const auto in_use_here = in_use();
   std::map<std::string, std::string> entries;
   Statement statement(db_, "SELECT key, value FROM meta");
   while (statement.step()) entries[statement.column_text(0)] = statement.column_text(1);
@@ -374,7 +374,7 @@ void insert_meta(sqlite3* db, const std::map<std::string, std::string>& entries)
 }  // namespace
 
 void Store::set_meta(const std::map<std::string, std::string>& entries) {
-  in_transaction(db_, *writing_, [&] { insert_meta(db_, entries); });
+  in_transaction(db_, *in_use_, [&] { insert_meta(db_, entries); });
 }
 
 namespace {
@@ -424,6 +424,7 @@ long long count_in_plan(sqlite3* db, const std::string& condition, int batch) {
 }  // namespace
 
 void Store::check_planned(const std::vector<PlannedRun>& runs) const {
+  const auto in_use_here = in_use();
   const std::size_t planned = layout_.columns.size() + (layout_.with_seed ? 1 : 0);
   Statement find(db_, "SELECT run" + planned_names(layout_) + " FROM plan WHERE run = ?");
   for (const PlannedRun& run : runs) {
@@ -459,7 +460,7 @@ int Store::append_batch(const std::vector<PlannedRun>& runs, std::string_view st
 
 int Store::append_batch(const std::function<bool(std::vector<PlannedRun>& share)>& next, std::string_view state) {
   int batch = 0;
-  in_transaction(db_, *writing_, [&] {
+  in_transaction(db_, *in_use_, [&] {
     {
       Statement add(db_, "INSERT INTO batches (state) VALUES (?)");
       add.text(1, state);
@@ -484,12 +485,14 @@ int Store::append_batch(const std::function<bool(std::vector<PlannedRun>& share)
 }
 
 int Store::next_run() const {
+  const auto in_use_here = in_use();
   Statement statement(db_, "SELECT coalesce(max(run), 0) + 1 FROM plan");
   statement.step();
   return static_cast<int>(statement.column_integer(0));
 }
 
 std::vector<StoredBatch> Store::batches() const {
+  const auto in_use_here = in_use();
   std::vector<StoredBatch> batches;
   std::map<int, std::size_t> at;
   {
@@ -511,6 +514,7 @@ std::vector<StoredBatch> Store::batches() const {
 }
 
 std::vector<int> Store::batch_runs(int batch) const {
+  const auto in_use_here = in_use();
   std::vector<int> runs;
   Statement statement(db_, "SELECT run FROM plan WHERE batch = ? ORDER BY run");
   statement.integer(1, batch);
@@ -519,6 +523,7 @@ std::vector<int> Store::batch_runs(int batch) const {
 }
 
 std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
+  const auto in_use_here = in_use();
   std::vector<PlannedRun> runs;
   Statement statement(db_, "SELECT run, batch" + planned_names(layout_) +
                                " FROM plan WHERE state = 'planned' AND run > ? AND (? = 0 OR batch = ?)"
@@ -540,11 +545,18 @@ std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
   return runs;
 }
 
-long long Store::count_planned(int batch) const { return count_in_plan(db_, "1", batch); }
+long long Store::count_planned(int batch) const {
+  const auto in_use_here = in_use();
+  return count_in_plan(db_, "1", batch);
+}
 
-long long Store::count_stored(int batch) const { return count_in_plan(db_, "state != 'planned'", batch); }
+long long Store::count_stored(int batch) const {
+  const auto in_use_here = in_use();
+  return count_in_plan(db_, "state != 'planned'", batch);
+}
 
 std::set<int> Store::stored_runs() const {
+  const auto in_use_here = in_use();
   std::set<int> runs;
   Statement statement(db_, "SELECT run FROM runs");
   while (statement.step()) runs.insert(static_cast<int>(statement.column_integer(0)));
@@ -651,7 +663,7 @@ void Store::store_runs(const std::vector<HandedRun>& runs, bool summary) {
   }
   pending_ids_.clear();
   try {
-    in_transaction(db_, *writing_, [&] {
+    in_transaction(db_, *in_use_, [&] {
       for (std::size_t i = 0; i < runs.size(); ++i) {
         const RunRecord& run = *runs[i].record;
         insert_run(run, handed[i]);
@@ -712,6 +724,7 @@ void merge_fresh_runs(sqlite3* db, const std::string& columns) {
 }  // namespace
 
 std::vector<int> Store::merge(const std::string& other_path) {
+  const auto in_use_here = in_use();
   std::vector<int> added;
   {
     Statement attach(db_, "ATTACH DATABASE ? AS part");
@@ -725,7 +738,7 @@ std::vector<int> Store::merge(const std::string& other_path) {
     if (mine != part_run_columns(db_)) throw StoreError(other_path + " has other columns in its runs table");
     std::string columns;
     for (const std::string& name : mine) columns += (columns.empty() ? "" : ", ") + quoted_identifier(name);
-    in_transaction(db_, *writing_, [&] {
+    in_transaction(db_, *in_use_, [&] {
       execute(db_, "CREATE TEMP TABLE fresh AS SELECT run FROM part.runs WHERE run NOT IN (SELECT run FROM main.runs);");
       {
         Statement statement(db_, "SELECT run FROM temp.fresh ORDER BY run");
@@ -775,6 +788,7 @@ class SeriesGathering {
 }  // namespace
 
 StoredRun Store::stored_run(int run, bool summary) const {
+  const auto in_use_here = in_use();
   StoredRun stored;
   stored.run = run;
   {
@@ -823,10 +837,12 @@ StoredRun Store::handed_run(const RunRecord& record, std::string_view handover, 
   std::vector<const HandedPiece*> pieces;
   for (const HandedPiece& piece : handed.pieces) pieces.push_back(&piece);
   // Summaries are read back in the order of their series.
-  if (summary)
+  if (summary) {
+    const auto in_use_here = in_use();
     std::stable_sort(pieces.begin(), pieces.end(), [this](const HandedPiece* a, const HandedPiece* b) {
       return known_series_id(*a) < known_series_id(*b);
     });
+  }
   SeriesGathering gathering(stored);
   for (const HandedPiece* piece : pieces) {
     StoredSeries& series = gathering.series(piece->file, piece->set_run, piece->variable, piece->unit);
@@ -850,7 +866,7 @@ long long Store::known_series_id(const HandedPiece& piece) const {
 
 void Store::write_table(const std::string& table, const std::vector<std::string>& columns,
                         const std::vector<std::vector<Cell>>& rows, const std::map<std::string, std::string>& meta) {
-  in_transaction(db_, *writing_, [&] {
+  in_transaction(db_, *in_use_, [&] {
     insert_meta(db_, meta);
     std::string names;
     for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + quoted_identifier(column);
@@ -885,6 +901,7 @@ void Store::write_table(const std::string& table, const std::vector<std::string>
 }
 
 std::vector<std::string> Store::run_columns() const {
+  const auto in_use_here = in_use();
   std::vector<std::string> names;
   Statement statement(db_, "SELECT name FROM pragma_table_info('runs') ORDER BY cid");
   while (statement.step()) names.push_back(statement.column_text(0));
@@ -898,6 +915,7 @@ void Store::copy_log_in_background() {
 }
 
 void Store::finish() {
+  const auto in_use_here = in_use();
   copier_.reset();
   execute(db_, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;");
 }

@@ -191,7 +191,12 @@ class Store {
   Statement& kept_statement(const std::string& sql);
   void finalize_kept();
   sqlite3* db_ = nullptr;
-  std::unique_ptr<std::mutex> writing_ = std::make_unique<std::mutex>();  // one transaction at a time
+  // The connection is shared by the threads of a process (the storing
+  // thread, a method's threads): one uses it at a time, a statement or a
+  // transaction whole, since a statement under way in one thread makes
+  // another's change of a table (its schema, an attached file) fail.
+  std::unique_lock<std::recursive_mutex> in_use() const { return std::unique_lock<std::recursive_mutex>(*in_use_); }
+  std::unique_ptr<std::recursive_mutex> in_use_ = std::make_unique<std::recursive_mutex>();
   std::map<std::string, std::unique_ptr<Statement>> kept_;
   class LogCopier;
   std::unique_ptr<LogCopier> copier_;

@@ -37,11 +37,13 @@ class Calibration:
 
 
 def _search_arguments(algorithm: Optional[str], budget: Optional[int], seed: Optional[int],
-                      population: Optional[int], polish: bool, jobs: Optional[int]) -> List[str]:
+                      population: Optional[int], islands: Optional[int], polish: bool,
+                      jobs: Optional[int]) -> List[str]:
     arguments: List[str] = []
     if algorithm is not None:
         arguments += ["--algorithm", algorithm]
-    for option, number in (("--budget", budget), ("--seed", seed), ("--population", population), ("-j", jobs)):
+    for option, number in (("--budget", budget), ("--seed", seed), ("--population", population),
+                           ("--islands", islands), ("-j", jobs)):
         if number is not None:
             arguments += [option, str(int(number))]
     if polish:
@@ -53,7 +55,8 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
               base: Optional[PathLike] = None, metric: str = "kge", log: Iterable[str] = (),
               weights: Optional[Mapping[str, float]] = None, algorithm: Optional[str] = None,
               budget: Optional[int] = None, seed: Optional[int] = None, population: Optional[int] = None,
-              polish: bool = False, jobs: Optional[int] = None, out: Optional[PathLike] = None,
+              islands: Optional[int] = None, polish: bool = False, jobs: Optional[int] = None,
+              out: Optional[PathLike] = None,
               progress: ProgressChoice = True) -> Calibration:
     """Searches the values of a model's named inputs within ranges that make
     its results reproduce observations; every evaluation is a stored run.
@@ -66,7 +69,10 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
       {variable: weight} of the variables in the sum of their metrics.
     algorithm: "pso_gen" (default), "gaco", or "nsga2" (each variable an
       objective of its own); budget: the most runs; seed: the same seed
-      gives the same calibration; polish: a local search from the best point.
+      gives the same calibration; population: runs per generation of an
+      island; islands: populations searched apart at once (default one per
+      500 runs of the budget, at most 6); polish: a local search from the
+      best point.
     out: the calibration folder (default: a new temporary one); calling
       again with the same arguments after an interruption carries on.
     progress: True shows the runs done of the budget while the search works
@@ -81,7 +87,7 @@ def calibrate(model: str, observations: Union[pd.DataFrame, PathLike], ranges: M
     arguments += range_arguments(ranges, log)
     if weights:
         arguments += ["--weights", ",".join(f"{name}={value_text(w)}" for name, w in weights.items())]
-    arguments += _search_arguments(algorithm, budget, seed, population, polish, jobs)
+    arguments += _search_arguments(algorithm, budget, seed, population, islands, polish, jobs)
     # The observations go to the command as a file that stays with the
     # calibration, so that calling again finds the same observations.
     if isinstance(observations, pd.DataFrame):

@@ -38,7 +38,7 @@ def test_a_calibration_finds_the_known_value_and_returns_its_history(tmp_path, c
     observations = observed_chlorophyll(tmp_path, base, 0.12)
     seen = []
     fit = tarvo.calibrate("river", observations, {"growth_max": (0.05, 0.15)}, base=base, metric="nse",
-                          budget=200, seed=2, out=tmp_path / "fit",
+                          budget=200, seed=2, islands=2, out=tmp_path / "fit",
                           progress=lambda done, total, line: seen.append((done, total)))
     # A report per generation, the runs done of the budget.
     assert seen and seen[-1] == (200, 200)
@@ -47,13 +47,14 @@ def test_a_calibration_finds_the_known_value_and_returns_its_history(tmp_path, c
     assert fit.best.loc[0, "growth_max"] == pytest.approx(0.12, abs=0.002)
     assert fit.best.loc[0, "nse"] == pytest.approx(1, abs=1e-3)
     assert len(fit.history) == 200
-    assert {"generation", "run", "growth_max", "nse", "objective"} <= set(fit.history.columns)
+    assert {"generation", "island", "run", "growth_max", "nse", "objective"} <= set(fit.history.columns)
+    assert set(fit.history["island"]) == {0, 1}
     assert fit.best.loc[0, "objective"] == fit.history["objective"].min()
     assert len(fit.observations) == len(observations)
     assert (tmp_path / "fit" / "best" / "river_out.txt").is_file()
     # Calling again with the same arguments finds everything stored.
     again = tarvo.calibrate("river", observations, {"growth_max": (0.05, 0.15)}, base=base, metric="nse",
-                            budget=200, seed=2, out=tmp_path / "fit")
+                            budget=200, seed=2, islands=2, out=tmp_path / "fit")
     pd.testing.assert_frame_equal(again.history, fit.history)
 
 

@@ -2,8 +2,8 @@
 # man/tarvo_calibrate.Rd.
 tarvo_calibrate <- function(model, observations, ranges, base = NULL, metric = "kge", log = NULL,
                             weights = NULL, algorithm = NULL, budget = NULL, seed = NULL,
-                            population = NULL, polish = FALSE, jobs = NULL, out = NULL,
-                            progress = TRUE) {
+                            population = NULL, islands = NULL, polish = FALSE, jobs = NULL,
+                            out = NULL, progress = TRUE) {
   if (is.null(out)) out <- tempfile(paste0("tarvo-calibrate-", model, "-"))
   arguments <- c("calibrate", model)
   if (!is.null(base)) arguments <- c(arguments, base)
@@ -20,7 +20,8 @@ tarvo_calibrate <- function(model, observations, ranges, base = NULL, metric = "
     arguments <- c(arguments, "--weights", paste(listed, collapse = ","))
   }
   if (!is.null(algorithm)) arguments <- c(arguments, "--algorithm", algorithm)
-  numbers <- list("--budget" = budget, "--seed" = seed, "--population" = population, "-j" = jobs)
+  numbers <- list("--budget" = budget, "--seed" = seed, "--population" = population,
+                  "--islands" = islands, "-j" = jobs)
   for (option in names(numbers)) {
     if (!is.null(numbers[[option]])) {
       arguments <- c(arguments, option, as.character(as.integer(numbers[[option]])))

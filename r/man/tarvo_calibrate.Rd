@@ -5,13 +5,13 @@
 Searches the values of a model's named inputs within ranges that make its
 results reproduce observations, through \command{tarvo calibrate}. Every
 evaluation is a run of the model stored in the calibration folder; a
-generation of the search is a batch of runs made at once.
+generation of an island of the search is a batch of runs made at once.
 }
 \usage{
 tarvo_calibrate(model, observations, ranges, base = NULL, metric = "kge",
                 log = NULL, weights = NULL, algorithm = NULL, budget = NULL,
-                seed = NULL, population = NULL, polish = FALSE, jobs = NULL,
-                out = NULL, progress = TRUE)
+                seed = NULL, population = NULL, islands = NULL, polish = FALSE,
+                jobs = NULL, out = NULL, progress = TRUE)
 }
 \arguments{
   \item{model}{the model (see \code{\link{tarvo_models}}).}
@@ -33,7 +33,9 @@ tarvo_calibrate(model, observations, ranges, base = NULL, metric = "kge",
   \item{budget}{the most runs (the command's default: 1000).}
   \item{seed}{the seed of the search: the same seed gives the same
     calibration.}
-  \item{population}{runs per generation.}
+  \item{population}{runs per generation of an island.}
+  \item{islands}{populations searched apart at once, each with an equal share
+    of the budget (default one per 500 runs of the budget, at most 6).}
   \item{polish}{a local search (BOBYQA) from the best point with a fifth of
     the budget.}
   \item{jobs}{how many runs at once; \code{NULL}: one per core.}

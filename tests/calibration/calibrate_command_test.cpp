@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -244,38 +245,55 @@ TEST(CalibrateCommand, SeveralObjectivesLogScaleRangesAndThePolishAreStoredAsSuc
 
 // Killed at three moments (in the middle of a generation's runs, as the
 // store's count of runs says, not a clock) and resumed each time, the
-// calibration ends with the very table of an uninterrupted one.
+// calibration ends with the very table of an uninterrupted one: with one
+// island, and with three whose generations end in any order.
 TEST(CalibrateCommand, KilledAtThreeMomentsAndResumedEndsAsAnUninterruptedOne) {
   SKIP_WITHOUT_MODEL("river");
-  WorkDir dir;
-  write_text(dir.file("obs.csv"), observations_of(dir, river_truth, 0.05));
-  make_inputs(dir, "river", "base", river_truth.base_settings);
-  const std::vector<std::string> more = {"--budget", "600", "--population", "20", "--seed", "11", "-j", "2"};
-  const AppResult whole = run_tarvo(calibrate_command("river", river_ranges, more), dir.path());
-  ASSERT_EQ(whole.status, 0) << whole.err;
-  const std::string table_query = "SELECT generation, run, growth_max, graze_max, pred_max, objective FROM calibration "
-                                  "ORDER BY run";
-  const Rows uninterrupted = query(dir.file("out/results.sqlite"), table_query);
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;
+  };
+  const Case cases[] = {
+      {"one island", {"--budget", "600", "--population", "20", "--seed", "11", "-j", "2"}},
+      {"three islands", {"--budget", "600", "--population", "10", "--islands", "3", "--seed", "11", "-j", "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir dir;
+    write_text(dir.file("obs.csv"), observations_of(dir, river_truth, 0.05));
+    make_inputs(dir, "river", "base", river_truth.base_settings);
+    const AppResult whole = run_tarvo(calibrate_command("river", river_ranges, c.more), dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string table_query = "SELECT generation, island, run, growth_max, graze_max, pred_max, objective "
+                                    "FROM calibration ORDER BY run";
+    const Rows uninterrupted = query(dir.file("out/results.sqlite"), table_query);
 
-  std::vector<std::string> cut = calibrate_command("river", river_ranges, more);
-  cut[4] = "cut";
-  const std::string store = dir.file("cut/results.sqlite");
-  for (const long long kill_after : {37LL, 190LL, 350LL}) {
-    const pid_t calibration = start_tarvo(cut, dir.path());
-    long long stored = 0;
-    for (int wait = 0; wait < 6000 && stored < kill_after; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs WHERE status IS NOT NULL");
+    std::vector<std::string> cut = calibrate_command("river", river_ranges, c.more);
+    cut[4] = "cut";
+    const std::string store = dir.file("cut/results.sqlite");
+    for (const long long kill_after : {37LL, 190LL, 350LL}) {
+      const pid_t calibration = start_tarvo(cut, dir.path());
+      long long stored = 0;
+      for (int wait = 0; wait < 6000 && stored < kill_after; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (file_there(store)) stored = count_of_query(store, "SELECT count(*) FROM runs WHERE status IS NOT NULL");
+      }
+      ::kill(calibration, SIGKILL);
+      EXPECT_EQ(wait_for(calibration), 128 + SIGKILL) << "the calibration ended before it was killed";
     }
-    ::kill(calibration, SIGKILL);
-    EXPECT_EQ(wait_for(calibration), 128 + SIGKILL) << "the calibration ended before it was killed";
+    const AppResult resumed = run_tarvo(cut, dir.path());
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(query(store, table_query), uninterrupted);
+    EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'calibration_best_run'"),
+              query(dir.file("out/results.sqlite"), "SELECT value FROM meta WHERE key = 'calibration_best_run'"));
+    EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs"), 600);
+    EXPECT_EQ(query(store, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    if (count_of_query(store, "SELECT count(DISTINCT island) FROM calibration") == 3) {
+      EXPECT_TRUE(contains_match(resumed.out, "generation # of island 2: 10 runs")) << resumed.out;
+      const AppResult shown = run_tarvo({"calibrate", "--show", "cut"}, dir.path());
+      EXPECT_NE(shown.out.find("600 runs in 20 generations of 3 islands"), std::string::npos) << shown.out;
+    }
   }
-  const AppResult resumed = run_tarvo(cut, dir.path());
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(query(store, table_query), uninterrupted);
-  EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'calibration_best_run'"),
-            query(dir.file("out/results.sqlite"), "SELECT value FROM meta WHERE key = 'calibration_best_run'"));
-  EXPECT_EQ(count_of_query(store, "SELECT count(*) FROM runs"), 600);
 }
 
 // Stage histories longer than the cladoceran model keeps (dur_max[3] above
@@ -367,6 +385,31 @@ TEST(CalibrateCommand, AnotherCalibrationInTheSameFolderIsRefused) {
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
   }
   EXPECT_EQ(count_of_query(dir.file("out/results.sqlite"), "SELECT count(*) FROM runs"), 20);
+}
+
+// Inside `tests/slurm/cluster run`: two islands whose generations go to job
+// arrays as they come give the calibration of the same command run here.
+TEST(CalibrationSlurm, ThroughARealClusterGivesTheCalibrationOfALocalOne) {
+  if (std::getenv("TARVO_SLURM_CLUSTER") == nullptr)
+    GTEST_SKIP() << "runs inside tests/slurm/cluster, which starts a one-node Slurm cluster "
+                    "(ctest: CalibrationSlurm.RealCluster)";
+  SKIP_WITHOUT_MODEL("river");
+  WorkDir dir;
+  write_text(dir.file("obs.csv"), observations_of(dir, river_truth, 0));
+  make_inputs(dir, "river", "base", river_truth.base_settings);
+  const std::vector<std::string> more = {"--budget", "24", "--population", "4", "--islands", "2", "-j", "2"};
+  const AppResult local = run_tarvo(calibrate_command("river", river_ranges, more), dir.path());
+  ASSERT_EQ(local.status, 0) << local.err;
+  std::vector<std::string> on_cluster = calibrate_command("river", river_ranges, more);
+  on_cluster[4] = "cluster";
+  on_cluster.push_back("--slurm");
+  const AppResult cluster = run_tarvo(on_cluster, dir.path());
+  ASSERT_EQ(cluster.status, 0) << cluster.err << cluster.out;
+  const std::string table = "SELECT generation, island, run, growth_max, graze_max, pred_max, objective "
+                            "FROM calibration ORDER BY run";
+  const Rows expected = query(dir.file("out/results.sqlite"), table);
+  EXPECT_EQ(expected.size(), 24u);
+  EXPECT_EQ(query(dir.file("cluster/results.sqlite"), table), expected);
 }
 
 }  // namespace

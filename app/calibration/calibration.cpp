@@ -86,6 +86,9 @@ class EngineGenerations : public GenerationStore {
     for (const Parameter& parameter : settings_.parameters) columns_.push_back(parameter.name);
     for (const std::string& column : scoring_.metric_columns()) columns_.push_back(column);
     for (const std::string& column : scoring_.objective_columns()) columns_.push_back(column);
+    // Made (or given the columns it lacks) before the islands' threads
+    // share the store, which then changes only its rows.
+    experiment_.write_table("calibration", columns_, {});
   }
 
   std::map<GenerationId, Points> stored() const override {

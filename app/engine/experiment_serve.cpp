@@ -140,12 +140,16 @@ void Experiment::serve_locally(ServedBatches& served) {
                       ". Run the same command again to finish.");
 }
 
-// On Slurm the batches appended while an array runs go to the next array.
+// On Slurm a job array takes the batches of every client: it is sent once
+// each is waiting (or has returned), since sending and collecting change
+// the store in ways that no other thread may meet under way.
 void Experiment::serve_on_slurm(ServedBatches& served) {
   while (true) {
     {
       std::unique_lock<std::mutex> lock(served.mutex);
-      served.changed.wait(lock, [&served] { return served.closed || !served.queue.empty(); });
+      served.changed.wait(lock, [&served] {
+        return served.closed || (!served.queue.empty() && served.waiting == served.clients);
+      });
       if (served.closed) return;
       served.queue.clear();
     }
@@ -164,12 +168,12 @@ void Experiment::serve(const std::vector<std::function<void()>>& clients) {
   // The launchers are started from this thread, before the clients' threads.
   if (state_->setup.where == Where::local) state_->run_launchers();
   state_->clients = &served;
-  std::size_t returned = 0;
+  served.clients = clients.size();
   const auto client_returned = [&](std::exception_ptr thrown) {
     const std::lock_guard<std::mutex> lock(served.mutex);
     if (thrown && !served.failure) served.failure = thrown;
-    ++returned;
-    if (thrown || returned == clients.size()) served.closed = true;
+    --served.clients;
+    if (thrown || served.clients == 0) served.closed = true;
     served.wake_sweep();
     served.changed.notify_all();
   };
@@ -213,7 +217,13 @@ std::vector<RunOutputs> Experiment::await(int batch) {
   {
     std::unique_lock<std::mutex> lock(served->mutex);
     ServedBatches::Awaited& awaited = served->registered(*state_->store, batch);
-    served->changed.wait(lock, [&] { return awaited.done || served->abandoned; });
+    if (!awaited.done) {
+      // Counted while it cannot go on: the Slurm sweep waits for every client.
+      ++served->waiting;
+      served->changed.notify_all();
+      served->changed.wait(lock, [&] { return awaited.done || served->abandoned; });
+      --served->waiting;
+    }
     if (!awaited.done) throw Abandoned("stopped: another part of the experiment failed");
     fresh = std::move(awaited.fresh);
     runs = std::move(awaited.runs);

@@ -44,6 +44,8 @@ struct ServedBatches {
   std::deque<PlannedRun> queue;
   std::map<int, Awaited> batches;
   int wake[2] = {-1, -1};  // readable when runs were queued or the clients are done
+  std::size_t clients = 0;  // clients not returned
+  std::size_t waiting = 0;  // of them, those waiting in await
   bool closed = false;     // no run starts any more: every client returned, or one failed
   bool abandoned = false;  // the clients still waiting are stopped
   std::exception_ptr failure;

@@ -204,7 +204,6 @@ Store Store::open(const std::string& path, const StoreLayout& layout, Journal jo
 }
 
 StoreLayout Store::stored_layout() const {
-  const auto in_use_here = in_use();
   StoreLayout layout;
   layout.model = meta()["model"];
   Statement statement(db_, "SELECT name, upper(type) FROM pragma_table_info('plan') ORDER BY cid");
@@ -353,7 +352,6 @@ void Store::load_layout() {
 }
 
 std::map<std::string, std::string> Store::meta() const {
-  const auto in_use_here = in_use();
   std::map<std::string, std::string> entries;
   Statement statement(db_, "SELECT key, value FROM meta");
   while (statement.step()) entries[statement.column_text(0)] = statement.column_text(1);
@@ -424,7 +422,6 @@ long long count_in_plan(sqlite3* db, const std::string& condition, int batch) {
 }  // namespace
 
 void Store::check_planned(const std::vector<PlannedRun>& runs) const {
-  const auto in_use_here = in_use();
   const std::size_t planned = layout_.columns.size() + (layout_.with_seed ? 1 : 0);
   Statement find(db_, "SELECT run" + planned_names(layout_) + " FROM plan WHERE run = ?");
   for (const PlannedRun& run : runs) {
@@ -485,14 +482,12 @@ int Store::append_batch(const std::function<bool(std::vector<PlannedRun>& share)
 }
 
 int Store::next_run() const {
-  const auto in_use_here = in_use();
   Statement statement(db_, "SELECT coalesce(max(run), 0) + 1 FROM plan");
   statement.step();
   return static_cast<int>(statement.column_integer(0));
 }
 
 std::vector<StoredBatch> Store::batches() const {
-  const auto in_use_here = in_use();
   std::vector<StoredBatch> batches;
   std::map<int, std::size_t> at;
   {
@@ -514,7 +509,6 @@ std::vector<StoredBatch> Store::batches() const {
 }
 
 std::vector<int> Store::batch_runs(int batch) const {
-  const auto in_use_here = in_use();
   std::vector<int> runs;
   Statement statement(db_, "SELECT run FROM plan WHERE batch = ? ORDER BY run");
   statement.integer(1, batch);
@@ -523,7 +517,6 @@ std::vector<int> Store::batch_runs(int batch) const {
 }
 
 std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
-  const auto in_use_here = in_use();
   std::vector<PlannedRun> runs;
   Statement statement(db_, "SELECT run, batch" + planned_names(layout_) +
                                " FROM plan WHERE state = 'planned' AND run > ? AND (? = 0 OR batch = ?)"
@@ -545,18 +538,11 @@ std::vector<PlannedRun> Store::unstored(int batch, int after, int most) const {
   return runs;
 }
 
-long long Store::count_planned(int batch) const {
-  const auto in_use_here = in_use();
-  return count_in_plan(db_, "1", batch);
-}
+long long Store::count_planned(int batch) const { return count_in_plan(db_, "1", batch); }
 
-long long Store::count_stored(int batch) const {
-  const auto in_use_here = in_use();
-  return count_in_plan(db_, "state != 'planned'", batch);
-}
+long long Store::count_stored(int batch) const { return count_in_plan(db_, "state != 'planned'", batch); }
 
 std::set<int> Store::stored_runs() const {
-  const auto in_use_here = in_use();
   std::set<int> runs;
   Statement statement(db_, "SELECT run FROM runs");
   while (statement.step()) runs.insert(static_cast<int>(statement.column_integer(0)));
@@ -724,7 +710,7 @@ void merge_fresh_runs(sqlite3* db, const std::string& columns) {
 }  // namespace
 
 std::vector<int> Store::merge(const std::string& other_path) {
-  const auto in_use_here = in_use();
+  const std::lock_guard<std::recursive_mutex> lock(*in_use_);
   std::vector<int> added;
   {
     Statement attach(db_, "ATTACH DATABASE ? AS part");
@@ -788,7 +774,6 @@ class SeriesGathering {
 }  // namespace
 
 StoredRun Store::stored_run(int run, bool summary) const {
-  const auto in_use_here = in_use();
   StoredRun stored;
   stored.run = run;
   {
@@ -837,12 +822,10 @@ StoredRun Store::handed_run(const RunRecord& record, std::string_view handover, 
   std::vector<const HandedPiece*> pieces;
   for (const HandedPiece& piece : handed.pieces) pieces.push_back(&piece);
   // Summaries are read back in the order of their series.
-  if (summary) {
-    const auto in_use_here = in_use();
+  if (summary)
     std::stable_sort(pieces.begin(), pieces.end(), [this](const HandedPiece* a, const HandedPiece* b) {
       return known_series_id(*a) < known_series_id(*b);
     });
-  }
   SeriesGathering gathering(stored);
   for (const HandedPiece* piece : pieces) {
     StoredSeries& series = gathering.series(piece->file, piece->set_run, piece->variable, piece->unit);
@@ -870,15 +853,17 @@ void Store::write_table(const std::string& table, const std::vector<std::string>
     insert_meta(db_, meta);
     std::string names;
     for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + quoted_identifier(column);
-    execute(db_, "CREATE TABLE IF NOT EXISTS " + quoted_identifier(table) + " (" + names + ")");
+    // The schema changes only where it must: a change while another
+    // thread's statement is under way would fail.
     std::set<std::string> present;
     {
       Statement statement(db_, "SELECT name FROM pragma_table_info(?)");
       statement.text(1, table);
       while (statement.step()) present.insert(statement.column_text(0));
     }
+    if (present.empty()) execute(db_, "CREATE TABLE " + quoted_identifier(table) + " (" + names + ")");
     for (const std::string& column : columns)
-      if (present.count(column) == 0)
+      if (!present.empty() && present.count(column) == 0)
         execute(db_, "ALTER TABLE " + quoted_identifier(table) + " ADD COLUMN " + quoted_identifier(column));
     Statement insert(db_, "INSERT INTO " + quoted_identifier(table) + " (" + names + ") VALUES (?" +
                               marks(columns.size() - 1) + ")");
@@ -901,7 +886,6 @@ void Store::write_table(const std::string& table, const std::vector<std::string>
 }
 
 std::vector<std::string> Store::run_columns() const {
-  const auto in_use_here = in_use();
   std::vector<std::string> names;
   Statement statement(db_, "SELECT name FROM pragma_table_info('runs') ORDER BY cid");
   while (statement.step()) names.push_back(statement.column_text(0));
@@ -915,7 +899,7 @@ void Store::copy_log_in_background() {
 }
 
 void Store::finish() {
-  const auto in_use_here = in_use();
+  const std::lock_guard<std::recursive_mutex> lock(*in_use_);
   copier_.reset();
   execute(db_, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;");
 }

@@ -192,10 +192,11 @@ class Store {
   void finalize_kept();
   sqlite3* db_ = nullptr;
   // The connection is shared by the threads of a process (the storing
-  // thread, a method's threads): one uses it at a time, a statement or a
-  // transaction whole, since a statement under way in one thread makes
-  // another's change of a table (its schema, an attached file) fail.
-  std::unique_lock<std::recursive_mutex> in_use() const { return std::unique_lock<std::recursive_mutex>(*in_use_); }
+  // thread, a method's threads): their statements may run at once, but a
+  // transaction belongs to the connection, so one is open at a time. A
+  // change of the schema while another thread's statement is under way
+  // fails: merge and finish are called only while no other thread uses the
+  // store, and write_table adds a table or columns only where it must.
   std::unique_ptr<std::recursive_mutex> in_use_ = std::make_unique<std::recursive_mutex>();
   std::map<std::string, std::unique_ptr<Statement>> kept_;
   class LogCopier;

@@ -40,8 +40,9 @@ extern "C" void ask_to_stop(int signal) { stop_signal = signal; }
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// No run starts while more ended runs than this, or than jobs where there
-// are more jobs, wait to be stored.
+// No run starts while more ended runs than this, or than twice the jobs
+// where there are more jobs, wait to be stored: the storer takes them in
+// groups, and a group being stored must not hold the processors up.
 constexpr std::size_t most_waiting = 4;
 
 // Runs stored in one transaction at the most: a transaction costs more than
@@ -504,7 +505,7 @@ std::size_t SweepLoop::waiting() const { return ending_.size() + ended_.size() +
 // process in between.
 void SweepLoop::start_runs() {
   const auto jobs = static_cast<std::size_t>(work_.jobs);
-  if (stop_signal != 0 || waiting() > std::max(most_waiting, jobs) || open_closed()) return;
+  if (stop_signal != 0 || waiting() > std::max(most_waiting, 2 * jobs) || open_closed()) return;
   std::size_t before_return = 0;
   for (const Active& a : active_)
     if (!call_returned(a.call) && !call_ending(a.call)) ++before_return;

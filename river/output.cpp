@@ -10,7 +10,8 @@
 // A function marked so is built twice, for AVX2 and for any x86-64, with
 // GCC on x86-64. The sanitizer builds keep the one plain copy, which their
 // tests then run.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define TARVO_WITH_AVX2_COPY __attribute__((target_clones("avx2", "default")))
 #else
 #define TARVO_WITH_AVX2_COPY

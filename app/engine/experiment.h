@@ -175,10 +175,11 @@ class Experiment {
   // under way are stored, the others are stopped and what it threw is
   // thrown here (Interrupted on Ctrl-C).
   void serve(const std::vector<std::function<void()>>& clients);
-  // Every run of batch, in the order of its points, once each is stored,
-  // running those that are not: results(batch) after run(batch), or, from
-  // a client of serve, after the sweep that serves it has run them.
-  // Throws Abandoned in a client that serve stops.
+  // Every run of batch, in the order of its points, running those not
+  // stored: results(batch) after run(batch); from a client of serve, as
+  // soon as the sweep that serves it has ended them (each is stored by the
+  // time serve returns, and one lost to a kill before is run again on
+  // resuming). Throws Abandoned in a client that serve stops.
   std::vector<RunOutputs> await(int batch);
 
   // A method's own table in the store (created when missing), written in one

@@ -77,15 +77,15 @@ bool closed(ServedBatches& served) {
   return served.closed;
 }
 
-// Each run as it is stored goes to the batch waiting for it, as it was
-// handed over: the client's thread reads it. Summaries are read here, since
-// reading them asks the store's series, which only this thread may.
-void take_stored(ServedBatches& served, const Store& store, const RunRecord& record, std::string_view handover,
-                 bool summary) {
+// Each run as it ends (or, with summaries, as it is stored) goes to the
+// batch waiting for it, as it was handed over: the client's thread reads it.
+// Summaries are read from the store's series, which only the storing
+// thread may ask.
+void take_ended(ServedBatches& served, const RunRecord& record, std::string_view handover, const Store* summaries) {
   ServedStored stored;
-  if (summary) {
+  if (summaries != nullptr) {
     try {
-      stored.read = outputs_of(store.handed_run(record, handover, summary));
+      stored.read = outputs_of(summaries->handed_run(record, handover, true));
     } catch (const std::exception&) {
     }
   } else {
@@ -126,9 +126,16 @@ void Experiment::serve_locally(ServedBatches& served) {
   Store& store = *state_->store;
   SweepWork work = state_->work(0, 0, state_->setup.jobs);
   const bool summary = state_->filter.summary;
-  work.stored = [&served, summary](const Store& from, const RunRecord& record, std::string_view handover) {
-    take_stored(served, from, record, handover, summary);
-  };
+  // A client goes on as soon as its batch's runs have ended: summaries are
+  // read once stored, the rows as they were handed over.
+  if (summary)
+    work.stored = [&served](const Store& from, const RunRecord& record, std::string_view handover) {
+      take_ended(served, record, handover, &from);
+    };
+  else
+    work.ended = [&served](const RunRecord& record, std::string_view handover) {
+      take_ended(served, record, handover, nullptr);
+    };
   if (!state_->setup.keep) work.runs_dir = state_->scratch_folder();
   make_directories(work.runs_dir);
   const SweepWork::OpenSource open{served.wake[0], [&served] { return closed(served); }};

@@ -443,6 +443,7 @@ void SweepLoop::store_outcomes(std::vector<Ended>& ended) {
     }
     RunRecord record = record_of(*e.run, e.outcome, host_);
     std::string handover = record.ok ? std::move(e.outcome.handed_over) : std::string();
+    if (work_.ended) work_.ended(record, handover);
     storer_.add(std::move(record), std::move(handover));
   }
 }

@@ -40,6 +40,10 @@ struct SweepWork {
   // that stores, so that a caller reads a batch's results while its last
   // runs go on.
   std::function<void(const Store& store, const RunRecord& record, std::string_view handover)> stored;
+  // When set, called with each run as it ends, from the sweep's thread,
+  // before it is stored: for a caller that goes on with the results at once
+  // (a run not stored when the process dies is run again on resuming).
+  std::function<void(const RunRecord& record, std::string_view handover)> ended;
   std::string method = "sweep";                // the command the progress lines name
   // Runs appended while the sweep goes on (the batches of several clients
   // at once): when set, a source that comes back empty ends nothing until

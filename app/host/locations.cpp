@@ -31,12 +31,12 @@ std::string install_prefix() {
 // The library's data blocks (param, run_, ...) are global names. Loaded
 // with RTLD_DEEPBIND, the library's references reach its own blocks even when
 // a plug-in loaded earlier with RTLD_GLOBAL defines the same names; without
-// it the models would write into the plug-in's data. AddressSanitizer refuses
+// it the models would write into the plug-in's data. The sanitizers refuse
 // RTLD_DEEPBIND, so a sanitizer build loads the library without it.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int own_names_first = 0;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr int own_names_first = 0;
 #else
 constexpr int own_names_first = RTLD_DEEPBIND;

@@ -262,7 +262,7 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   SearchPlan plan;
   try {
     plan = plan_search(search_box);
-    load_search();
+    find_search();
   } catch (const SearchError& error) {
     throw CalibrationError(error.what());
   }
@@ -288,6 +288,8 @@ CalibrationOutcome calibrate(const CalibrationSettings& settings, const Scoring&
   if (experiment.meta().count("calibration_observations_stored") == 0) store_observations(experiment, scoring.observations());
 
   EngineGenerations generations(experiment, settings, plan, scoring, report);
+  // The launchers of runs start while the search module loads.
+  experiment.prepare();
   ResumingEvaluator resuming(generations);
   SearchOutcome searched;
   // Islands evolve at once, their runs in one sweep of the processors.

@@ -119,7 +119,9 @@ SearchPlan plan_search(const SearchSettings& settings) {
   return plan;
 }
 
-void load_search() { loaded_search(); }
+void find_search() {
+  if (helper_program(search_module_file).empty()) loaded_search();  // says where it looked
+}
 
 void one_after_another(const std::vector<std::function<void()>>& searches) {
   for (const std::function<void()>& search : searches) search();

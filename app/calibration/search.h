@@ -107,9 +107,10 @@ void one_after_another(const std::vector<std::function<void()>>& searches);
 // evaluator throws.
 SearchOutcome search(const SearchSettings& settings, Evaluator& evaluator,
                      const RunTogether& together = one_after_another);
-// Loads the search (a module of its own) ahead of search, so that a missing
-// one stops a calibration before anything is made. Throws SearchError.
-void load_search();
+// Looks for the search (a module of its own, loaded by the first search)
+// ahead of search, so that a missing one stops a calibration before
+// anything is made. Throws SearchError.
+void find_search();
 
 // Where a calibration keeps its generations: each is stored before it is
 // evaluated, and evaluated (what is missing of it run, every point scored)

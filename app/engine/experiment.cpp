@@ -217,11 +217,15 @@ const Library& Experiment::State::loaded_library() {
 }
 
 RunLaunchers& Experiment::State::run_launchers() {
-  if (!launchers) {
-    launch_work = std::make_unique<SweepWork>(work(0, 0, setup.jobs));
-    launchers = std::make_unique<RunLaunchers>(loaded_library(), *launch_work);
-  }
+  start_launchers();
+  launchers->ready();
   return *launchers;
+}
+
+void Experiment::State::start_launchers() {
+  if (launchers) return;
+  launch_work = std::make_unique<SweepWork>(work(0, 0, setup.jobs));
+  launchers = std::make_unique<RunLaunchers>(loaded_library(), *launch_work, false);
 }
 
 SweepWork Experiment::State::work(long long total, long long already, int jobs) const {
@@ -312,5 +316,9 @@ Experiment::~Experiment() = default;
 
 const std::string& Experiment::out_dir() const { return state_->folder.out; }
 std::string Experiment::store_path() const { return state_->folder.store(); }
+
+void Experiment::prepare() {
+  if (state_->setup.where == Where::local) state_->start_launchers();
+}
 
 }  // namespace tarvo::app::engine

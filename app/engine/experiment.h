@@ -137,6 +137,11 @@ class Experiment {
   // The batches in the store, in order (what a resumed method reads back).
   std::vector<BatchInfo> batches() const;
 
+  // Starts what runs the runs (on the local processors, the launchers of
+  // runs) without waiting for it, so that it gets ready while the caller
+  // does other work; the first batch run does it otherwise.
+  void prepare();
+
   // Runs the runs of batch that are not stored yet (every batch's when 0);
   // returns once all are. Throws Interrupted on Ctrl-C. With Slurm: submits
   // a job array, waits for it to leave the queue and collects its parts.

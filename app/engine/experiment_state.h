@@ -91,7 +91,8 @@ struct Experiment::State {
   ~State();
   const Library& loaded_library();
   std::string scratch_folder();
-  RunLaunchers& run_launchers();
+  RunLaunchers& run_launchers();  // started and ready
+  void start_launchers();          // started, ready later
   SweepWork work(long long total, long long already, int jobs) const;
 };
 

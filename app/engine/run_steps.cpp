@@ -225,13 +225,16 @@ CallLauncher::Program launcher_program(const SweepWork& work) {
 // Jobs a launcher keeps busy with runs of a millisecond or two.
 constexpr int jobs_per_launcher = 5;
 
-RunLaunchers::RunLaunchers(const Library& library, const SweepWork& work) {
+RunLaunchers::RunLaunchers(const Library& library, const SweepWork& work, bool wait) {
   const int count = std::max(1, (work.jobs + jobs_per_launcher - 1) / jobs_per_launcher);
   const CallLauncher::Program program = launcher_program(work);
-  // Started together, and then waited for.
   for (int i = 0; i < count; ++i)
     launchers_.push_back(
         std::make_unique<CallLauncher>(library, *work.model, run_preparation(library, work), program, false));
+  if (wait) ready();
+}
+
+void RunLaunchers::ready() {
   for (const auto& launcher : launchers_) launcher->ready();
 }
 

@@ -43,7 +43,11 @@ CallLauncher::Program launcher_program(const SweepWork& work);
 // runs a second and more jobs of short runs need more.
 class RunLaunchers {
  public:
-  RunLaunchers(const Library& library, const SweepWork& work);
+  // Started together, and waited for unless wait is false (then ready()
+  // waits, before any other thread is made: a launcher that cannot start is
+  // replaced by a fork of this process).
+  RunLaunchers(const Library& library, const SweepWork& work, bool wait = true);
+  void ready();
   RunLaunchers(const RunLaunchers&) = delete;
   RunLaunchers& operator=(const RunLaunchers&) = delete;
   // The launcher of the next run, in turn.

@@ -87,6 +87,7 @@ void take_ended(ServedBatches& served, const RunRecord& record, std::string_view
     try {
       stored.read = outputs_of(summaries->handed_run(record, handover, true));
     } catch (const std::exception&) {
+      stored.in_store = true;
     }
   } else {
     stored.record = record;
@@ -105,21 +106,14 @@ void take_ended(ServedBatches& served, const RunRecord& record, std::string_view
 
 }  // namespace
 
-// A run of a batch awaited: as handed over when it was stored now, else (or
-// where the hand-over cannot be read) from the store.
+// A run of a batch awaited: as it was handed over where it ended now (it
+// may not be stored yet), else from the store.
 RunOutputs Experiment::fresh_or_stored(std::map<int, ServedStored>& fresh, int run, bool summary) {
   const auto found = fresh.find(run);
-  if (found != fresh.end()) {
-    ServedStored& stored = found->second;
-    if (stored.read) return std::move(*stored.read);
-    if (stored.record.run == run) {
-      try {
-        return outputs_of(state_->store->handed_run(stored.record, stored.handover, summary));
-      } catch (const std::exception&) {
-      }
-    }
-  }
-  return outputs_of(state_->store->stored_run(run, summary));
+  if (found == fresh.end() || found->second.in_store) return outputs_of(state_->store->stored_run(run, summary));
+  ServedStored& ended = found->second;
+  if (ended.read) return std::move(*ended.read);
+  return outputs_of(state_->store->handed_run(ended.record, ended.handover, summary));
 }
 
 void Experiment::serve_locally(ServedBatches& served) {
@@ -239,9 +233,7 @@ std::vector<RunOutputs> Experiment::await(int batch) {
   std::vector<RunOutputs> outputs;
   outputs.reserve(runs.size());
   const bool summary = state_->filter.summary;
-  for (const int run : runs) {
-    outputs.push_back(fresh_or_stored(fresh, run, summary));
-  }
+  for (const int run : runs) outputs.push_back(fresh_or_stored(fresh, run, summary));
   return outputs;
 }
 

@@ -20,10 +20,13 @@
 
 namespace tarvo::app::engine {
 
-// A run of a served batch as it was stored: read, or as it was handed over,
-// for the client's thread to read (the storing thread has more to do).
+// A run of a served batch as it ended: read (a summary, once stored), to be
+// read from the store (a summary that could not be read), or as it was
+// handed over, for the client's thread to read (the storing thread and the
+// sweep's have more to do).
 struct ServedStored {
   std::optional<RunOutputs> read;
+  bool in_store = false;
   RunRecord record;
   std::string handover;
 };

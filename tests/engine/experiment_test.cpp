@@ -249,14 +249,9 @@ TEST(Experiment, RunsNotKeptShareOneFolderInMemoryThatGoesWithTheExperiment) {
   EXPECT_TRUE(own_scratch().empty());
 }
 
-// Several clients at once, as the islands of a search: each appends its
-// batches and waits for them while the others' run in the same sweep. Each
-// gets exactly its own runs, numbered as it asked, read as the store holds
-// them; a batch stored before and not run is run when a client waits for it.
-TEST(Experiment, ClientsServedAtOnceEachGetTheirOwnBatches) {
-  NEEDS_CERIO();
-  WorkDir dir;
-  Experiment experiment = Experiment::open(cerio_setup(dir));
+// Three clients, each appending three batches of two runs and waiting
+// for each, and one more batch stored before serve and awaited by one.
+void serve_three_clients(Experiment experiment) {
   constexpr int clients = 3, batches = 3, points = 2;
   // Planned by an earlier process that was stopped before it ran it.
   const int left_over = experiment.append({{2.0}, {2.05}}, "left over", 1 + clients * batches * points);
@@ -314,6 +309,22 @@ TEST(Experiment, ClientsServedAtOnceEachGetTheirOwnBatches) {
   EXPECT_EQ(*numbers.begin(), 1);
   EXPECT_EQ(*numbers.rbegin(), clients * batches * points + 2);
   EXPECT_EQ(experiment.stored(), experiment.planned());
+}
+
+// Several clients at once, as the islands of a search: each appends its
+// batches and waits for them while the others' run in the same sweep. Each
+// gets exactly its own runs, numbered as it asked, read as the store holds
+// them (rows as the runs ended, summaries once stored); a batch stored
+// before and not run is run when a client waits for it.
+TEST(Experiment, ClientsServedAtOnceEachGetTheirOwnBatches) {
+  NEEDS_CERIO();
+  for (const bool summary : {false, true}) {
+    SCOPED_TRACE(summary ? "summaries" : "rows");
+    WorkDir dir;
+    ExperimentSetup setup = cerio_setup(dir);
+    setup.outputs.summary = summary;
+    serve_three_clients(Experiment::open(setup));
+  }
 }
 
 // A client that fails stops the others: those waiting are abandoned, no

@@ -412,7 +412,8 @@ std::optional<Calibration> read_calibration(const Database& db, const std::map<s
                                         calibration.objectives.end() ||
                                     std::find(calibration.metrics.begin(), calibration.metrics.end(), name) !=
                                         calibration.metrics.end();
-      if (name != "generation" && name != "run" && !listed_elsewhere && !name.starts_with("kge")) calibration.parameters.push_back(name);
+      const bool bookkeeping = name == "generation" || name == "island" || name == "run";
+      if (!bookkeeping && !listed_elsewhere && !name.starts_with("kge")) calibration.parameters.push_back(name);
     }
   std::vector<std::string> wanted = calibration.parameters;
   wanted.insert(wanted.end(), calibration.metrics.begin(), calibration.metrics.end());

@@ -141,6 +141,11 @@ TEST(ReportStore, CalibrationBestRunObservationsAndObjectives) {
   // Without calibration_best_run in meta, the run of the least first objective.
   execute_sql(dir.file("results.sqlite"), "DELETE FROM meta WHERE key = 'calibration_best_run'");
   EXPECT_EQ(read_experiment(dir.path()).calibration->best_run, 5);
+  // Without the parameters in meta, the columns that are neither metrics,
+  // objectives nor the generation, island and run.
+  execute_sql(dir.file("results.sqlite"), "DELETE FROM meta WHERE key = 'calibration_parameters';"
+                                          "ALTER TABLE calibration ADD COLUMN island INTEGER");
+  EXPECT_EQ(read_experiment(dir.path()).calibration->parameters, (std::vector<std::string>{"depth", "wt_mean"}));
 }
 
 TEST(ReportStore, OutputsChosenByNameAndByFamily) {

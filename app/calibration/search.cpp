@@ -40,12 +40,6 @@ const SearchFunctions& loaded_search() {
   return *loaded;
 }
 
-double objective_sum(const std::vector<double>& objectives) {
-  double sum = 0;
-  for (const double value : objectives) sum += value;
-  return sum;
-}
-
 // Adds what a search of the same calibration did to what others did: the
 // best point stays the earlier one's unless the later's is strictly better.
 void add_outcome(SearchOutcome& all, const SearchOutcome& more) {

@@ -90,6 +90,13 @@ class Evaluator {
   virtual std::vector<std::vector<double>> evaluate(const Generation& generation) = 0;
 };
 
+// What decides the best point: the sum of its objectives.
+inline double objective_sum(const std::vector<double>& objectives) {
+  double sum = 0;
+  for (const double value : objectives) sum += value;
+  return sum;
+}
+
 struct SearchOutcome {
   std::vector<double> best;             // the point with the smallest sum of objectives, the first of equals
   std::vector<double> best_objectives;

@@ -58,8 +58,7 @@ class Generations {
 
  private:
   void remember(const std::vector<double>& point, const std::vector<double>& objectives) {
-    double sum = 0;
-    for (const double value : objectives) sum += value;
+    const double sum = objective_sum(objectives);
     if (!best_.empty() && !(sum < best_sum_)) return;
     best_ = point;
     best_objectives_ = objectives;

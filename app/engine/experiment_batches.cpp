@@ -24,7 +24,6 @@ void check_stop() {
   if (StopSignals::stop_requested()) throw Interrupted("Interrupted before the batch was stored; nothing of it was.");
 }
 
-
 }  // namespace
 
 int Experiment::append(const std::vector<std::vector<double>>& points, std::string_view state, int first_run) {
@@ -175,7 +174,6 @@ RunOutputs outputs_of(StoredRun read) {
                           std::move(series.times), std::move(series.values)});
   return out;
 }
-
 
 std::vector<RunOutputs> Experiment::results(int batch) const {
   const std::vector<int> runs = state_->store->batch_runs(batch);

@@ -41,11 +41,7 @@ ServedBatches::Awaited& ServedBatches::registered(const Store& store, int batch)
     batches.erase(batch);
     throw EngineError("no batch " + std::to_string(batch) + " in the store");
   }
-  std::vector<PlannedRun> runs = store.unstored(batch, 0, INT_MAX);
-  awaited.expected = runs.size();
-  awaited.done = runs.empty();
-  for (PlannedRun& run : runs) queue.push_back(std::move(run));
-  if (!runs.empty()) wake_sweep();
+  queue_runs(awaited, store.unstored(batch, 0, INT_MAX));
   return awaited;
 }
 
@@ -53,6 +49,10 @@ void ServedBatches::appended(int batch, std::vector<PlannedRun> runs) {
   const std::lock_guard<std::mutex> lock(mutex);
   Awaited& awaited = batches[batch];
   for (const PlannedRun& run : runs) awaited.runs.push_back(run.run);
+  queue_runs(awaited, std::move(runs));
+}
+
+void ServedBatches::queue_runs(Awaited& awaited, std::vector<PlannedRun> runs) {
   awaited.expected = runs.size();
   awaited.done = runs.empty();
   for (PlannedRun& run : runs) queue.push_back(std::move(run));
@@ -176,7 +176,6 @@ void Experiment::serve(const std::vector<std::function<void()>>& clients) {
     --served.clients;
     if (thrown || served.clients == 0) served.closed = true;
     served.wake_sweep();
-    served.changed.notify_all();
   };
   std::vector<std::thread> threads;
   std::exception_ptr failure;

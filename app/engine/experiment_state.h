@@ -60,6 +60,8 @@ struct ServedBatches {
   Awaited& registered(const Store& store, int batch);
   // After a client appended batch: registers it and queues its runs.
   void appended(int batch, std::vector<PlannedRun> runs);
+  // The runs to be made for awaited, queued for the sweep (with mutex held).
+  void queue_runs(Awaited& awaited, std::vector<PlannedRun> runs);
   void wake_sweep();
 };
 
